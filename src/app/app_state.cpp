@@ -1,0 +1,35 @@
+#include "app/app_state.h"
+
+#include <QDir>
+
+void TApp_State::Set_App_Dir(const QString& dir)
+{
+    App_Dir = QDir::cleanPath(dir);
+    Master_Dir = App_Dir + QStringLiteral("/MASTER");
+    Projects_Dir = App_Dir + QStringLiteral("/PROJECTS");
+    Language_Dir = App_Dir + QStringLiteral("/LANGUAGE");
+}
+
+void TApp_State::Create_App_Folders() const
+{
+    for (const QString& folder : {Master_Dir, Projects_Dir, Language_Dir})
+        QDir().mkpath(folder);
+}
+
+QString TApp_State::Settings_Path() const
+{
+    return App_Dir + u'/' + QString::fromLatin1(Settings_File_Name);
+}
+
+void TApp_State::Set_Files()
+{
+    const QString base = Project_Dir.isEmpty() ? QString() : Project_Dir + u'/';
+    Files.Par_Gen = base + QStringLiteral("ParGen.xml");
+    Files.TLS_Known_Cert = base + QStringLiteral("TLS_Known_Cert.xml");
+    Files.IEC61850_Variables = base + QStringLiteral("IEC61850_Variables.xml");
+}
+
+void TApp_State::Load_Texts()
+{
+    Lang.Load_Texts(Language_Dir, Settings.Language);
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "app/row_clipboard.h"
+#include "app/settings/app_settings.h"
+#include "lang/lang_strings.h"
+
+#include <QString>
+
+class TMessages;
+class TProgram_Starter;
+class TUrl_Opener;
+
+// The per-configuration file paths: ProjectDir followed by a fixed name (bare names while
+// no configuration is open).
+struct TConfig_Files {
+    QString Par_Gen;
+    QString TLS_Known_Cert;
+    QString IEC61850_Variables;
+};
+
+// Application-wide state, created by main and handed to every window by reference.
+struct TApp_State {
+    QString App_Dir;            // folder of the executable, no trailing separator
+    QString Master_Dir;
+    QString Projects_Dir;
+    QString Language_Dir;
+
+    QString Active_Config_Name;
+    QString Project_Dir;        // not empty exactly while a configuration is open
+    TConfig_Files Files;
+
+    TApp_Settings Settings;
+    TLang_Strings Lang;
+    TRow_Clipboard Row_Clipboard;
+
+    // Remembered by the update dialog until the program ends; never saved.
+    int Update_Option_Index = 0;
+    bool Read_Back = true;
+
+    // Outside services; main sets the real ones, tests pass fakes.
+    TMessages* Messages = nullptr;
+    TUrl_Opener* Url_Opener = nullptr;
+    TProgram_Starter* Program_Starter = nullptr;
+
+    // Sets App_Dir and the three folders under it.
+    void Set_App_Dir(const QString& dir);
+    // Creates MASTER, PROJECTS and LANGUAGE where they are missing (failures are silent).
+    void Create_App_Folders() const;
+    bool Is_Config_Open() const { return !Project_Dir.isEmpty(); }
+    QString Settings_Path() const;
+    // Recomputes Files from Project_Dir.
+    void Set_Files();
+    // Loads the texts for Settings.Language (which may fall back to "English").
+    void Load_Texts();
+};

@@ -1,0 +1,26 @@
+#include "app/app_state.h"
+#include "app/main_window.h"
+#include "app/message_box_ui.h"
+#include "app/start_program.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[])
+{
+    QApplication application(argc, argv);
+    application.setApplicationName(QStringLiteral("Tessara"));
+
+    TMessage_Boxes messages;
+    TDesktop_Url_Opener url_opener;
+    TProcess_Starter program_starter;
+
+    TApp_State app;
+    app.Set_App_Dir(QCoreApplication::applicationDirPath());
+    app.Messages = &messages;
+    app.Url_Opener = &url_opener;
+    app.Program_Starter = &program_starter;
+
+    TFTessaraFirmWare main_window(app);
+    main_window.show();
+    return application.exec();
+}

@@ -1,0 +1,331 @@
+#include "app/main_window.h"
+
+#include "app/about_dialog.h"
+#include "app/app_state.h"
+#include "app/build_identity.h"
+#include "app/messages.h"
+#include "app/url_opener.h"
+#include "app/window_style_ui.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QFrame>
+#include <QIcon>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+
+namespace {
+
+constexpr int Client_Width = 694;
+constexpr int Step_Label_X = 16;
+constexpr int Button_X = 80;
+constexpr int Second_Button_X = 258;
+constexpr int Button_Width = 170;
+constexpr int Button_Height = 36;
+// Step rows by the top of their labels; buttons sit 16 pixels higher.
+constexpr int Row_Begin = 84;
+constexpr int Row_Step_1 = 128;
+constexpr int Row_Step_2 = 172;
+constexpr int Row_Step_3 = 216;
+constexpr int Row_Step_4 = 260;
+constexpr int Row_Step_5 = 304;
+constexpr int Label_Drop = 16;
+
+QString Web_Host()
+{
+    QString host = QString::fromLatin1(Build_Identity::Web_Site);
+    const qsizetype scheme = host.indexOf(QStringLiteral("://"));
+    if (scheme >= 0)
+        host.remove(0, scheme + 3);
+    return host;
+}
+
+} // namespace
+
+TFTessaraFirmWare::TFTessaraFirmWare(TApp_State& app, QWidget* parent)
+    : QMainWindow(parent)
+    , App(app)
+{
+    setObjectName(QStringLiteral("FTessaraFirmWare"));
+    Form_Create();
+
+    // The other windows, once each, in their fixed order.
+    FAbout = new TFAbout(App, this);
+}
+
+TFTessaraFirmWare::~TFTessaraFirmWare() = default;
+
+QLabel* TFTessaraFirmWare::Make_Step_Label(const char* name, int y)
+{
+    auto* label = new QLabel(centralWidget());
+    label->setObjectName(QString::fromLatin1(name));
+    label->setGeometry(Step_Label_X, y, Button_X - Step_Label_X - 4, 20);
+    Window_Style::Style_Step_Label(label);
+    return label;
+}
+
+QPushButton* TFTessaraFirmWare::Make_Step_Button(const char* name, int x, int y)
+{
+    auto* button = new QPushButton(centralWidget());
+    button->setObjectName(QString::fromLatin1(name));
+    button->setGeometry(x, y, Button_Width, Button_Height);
+    connect(button, &QPushButton::clicked, this, [this, button] { Btn_Click(button); });
+    return button;
+}
+
+void TFTessaraFirmWare::Form_Create()
+{
+    // 2. Layout of this variant: header, active configuration, steps 1 to 5.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setWindowIcon(QIcon(QStringLiteral(":/icons/tessara.svg")));
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("Client"));
+    setCentralWidget(client);
+    Window_Style::Apply_Background(client);
+
+    L_SW_Code = new QLabel(client);
+    L_SW_Code->setObjectName(QStringLiteral("L_SW_Code"));
+    L_SW_Code->setGeometry(16, 8, 200, 36);
+    Window_Style::Style_SW_Code(L_SW_Code);
+    L_SW_Desc = new QLabel(client);
+    L_SW_Desc->setObjectName(QStringLiteral("L_SW_Desc"));
+    L_SW_Desc->setGeometry(16, 44, 420, 20);
+    Window_Style::Style_SW_Desc(L_SW_Desc);
+
+    LL_Update = new QLabel(client);
+    LL_Update->setObjectName(QStringLiteral("LL_Update"));
+    LL_Update->setGeometry(200, 16, 306, 20);
+    LL_Update->setTextFormat(Qt::RichText);
+    LL_Update->setOpenExternalLinks(false);
+    connect(LL_Update, &QLabel::linkActivated, this, [this](const QString& link) {
+        if (App.Url_Opener)
+            App.Url_Opener->Open_Url(link);
+    });
+    LL_Update->hide();
+
+    const auto icon_button = [&](const char* name, const char* icon, int x) {
+        auto* b = new QPushButton(client);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setGeometry(x, 8, 50, 50);
+        b->setIcon(QIcon(QString::fromLatin1(icon)));
+        b->setIconSize(QSize(40, 40));
+        b->setFlat(true);
+        connect(b, &QPushButton::clicked, this, [this, b] { Btn_Click(b); });
+        return b;
+    };
+    Btn_Info = icon_button("Btn_Info", ":/icons/info.svg", 516);
+    Btn_Opz = icon_button("Btn_Opz", ":/icons/options.svg", 574);
+    Btn_Close = icon_button("Btn_Close", ":/icons/close.svg", 632);
+
+    L_Begin = Make_Step_Label("L_Begin", Row_Begin);
+    Shape2 = new QFrame(client);
+    Shape2->setObjectName(QStringLiteral("Shape2"));
+    Shape2->setGeometry(Button_X, Row_Begin - Label_Drop, 420, 40);
+    Shape2->setFrameShape(QFrame::Box);
+    Shape2->setStyleSheet(QStringLiteral("QFrame#Shape2 { border: 1px solid #b8b2a0; background: #ffffff; }"));
+    L_Name_Conf = new QLabel(Shape2);
+    L_Name_Conf->setObjectName(QStringLiteral("L_Name_Conf"));
+    L_Name_Conf->setGeometry(8, 3, 404, 16);
+    L_Name_Conf_L2 = new QLabel(Shape2);
+    L_Name_Conf_L2->setObjectName(QStringLiteral("L_Name_Conf_L2"));
+    L_Name_Conf_L2->setGeometry(8, 20, 404, 16);
+    QFont bold(Window_Style::Font_Family(), 9);
+    bold.setBold(true);
+    L_Name_Conf_L2->setFont(bold);
+    L_Name_Conf->setFont(QFont(Window_Style::Font_Family(), 9));
+
+    L_Step_1 = Make_Step_Label("L_Step_1", Row_Step_1);
+    Btn_New = Make_Step_Button("Btn_New", Button_X, Row_Step_1 - Label_Drop);
+    Btn_Open = Make_Step_Button("Btn_Open", Second_Button_X, Row_Step_1 - Label_Drop);
+    L_Step_2 = Make_Step_Label("L_Step_2", Row_Step_2);
+    Btn_Prm_Gen = Make_Step_Button("Btn_Prm_Gen", Button_X, Row_Step_2 - Label_Drop);
+    L_Step_3 = Make_Step_Label("L_Step_3", Row_Step_3);
+    Btn_IEC61850_Access = Make_Step_Button("Btn_IEC61850_Access", Button_X, Row_Step_3 - Label_Drop);
+    L_Step_4 = Make_Step_Label("L_Step_4", Row_Step_4);
+    Btn_TLS_List_Certificates = Make_Step_Button("Btn_TLS_List_Certificates", Button_X, Row_Step_4 - Label_Drop);
+    L_Step_5 = Make_Step_Label("L_Step_5", Row_Step_5);
+    Btn_CreateBin = Make_Step_Button("Btn_CreateBin", Button_X, Row_Step_5 - Label_Drop);
+    const int create_bin_top = Row_Step_5 - Label_Drop;
+
+    L_Norvik = new QLabel(client);
+    L_Norvik->setObjectName(QStringLiteral("L_Norvik"));
+    L_Norvik->setGeometry(565, Row_Step_5, Client_Width - 565 - 4, 20);
+    L_Norvik->setTextFormat(Qt::RichText);
+    L_Norvik->setText(QStringLiteral("<a href=\"home\" style=\"color:#1f5fa8;\">%1</a>").arg(Web_Host().toHtmlEscaped()));
+    L_Norvik->setCursor(Qt::PointingHandCursor);
+    connect(L_Norvik, &QLabel::linkActivated, this, [this] {
+        if (App.Url_Opener)
+            App.Url_Opener->Open_Url(QString::fromLatin1(Build_Identity::Web_Site)
+                                     + QString::fromLatin1(Build_Identity::Home_Page_Path));
+    });
+
+    Shape1 = new QFrame(client);
+    Shape1->setObjectName(QStringLiteral("Shape1"));
+    Shape1->setGeometry(10, create_bin_top + 51, 674, 1);
+    Shape1->setStyleSheet(QStringLiteral("background: #b8b2a0;"));
+
+    setFixedSize(Client_Width, create_bin_top + 152);
+
+    // 3. Folders beside the executable.
+    App.Create_App_Folders();
+    // 4.
+    App.Active_Config_Name.clear();
+    App.Read_Back = true;
+    // 5. Settings, with their defaults.
+    App.Settings = Read_Settings(App.Settings_Path());
+    App.Active_Config_Name = App.Settings.Project_Name;
+    // 6. The update timer: the first check one minute after it is enabled.
+    Timer_Update = new QTimer(this);
+    Timer_Update->setObjectName(QStringLiteral("Timer_Update"));
+    Timer_Update->setInterval(60000);
+    Evaluate_Update_Timer();
+    // 7. Build identity.
+    setWindowTitle(QString::fromLatin1(Build_Identity::Main_Window_Title));
+    L_SW_Code->setText(QString::fromLatin1(Build_Identity::Software_Code));
+    L_SW_Desc->setText(QString::fromLatin1(Build_Identity::Device_Description));
+    // 8. Interface texts for the remembered language.
+    App.Load_Texts();
+    // 9. The remembered configuration, when its folder still exists.
+    const QString remembered = App.Projects_Dir + u'/' + App.Active_Config_Name;
+    if (!App.Active_Config_Name.isEmpty() && QDir(remembered).exists())
+        App.Project_Dir = remembered;
+    else
+        App.Project_Dir.clear();
+    // 10.
+    Set_Lang();
+    App.Set_Files();
+    // 11.
+    App.Row_Clipboard = {};
+
+    if (QScreen* screen = this->screen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+void TFTessaraFirmWare::Evaluate_Update_Timer()
+{
+    const bool on = App.Settings.Internet_Enabled && App.Settings.Update_Check_Enabled;
+    if (!on)
+        Timer_Update->stop();
+    else if (!Timer_Update->isActive())
+        Timer_Update->start();
+}
+
+void TFTessaraFirmWare::Update_Header()
+{
+    const TLang_Strings& t = App.Lang;
+    if (App.Is_Config_Open()) {
+        L_Name_Conf->setText(t[11]);
+        L_Name_Conf_L2->setText(App.Active_Config_Name);
+    } else {
+        L_Name_Conf->setText(t[9]);
+        L_Name_Conf_L2->setText(t[10]);
+    }
+}
+
+void TFTessaraFirmWare::Set_Lang()
+{
+    const TLang_Strings& t = App.Lang;
+    L_Begin->setText(t[0]);
+    L_Step_1->setText(t[1]);
+    L_Step_2->setText(t[2]);
+    L_Step_3->setText(t[3]);
+    L_Step_4->setText(t[4]);
+    L_Step_5->setText(t[5]);
+    Btn_Info->setToolTip(t[12]);
+    Btn_Opz->setToolTip(t[13]);
+    Btn_Close->setToolTip(t[14]);
+    Btn_New->setText(t[15]);
+    Btn_New->setToolTip(t[22]);
+    Btn_Open->setText(t[16]);
+    Btn_Open->setToolTip(t[23]);
+    Btn_Prm_Gen->setText(t[20]);
+    Btn_Prm_Gen->setToolTip(t[24]);
+    Btn_IEC61850_Access->setText(t[21]);
+    Btn_IEC61850_Access->setToolTip(t[25]);
+    Btn_TLS_List_Certificates->setText(t[27]);
+    Btn_TLS_List_Certificates->setToolTip(t[28]);
+    Btn_CreateBin->setText(t[17]);
+    Btn_CreateBin->setToolTip(t[26]);
+    Update_Header();
+}
+
+void TFTessaraFirmWare::Change_Language()
+{
+    Set_Lang();
+    // The other windows, in this order: new, open, options, update, parameters,
+    // known certificates, variables.
+}
+
+bool TFTessaraFirmWare::Save_Setting()
+{
+    App.Settings.Project_Name = App.Active_Config_Name;
+    const QString error = Save_Settings(App.Settings_Path(), App.Settings);
+    if (error.isEmpty())
+        return true;
+    if (App.Messages)
+        App.Messages->Error(error);
+    return false;
+}
+
+void TFTessaraFirmWare::Open_Project()
+{
+}
+
+void TFTessaraFirmWare::Create_New_Project()
+{
+}
+
+void TFTessaraFirmWare::Update_Device()
+{
+}
+
+void TFTessaraFirmWare::Btn_Click(QPushButton* sender)
+{
+    if (sender == Btn_New) {
+        Create_New_Project();
+        return;
+    }
+    if (sender == Btn_Open) {
+        Open_Project();
+        return;
+    }
+    if (sender == Btn_Close) {
+        close();
+        return;
+    }
+    if (sender == Btn_Info) {
+        FAbout->exec();
+        return;
+    }
+    if (sender == Btn_Opz) {
+        return;
+    }
+    if (!App.Is_Config_Open()) {
+        if (App.Messages)
+            App.Messages->Error(App.Lang[18]);
+        return;
+    }
+    if (sender == Btn_Prm_Gen) {
+        return;
+    }
+    if (sender == Btn_TLS_List_Certificates) {
+        return;
+    }
+    if (sender == Btn_IEC61850_Access) {
+        return;
+    }
+    if (sender == Btn_CreateBin) {
+        Update_Device();
+        return;
+    }
+}
+
+void TFTessaraFirmWare::closeEvent(QCloseEvent* event)
+{
+    // A settings file that cannot be written has been reported; the program still ends,
+    // since keeping the window open would not make the folder writable.
+    Save_Setting();
+    event->accept();
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "lang/lang_window.h"
+
+#include <QMainWindow>
+
+class QFrame;
+class QLabel;
+class QPushButton;
+class QTimer;
+struct TApp_State;
+class TFAbout;
+
+// The main window: the numbered steps, the header of the active configuration, the
+// header buttons (About, Options, Close) and the start-up sequence.
+class TFTessaraFirmWare : public QMainWindow, public TLang_Window {
+    Q_OBJECT
+
+public:
+    // Runs the start-up sequence (folders, settings, texts, active configuration) on
+    // App.App_Dir, then creates the other windows once, in their fixed order.
+    explicit TFTessaraFirmWare(TApp_State& app, QWidget* parent = nullptr);
+    ~TFTessaraFirmWare() override;
+
+    void Set_Lang() override;
+    // Every window applies its texts again after a language change.
+    void Change_Language();
+    // Writes the settings file; an error box with the system's message on failure.
+    bool Save_Setting();
+    // The header of the active configuration (texts 11 and the name, or 9 and 10).
+    void Update_Header();
+    // The update timer runs exactly while both internet options are on.
+    void Evaluate_Update_Timer();
+
+    void Open_Project();
+    void Create_New_Project();
+    void Update_Device();
+
+    QTimer* Timer_Update = nullptr;
+
+public slots:
+    void Btn_Click(QPushButton* sender);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void Form_Create();
+    QPushButton* Make_Step_Button(const char* name, int x, int y);
+    QLabel* Make_Step_Label(const char* name, int y);
+
+    TApp_State& App;
+
+    QLabel* L_SW_Code = nullptr;
+    QLabel* L_SW_Desc = nullptr;
+    QLabel* LL_Update = nullptr;
+    QPushButton* Btn_Info = nullptr;
+    QPushButton* Btn_Opz = nullptr;
+    QPushButton* Btn_Close = nullptr;
+    QLabel* L_Begin = nullptr;
+    QFrame* Shape2 = nullptr;
+    QLabel* L_Name_Conf = nullptr;
+    QLabel* L_Name_Conf_L2 = nullptr;
+    QLabel* L_Step_1 = nullptr;
+    QLabel* L_Step_2 = nullptr;
+    QLabel* L_Step_3 = nullptr;
+    QLabel* L_Step_4 = nullptr;
+    QLabel* L_Step_5 = nullptr;
+    QPushButton* Btn_New = nullptr;
+    QPushButton* Btn_Open = nullptr;
+    QPushButton* Btn_Prm_Gen = nullptr;
+    QPushButton* Btn_IEC61850_Access = nullptr;
+    QPushButton* Btn_TLS_List_Certificates = nullptr;
+    QPushButton* Btn_CreateBin = nullptr;
+    QLabel* L_Norvik = nullptr;
+    QFrame* Shape1 = nullptr;
+
+    // The other windows, created once after the start-up sequence and reused.
+    TFAbout* FAbout = nullptr;
+};

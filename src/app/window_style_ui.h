@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QFont>
+#include <QString>
+
+class QLabel;
+class QWidget;
+
+// The common look of the configurator's windows: light cream background, grey header
+// texts in Verdana (DejaVu Sans where Verdana is missing), bold grey labels.
+namespace Window_Style {
+QString Font_Family();
+// Cream background for a top-level window.
+void Apply_Background(QWidget* window);
+// The large grey software code at the top left of every window (L_SW_Code).
+void Style_SW_Code(QLabel* label);
+// The header text below it (L_SW_Desc).
+void Style_SW_Desc(QLabel* label);
+// Bold grey caption (step labels).
+void Style_Step_Label(QLabel* label);
+} // namespace Window_Style

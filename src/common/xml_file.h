@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+#include <pugixml.hpp>
+
+// XML files of the program on pugixml.
+//
+// Files are loaded with the XML declaration, processing instructions and comments
+// kept as nodes, so the first node of a document is what a DOM reader gives: a file
+// that begins with a declaration or a comment has no usable root element.
+// Files are written as UTF-8 without declaration and without indentation.
+
+// The comment written at document level right after the root of configuration files.
+inline constexpr const char* Xml_Version_Comment = "SW_VERSION = 1.004";
+
+// Loads the file into doc. Returns an empty text on success, otherwise a message for an
+// error box naming the file and, for a parse error, the parser's reason and where it
+// failed (line and column).
+QString Load_Xml_File(const QString& path, pugi::xml_document& doc);
+
+// Parses XML held in memory; the same rules and messages as Load_Xml_File, with
+// display_name standing for the file name.
+QString Load_Xml_Buffer(const QByteArray& data, const QString& display_name, pugi::xml_document& doc);
+
+// The first node of the document, whatever its kind (element, declaration, comment...).
+pugi::xml_node First_Node(const pugi::xml_document& doc);
+
+// First child element of parent whose name is exactly name (case-sensitive).
+pugi::xml_node Find_Child_Element(pugi::xml_node parent, const char* name);
+
+// The text of an element under the single-text rule: an element without content gives
+// the empty text; an element whose content is exactly one text or CDATA node gives
+// that node's text; any other content (child elements, several nodes, comments) gives
+// nullopt, as does a null node.
+std::optional<QString> Single_Text(pugi::xml_node element);
+
+// Attribute value as text, or nullopt when the attribute is missing.
+std::optional<QString> Attribute_Text(pugi::xml_node element, const char* name);
+
+// Starts a document with the root element; when with_version_comment is true the
+// comment Xml_Version_Comment follows the root at document level.
+pugi::xml_node New_Xml_Document(pugi::xml_document& doc, const char* root_name, bool with_version_comment);
+
+// Appends <name>text</name> to parent (no content for an empty text).
+pugi::xml_node Append_Text_Element(pugi::xml_node parent, const char* name, const QString& text);
+
+// Serialises the document as UTF-8, no declaration, no indentation.
+QByteArray Xml_To_Bytes(const pugi::xml_document& doc);
+
+enum class TFile_Access { Default, Owner_Only };
+
+// Replaces the file at path atomically: the bytes go to a temporary file beside it,
+// which is then renamed over the target, so a failed or interrupted save leaves the
+// old file intact. Owner_Only makes the new file readable and writable by its owner
+// only (for files that carry passwords or keys). Returns an empty text on success,
+// otherwise a message for an error box naming the file and the system's reason.
+QString Save_File_Atomic(const QString& path, const QByteArray& data, TFile_Access access = TFile_Access::Default);
+
+// Xml_To_Bytes followed by Save_File_Atomic.
+QString Save_Xml_File(const QString& path, const pugi::xml_document& doc, TFile_Access access = TFile_Access::Default);

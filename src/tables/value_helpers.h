@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QChar>
+#include <QString>
+#include <array>
+
+// The decimal separator of the user's regional settings: "," or "."; "," when the
+// locale gives anything else.
+QChar Get_Decimal_Separator();
+
+struct TFloat_Result {
+    bool Ok = false;
+    float Value = 1.0f;
+};
+
+// Reads a decimal number written with either "," or "." as decimal mark. separator is
+// the system's separator (Get_Decimal_Separator); every "," or "." of the text is
+// turned into it before reading. Failure gives Ok false and the value 1.0.
+TFloat_Result Text_To_Float(const QString& text, QChar separator);
+
+struct TIP_Split {
+    bool Ok = false;
+    std::array<QString, 4> Octets;
+};
+
+// Splits a dotted IPv4 address at its first three dots into four trimmed pieces (the
+// fourth keeps anything after a further dot); Ok when each piece reads as an integer
+// from 0 to 255.
+TIP_Split Split_IP_Address(const QString& text);
