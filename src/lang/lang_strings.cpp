@@ -169,3 +169,19 @@ void TLang_Strings::Load_Texts(const QString& language_dir, QString& language)
     if (QFileInfo(english).isFile())
         Apply_Language_File(english);
 }
+
+QByteArray Default_Language_File()
+{
+    QString out;
+    out += QStringLiteral("Tessara interface texts: English (the built-in texts).\r\n"
+                          "Each line STR<index> = <text> replaces one text; other lines are ignored.\r\n"
+                          "/#/ starts a comment; a text whose blanks at the ends matter is framed with \u00B6.\r\n"
+                          "\r\n");
+    for (int k = 0; k < Default_Texts_Count; ++k) {
+        QString text = QString::fromUtf16(Default_Texts[k].Text);
+        if (text != Trim_Line(text) || text.isEmpty())
+            text = u'\u00B6' + text + u'\u00B6';
+        out += QStringLiteral("STR%1 = %2\r\n").arg(Default_Texts[k].Index).arg(text);
+    }
+    return QByteArray("\xEF\xBB\xBF") + out.toUtf8();
+}

@@ -43,3 +43,8 @@ QString Decode_Language_File(const QByteArray& bytes);
 // Applies one line of a language file: returns true and sets index and text when the
 // line stores a text, false when the line is ignored.
 bool Parse_Language_Line(const QString& line, int& index, QString& text);
+
+// The built-in English texts written as a language file (UTF-8 with byte-order mark):
+// the template that translators start from. Texts whose blanks at the ends matter are
+// framed with "¶".
+QByteArray Default_Language_File();

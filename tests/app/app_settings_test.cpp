@@ -1,0 +1,103 @@
+#include "app/settings/app_settings.h"
+#include "support/test_support.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct TSettings_Case {
+    const char* Name;
+    const char* Xml;       // nullptr: no file at all
+    TApp_Settings Expected;
+};
+
+TApp_Settings With(std::function<void(TApp_Settings&)> change)
+{
+    TApp_Settings s;
+    change(s);
+    return s;
+}
+
+TEST(Read_Settings, Edge_Cases)
+{
+    const TSettings_Case cases[] = {
+        {"no file", nullptr, TApp_Settings{}},
+        {"not well-formed", "<Conf_Settings><lastproj>", TApp_Settings{}},
+        {"declaration first", "<?xml version=\"1.0\"?><Conf_Settings><lastlang><language>Deutsch</language></lastlang></Conf_Settings>",
+         TApp_Settings{}},
+        {"comment first", "<!--x--><Conf_Settings><lastlang><language>Deutsch</language></lastlang></Conf_Settings>",
+         TApp_Settings{}},
+        {"only enable_internet",
+         "<Conf_Settings><lastinternet><enable_internet>1</enable_internet></lastinternet></Conf_Settings>",
+         With([](TApp_Settings& s) { s.Internet_Enabled = true; })},
+        {"flag spellings",
+         "<Conf_Settings><lastinternet><enable_internet>true</enable_internet><enable_update> 1</enable_update>"
+         "<enable_jump_field_tables>1 </enable_jump_field_tables><Double_Click_Auto_Size>1</Double_Click_Auto_Size>"
+         "</lastinternet></Conf_Settings>",
+         With([](TApp_Settings& s) { s.Auto_Size_On_Double_Click = true; })},
+        {"empty address stays empty", "<Conf_Settings><lastipadd><ipaddress/></lastipadd></Conf_Settings>",
+         With([](TApp_Settings& s) { s.Device_Address.clear(); })},
+        {"missing address gives the default", "<Conf_Settings><lastipadd/></Conf_Settings>", TApp_Settings{}},
+        {"any root name",
+         "<Other><lastproj><projectname>Plant A</projectname></lastproj><lastipadd><ipaddress>10.0.0.7</ipaddress>"
+         "</lastipadd><lastlang><language>Italiano</language></lastlang></Other>",
+         With([](TApp_Settings& s) {
+             s.Project_Name = QStringLiteral("Plant A");
+             s.Device_Address = QStringLiteral("10.0.0.7");
+             s.Language = QStringLiteral("Italiano");
+         })},
+        {"values unchanged, not trimmed",
+         "<Conf_Settings><lastproj><projectname> x </projectname></lastproj></Conf_Settings>",
+         With([](TApp_Settings& s) { s.Project_Name = QStringLiteral(" x "); })},
+    };
+    for (const TSettings_Case& c : cases) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Tessara.xml"));
+        if (c.Xml)
+            Write_File_Bytes(path, c.Xml);
+        EXPECT_EQ(Read_Settings(path), c.Expected) << c.Name;
+    }
+}
+
+TEST(Save_Settings, Writes_Every_Element_In_Order)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Tessara.xml"));
+    TApp_Settings s;
+    s.Project_Name = QStringLiteral("Plant <A>");
+    s.Update_Check_Enabled = true;
+    ASSERT_TRUE(Save_Settings(path, s).isEmpty());
+    EXPECT_EQ(Read_File_Bytes(path).toStdString(),
+              "<Conf_Settings><lastproj><projectname>Plant &lt;A&gt;</projectname></lastproj>"
+              "<lastipadd><ipaddress>192.168.2.205</ipaddress></lastipadd>"
+              "<lastlang><language>English</language></lastlang>"
+              "<lastinternet><enable_internet>0</enable_internet><enable_update>1</enable_update>"
+              "<enable_jump_field_tables>0</enable_jump_field_tables>"
+              "<Double_Click_Auto_Size>0</Double_Click_Auto_Size></lastinternet></Conf_Settings>");
+}
+
+TEST(Save_Settings, Round_Trips_Every_Flag_Combination)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Tessara.xml"));
+    for (int bits = 0; bits < 16; ++bits) {
+        TApp_Settings s;
+        s.Project_Name = QStringLiteral("P%1").arg(bits);
+        s.Internet_Enabled = bits & 1;
+        s.Update_Check_Enabled = bits & 2;
+        s.Jump_On_Enter = bits & 4;
+        s.Auto_Size_On_Double_Click = bits & 8;
+        ASSERT_TRUE(Save_Settings(path, s).isEmpty());
+        EXPECT_EQ(Read_Settings(path), s) << bits;
+    }
+}
+
+TEST(Save_Settings, Failure_Returns_The_Message)
+{
+    QTemporaryDir dir;
+    const QString error = Save_Settings(dir.filePath(QStringLiteral("missing/Tessara.xml")), TApp_Settings{});
+    EXPECT_TRUE(error.contains(QStringLiteral("Tessara.xml"))) << error.toStdString();
+}
+
+} // namespace

@@ -1,0 +1,183 @@
+#include "app/app_state.h"
+#include "app/main_window.h"
+#include "app/settings/app_settings.h"
+#include "support/test_support.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+class Main_Window_Test : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        App.Set_App_Dir(Dir.path());
+        App.Messages = &Messages;
+        App.Url_Opener = &Urls;
+    }
+    std::unique_ptr<TFTessaraFirmWare> Start()
+    {
+        return std::make_unique<TFTessaraFirmWare>(App);
+    }
+    QString Label(TFTessaraFirmWare& w, const char* name)
+    {
+        return w.findChild<QLabel*>(QString::fromLatin1(name))->text();
+    }
+    void Click(TFTessaraFirmWare& w, const char* name)
+    {
+        w.findChild<QPushButton*>(QString::fromLatin1(name))->click();
+    }
+    void Write_Settings(const TApp_Settings& s)
+    {
+        ASSERT_TRUE(Save_Settings(Dir.filePath(QStringLiteral("Tessara.xml")), s).isEmpty());
+    }
+
+    QTemporaryDir Dir;
+    TFake_Messages Messages;
+    TFake_Url_Opener Urls;
+    TApp_State App;
+};
+
+TEST_F(Main_Window_Test, First_Start_In_An_Empty_Folder)
+{
+    auto w = Start();
+    for (const char* folder : {"MASTER", "PROJECTS", "LANGUAGE"})
+        EXPECT_TRUE(QDir(Dir.filePath(QString::fromLatin1(folder))).exists()) << folder;
+    EXPECT_EQ(App.Settings, TApp_Settings{});
+    EXPECT_FALSE(w->Timer_Update->isActive());
+    EXPECT_EQ(Label(*w, "L_Name_Conf"), QStringLiteral("None Configuration Opened "));
+    EXPECT_EQ(Label(*w, "L_Name_Conf_L2"), QStringLiteral("Use Step1 to open or create new configuration"));
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Norvik - Configurator CF52018 - IEC61850 Server / Ethernet "));
+
+    for (const char* step : {"Btn_Prm_Gen", "Btn_IEC61850_Access", "Btn_TLS_List_Certificates", "Btn_CreateBin"}) {
+        Messages.Errors.clear();
+        Click(*w, step);
+        EXPECT_EQ(Messages.Errors, QStringList{QStringLiteral("Error! Project not Valid")}) << step;
+    }
+
+    w->close();
+    EXPECT_EQ(Read_File_Bytes(Dir.filePath(QStringLiteral("Tessara.xml"))).toStdString(),
+              "<Conf_Settings><lastproj><projectname/></lastproj>"
+              "<lastipadd><ipaddress>192.168.2.205</ipaddress></lastipadd>"
+              "<lastlang><language>English</language></lastlang>"
+              "<lastinternet><enable_internet>0</enable_internet><enable_update>0</enable_update>"
+              "<enable_jump_field_tables>0</enable_jump_field_tables>"
+              "<Double_Click_Auto_Size>0</Double_Click_Auto_Size></lastinternet></Conf_Settings>");
+}
+
+TEST_F(Main_Window_Test, Layout_Of_The_Steps)
+{
+    auto w = Start();
+    w->show();
+    EXPECT_EQ(w->size(), QSize(694, 440));
+    EXPECT_EQ(w->centralWidget()->size(), QSize(694, 440));
+    struct TPlace {
+        const char* Name;
+        QPoint Top_Left;
+    };
+    const TPlace places[] = {
+        {"Btn_Info", {516, 8}},       {"Btn_Opz", {574, 8}},           {"Btn_Close", {632, 8}},
+        {"L_Begin", {16, 84}},        {"L_Step_1", {16, 128}},         {"Btn_New", {80, 112}},
+        {"Btn_Open", {258, 112}},     {"L_Step_2", {16, 172}},         {"Btn_Prm_Gen", {80, 156}},
+        {"L_Step_3", {16, 216}},      {"Btn_IEC61850_Access", {80, 200}}, {"L_Step_4", {16, 260}},
+        {"Btn_TLS_List_Certificates", {80, 244}}, {"L_Step_5", {16, 304}}, {"Btn_CreateBin", {80, 288}},
+        {"L_Norvik", {565, 304}},     {"Shape1", {10, 339}},
+    };
+    for (const TPlace& p : places) {
+        auto* widget = w->findChild<QWidget*>(QString::fromLatin1(p.Name));
+        ASSERT_TRUE(widget) << p.Name;
+        EXPECT_EQ(widget->pos(), p.Top_Left) << p.Name;
+    }
+    EXPECT_EQ(w->findChild<QWidget*>(QStringLiteral("Btn_Info"))->size(), QSize(50, 50));
+    EXPECT_EQ(w->findChild<QWidget*>(QStringLiteral("Shape1"))->width(), 674);
+    EXPECT_TRUE(w->findChild<QLabel*>(QStringLiteral("LL_Update"))->isHidden());
+}
+
+TEST_F(Main_Window_Test, Remembered_Configuration_Whose_Folder_Was_Deleted)
+{
+    TApp_Settings s;
+    s.Project_Name = QStringLiteral("Gone");
+    Write_Settings(s);
+    auto w = Start();
+    EXPECT_FALSE(App.Is_Config_Open());
+    EXPECT_EQ(Label(*w, "L_Name_Conf"), QStringLiteral("None Configuration Opened "));
+    Click(*w, "Btn_Prm_Gen");
+    EXPECT_EQ(Messages.Errors, QStringList{QStringLiteral("Error! Project not Valid")});
+    // The name is kept and written back on closing.
+    w->close();
+    EXPECT_EQ(Read_Settings(Dir.filePath(QStringLiteral("Tessara.xml"))).Project_Name, QStringLiteral("Gone"));
+}
+
+TEST_F(Main_Window_Test, Remembered_Configuration_Opens_And_Survives_A_Language_Change)
+{
+    QDir(Dir.path()).mkpath(QStringLiteral("PROJECTS/Plant A/bin"));
+    Write_File_Bytes(Dir.filePath(QStringLiteral("LANGUAGE/Test.lng")), "STR11 = Aperta: \nSTR0 = Inizio");
+    TApp_Settings s;
+    s.Project_Name = QStringLiteral("Plant A");
+    s.Internet_Enabled = true;
+    s.Update_Check_Enabled = true;
+    Write_Settings(s);
+    auto w = Start();
+    ASSERT_TRUE(App.Is_Config_Open());
+    EXPECT_EQ(App.Files.Par_Gen, Dir.filePath(QStringLiteral("PROJECTS/Plant A/ParGen.xml")));
+    EXPECT_EQ(Label(*w, "L_Name_Conf"), QStringLiteral("Opened Configuration of the Converter : "));
+    EXPECT_EQ(Label(*w, "L_Name_Conf_L2"), QStringLiteral("Plant A"));
+    EXPECT_TRUE(w->Timer_Update->isActive());
+    EXPECT_EQ(w->Timer_Update->interval(), 60000);
+
+    App.Settings.Language = QStringLiteral("Test");
+    App.Load_Texts();
+    w->Change_Language();
+    EXPECT_EQ(Label(*w, "L_Name_Conf"), QStringLiteral("Aperta:"));
+    EXPECT_EQ(Label(*w, "L_Name_Conf_L2"), QStringLiteral("Plant A"));
+    EXPECT_EQ(Label(*w, "L_Begin"), QStringLiteral("Inizio"));
+}
+
+TEST_F(Main_Window_Test, Update_Timer_Follows_Both_Internet_Flags)
+{
+    auto w = Start();
+    const struct {
+        bool Internet, Update, Running;
+    } cases[] = {{true, false, false}, {false, true, false}, {true, true, true}, {false, false, false}};
+    for (const auto& c : cases) {
+        App.Settings.Internet_Enabled = c.Internet;
+        App.Settings.Update_Check_Enabled = c.Update;
+        w->Evaluate_Update_Timer();
+        EXPECT_EQ(w->Timer_Update->isActive(), c.Running);
+    }
+    // Enabling a running timer does not restart its interval.
+    App.Settings.Internet_Enabled = App.Settings.Update_Check_Enabled = true;
+    w->Evaluate_Update_Timer();
+    const int before = w->Timer_Update->remainingTime();
+    QTest::qWait(30);
+    w->Evaluate_Update_Timer();
+    EXPECT_LT(w->Timer_Update->remainingTime(), before);
+}
+
+TEST_F(Main_Window_Test, Web_Label_Opens_The_Home_Page)
+{
+    auto w = Start();
+    auto* label = w->findChild<QLabel*>(QStringLiteral("L_Norvik"));
+    emit label->linkActivated(QStringLiteral("home"));
+    EXPECT_EQ(Urls.Opened, QStringList{QStringLiteral(TESSARA_WEB_SITE "/HOME/default.asp?frompg=CF52018")});
+}
+
+TEST_F(Main_Window_Test, Failed_Settings_Save_Is_Reported_And_The_Window_Still_Closes)
+{
+    auto w = Start();
+    // A folder where the settings file should be makes the save fail.
+    QDir(Dir.path()).mkdir(QStringLiteral("Tessara.xml"));
+    w->show();
+    w->close();
+    EXPECT_EQ(Messages.Errors.size(), 1);
+    EXPECT_TRUE(Messages.Errors.value(0).contains(QStringLiteral("Tessara.xml")));
+    EXPECT_FALSE(w->isVisible());
+}
+
+} // namespace
