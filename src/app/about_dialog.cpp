@@ -21,6 +21,7 @@ TFAbout::TFAbout(TApp_State& app, QWidget* parent)
     , App(app)
 {
     setObjectName(QStringLiteral("FAbout"));
+    Init_Tessara_Resources();
     setWindowTitle(QStringLiteral("About..."));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setModal(true);
@@ -36,7 +37,7 @@ TFAbout::TFAbout(TApp_State& app, QWidget* parent)
     Image2 = new QLabel(this);
     Image2->setObjectName(QStringLiteral("Image2"));
     Image2->setGeometry(12, 12, 72, 72);
-    Image2->setPixmap(QIcon(QStringLiteral(":/icons/tessara.svg")).pixmap(64, 64));
+    Image2->setPixmap(Svg_Icon(QStringLiteral(":/icons/tessara.svg"), 64).pixmap(64, 64));
     Image2->setCursor(Qt::PointingHandCursor);
     Image2->installEventFilter(this);
 

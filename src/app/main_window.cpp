@@ -49,6 +49,7 @@ TFTessaraFirmWare::TFTessaraFirmWare(TApp_State& app, QWidget* parent)
     , App(app)
 {
     setObjectName(QStringLiteral("FTessaraFirmWare"));
+    Init_Tessara_Resources();
     Form_Create();
 
     // The other windows, once each, in their fixed order.
@@ -79,7 +80,7 @@ void TFTessaraFirmWare::Form_Create()
 {
     // 2. Layout of this variant: header, active configuration, steps 1 to 5.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setWindowIcon(QIcon(QStringLiteral(":/icons/tessara.svg")));
+    setWindowIcon(Svg_Icon(QStringLiteral(":/icons/tessara.svg"), 64));
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("Client"));
     setCentralWidget(client);
@@ -109,7 +110,7 @@ void TFTessaraFirmWare::Form_Create()
         auto* b = new QPushButton(client);
         b->setObjectName(QString::fromLatin1(name));
         b->setGeometry(x, 8, 50, 50);
-        b->setIcon(QIcon(QString::fromLatin1(icon)));
+        b->setIcon(Svg_Icon(QString::fromLatin1(icon), 40));
         b->setIconSize(QSize(40, 40));
         b->setFlat(true);
         connect(b, &QPushButton::clicked, this, [this, b] { Btn_Click(b); });

@@ -1,7 +1,11 @@
 #include "app/window_style_ui.h"
 
-#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QIcon>
 #include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+#include <QSvgRenderer>
 #include <QPalette>
 #include <QWidget>
 
@@ -9,10 +13,9 @@ namespace Window_Style {
 
 QString Font_Family()
 {
-    static const QString family = QFontDatabase::hasFamily(QStringLiteral("Verdana"))
-                                      ? QStringLiteral("Verdana")
-                                      : QStringLiteral("DejaVu Sans");
-    return family;
+    // Where Verdana is missing, the substitution registered with the resources gives
+    // DejaVu Sans; asking the font database here would load it at start-up.
+    return QStringLiteral("Verdana");
 }
 
 void Apply_Background(QWidget* window)
@@ -48,3 +51,26 @@ void Style_Step_Label(QLabel* label)
 }
 
 } // namespace Window_Style
+
+void Init_Tessara_Resources()
+{
+    static const bool done = [] {
+        Q_INIT_RESOURCE(resources);
+        QFont::insertSubstitution(QStringLiteral("Verdana"), QStringLiteral("DejaVu Sans"));
+        return true;
+    }();
+    Q_UNUSED(done);
+}
+
+QIcon Svg_Icon(const QString& resource, int size)
+{
+    const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
+    QPixmap pixmap(QSize(size, size) * ratio);
+    pixmap.fill(Qt::transparent);
+    QSvgRenderer renderer(resource);
+    QPainter painter(&pixmap);
+    renderer.render(&painter);
+    painter.end();
+    pixmap.setDevicePixelRatio(ratio);
+    return QIcon(pixmap);
+}

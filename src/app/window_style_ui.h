@@ -19,3 +19,12 @@ void Style_SW_Desc(QLabel* label);
 // Bold grey caption (step labels).
 void Style_Step_Label(QLabel* label);
 } // namespace Window_Style
+
+// Registers the icons compiled into the window library (a static library drops them
+// otherwise). Safe to call more than once.
+void Init_Tessara_Resources();
+
+// One of our SVG icons drawn at the given size (device pixel ratio of the screen
+// included), without going through the icon-engine plugins.
+class QIcon;
+QIcon Svg_Icon(const QString& resource, int size);

@@ -31,18 +31,6 @@ QString Decode_Cp1252(const QByteArray& bytes)
     return text;
 }
 
-// Trims blanks and control characters at both ends, as the file format asks.
-QString Trim_Line(const QString& s)
-{
-    qsizetype begin = 0;
-    qsizetype end = s.size();
-    while (begin < end && s[begin].unicode() <= 0x20)
-        ++begin;
-    while (end > begin && s[end - 1].unicode() <= 0x20)
-        --end;
-    return s.mid(begin, end - begin);
-}
-
 } // namespace
 
 QString Decode_Language_File(const QByteArray& bytes)
@@ -64,10 +52,25 @@ QString Decode_Language_File(const QByteArray& bytes)
     return Decode_Cp1252(bytes);
 }
 
-bool Parse_Language_Line(const QString& raw_line, int& index, QString& text)
+namespace {
+
+// Trims blanks and control characters at both ends, as the file format asks.
+QStringView Trim_View(QStringView s)
 {
-    const QString line = Trim_Line(raw_line);
-    if (!line.startsWith(QStringLiteral("STR")))
+    qsizetype begin = 0;
+    qsizetype end = s.size();
+    while (begin < end && s[begin].unicode() <= 0x20)
+        ++begin;
+    while (end > begin && s[end - 1].unicode() <= 0x20)
+        --end;
+    return s.sliced(begin, end - begin);
+}
+
+// The line rules, on views so that a whole file is read without copying its lines.
+bool Parse_Line(QStringView raw_line, int& index, QStringView& text)
+{
+    const QStringView line = Trim_View(raw_line);
+    if (!line.startsWith(u"STR"))
         return false;
     const qsizetype equal = line.indexOf(u'=');
     if (equal < 0)
@@ -78,25 +81,36 @@ bool Parse_Language_Line(const QString& raw_line, int& index, QString& text)
     if (index_length <= 0)
         return false;
     bool ok = false;
-    const int value = Trim_Line(line.mid(3, index_length)).toInt(&ok, 10);
+    const int value = Trim_View(line.sliced(3, index_length)).toInt(&ok, 10);
     if (!ok || value < 0 || value >= TLang_Strings::Count)
         return false;
-    QString t = Trim_Line(line.mid(equal + 1));
+    QStringView t = Trim_View(line.sliced(equal + 1));
     if (t.isEmpty())
         return false;
-    const qsizetype comment = t.indexOf(QStringLiteral("/#/"));
+    const qsizetype comment = t.indexOf(u"/#/");
     if (comment >= 0) {
-        t = Trim_Line(t.left(comment));
+        t = Trim_View(t.first(comment));
         if (t.isEmpty())
             return false;
     }
     if (t.startsWith(u'\u00B6'))
-        t.remove(0, 1);
+        t = t.sliced(1);
     const qsizetype mark = t.indexOf(u'\u00B6');
     if (mark >= 0)
-        t.truncate(mark);
+        t = t.first(mark);
     index = value;
     text = t;
+    return true;
+}
+
+} // namespace
+
+bool Parse_Language_Line(const QString& raw_line, int& index, QString& text)
+{
+    QStringView view;
+    if (!Parse_Line(raw_line, index, view))
+        return false;
+    text = view.toString();
     return true;
 }
 
@@ -128,7 +142,7 @@ void TLang_Strings::Set(int index, const QString& text)
 void TLang_Strings::Apply_Language_Text(const QString& content)
 {
     int index = 0;
-    QString text;
+    QStringView text;
     qsizetype start = 0;
     const qsizetype n = content.size();
     // Lines end with CR LF, LF or CR.
@@ -136,8 +150,8 @@ void TLang_Strings::Apply_Language_Text(const QString& content)
         qsizetype end = start;
         while (end < n && content[end] != u'\n' && content[end] != u'\r')
             ++end;
-        if (Parse_Language_Line(content.mid(start, end - start), index, text))
-            Texts[index] = text;
+        if (Parse_Line(QStringView(content).sliced(start, end - start), index, text))
+            Texts[index] = text.toString();
         if (end < n && content[end] == u'\r' && end + 1 < n && content[end + 1] == u'\n')
             ++end;
         start = end + 1;
@@ -179,7 +193,7 @@ QByteArray Default_Language_File()
                           "\r\n");
     for (int k = 0; k < Default_Texts_Count; ++k) {
         QString text = QString::fromUtf16(Default_Texts[k].Text);
-        if (text != Trim_Line(text) || text.isEmpty())
+        if (Trim_View(text).size() != text.size() || text.isEmpty())
             text = u'\u00B6' + text + u'\u00B6';
         out += QStringLiteral("STR%1 = %2\r\n").arg(Default_Texts[k].Index).arg(text);
     }

@@ -1,0 +1,105 @@
+// Start-up of the configurator to its first shown main window, against a bare Qt window
+// program showing one line of text; and loading every interface text from a full language file.
+//
+// The program runs itself as the child of each measurement: "--child tessara" builds the
+// main window in a fresh program folder, "--child bare" a plain QWidget; both end as soon
+// as their window has been shown and painted once.
+#include "app/app_state.h"
+#include "app/main_window.h"
+#include "lang/lang_strings.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
+#include <benchmark/benchmark.h>
+#include <cstring>
+
+namespace {
+
+QString Self_Path;
+QString Program_Folder;
+
+int Run_Child(int argc, char** argv, const char* kind)
+{
+    QApplication application(argc, argv);
+    std::unique_ptr<QWidget> window;
+    TApp_State app;
+    if (std::strcmp(kind, "tessara") == 0) {
+        app.Set_App_Dir(QString::fromLocal8Bit(argv[3]));
+        window = std::make_unique<TFTessaraFirmWare>(app);
+    } else {
+        // A hello-world window: one line of text, so both programs pay for loading
+        // the system's fonts, which any window with text needs.
+        window = std::make_unique<QWidget>();
+        window->resize(694, 440);
+        auto* label = new QLabel(QStringLiteral("Hello"), window.get());
+        label->move(16, 16);
+    }
+    window->show();
+    // The first event-loop turn after show paints the window; then end.
+    QTimer::singleShot(0, &application, &QCoreApplication::quit);
+    return application.exec();
+}
+
+void Start(benchmark::State& state, const char* kind)
+{
+    for (auto _ : state) {
+        QProcess child;
+        child.start(Self_Path, {QStringLiteral("--child"), QString::fromLatin1(kind), Program_Folder});
+        if (!child.waitForFinished(30000) || child.exitCode() != 0) {
+            state.SkipWithError("child failed");
+            break;
+        }
+    }
+}
+
+void BM_Start_Bare_Window(benchmark::State& state) { Start(state, "bare"); }
+void BM_Start_Configurator(benchmark::State& state) { Start(state, "tessara"); }
+
+void BM_Load_Texts_Full_Language_File(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    QString content;
+    for (int i = 0; i < TLang_Strings::Count; ++i)
+        content += QStringLiteral("STR%1 = Testo numero %1 della lingua di prova /#/ commento\r\n").arg(i);
+    QFile file(dir.filePath(QStringLiteral("Full.lng")));
+    file.open(QIODevice::WriteOnly);
+    file.write(QByteArray("\xEF\xBB\xBF") + content.toUtf8());
+    file.close();
+    TLang_Strings texts;
+    for (auto _ : state) {
+        QString language = QStringLiteral("Full");
+        texts.Load_Texts(dir.path(), language);
+        benchmark::DoNotOptimize(texts[4099]);
+    }
+}
+
+BENCHMARK(BM_Start_Bare_Window)->Unit(benchmark::kMillisecond)->Iterations(15)->Repetitions(3)->ReportAggregatesOnly();
+BENCHMARK(BM_Start_Configurator)->Unit(benchmark::kMillisecond)->Iterations(15)->Repetitions(3)->ReportAggregatesOnly();
+BENCHMARK(BM_Load_Texts_Full_Language_File)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc >= 4 && std::strcmp(argv[1], "--child") == 0)
+        return Run_Child(argc, argv, argv[2]);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QCoreApplication application(argc, argv);
+    Self_Path = QCoreApplication::applicationFilePath();
+    QTemporaryDir folder;
+    Program_Folder = folder.path();
+    QDir(Program_Folder).mkpath(QStringLiteral("LANGUAGE"));
+    QFile::copy(QStringLiteral(TESSARA_SOURCE_DIR "/resources/LANGUAGE/English.lng"),
+                Program_Folder + QStringLiteral("/LANGUAGE/English.lng"));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
