@@ -1,6 +1,7 @@
 #include "app/app_state.h"
 #include "app/main_window.h"
 #include "app/message_box_ui.h"
+#include "app/program_folder.h"
 #include "app/start_program.h"
 
 #include <QApplication>
@@ -9,13 +10,14 @@ int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
     application.setApplicationName(QStringLiteral("Tessara"));
+    application.setOrganizationName(QString());
 
     TMessage_Boxes messages;
     TDesktop_Url_Opener url_opener;
     TProcess_Starter program_starter;
 
     TApp_State app;
-    app.Set_App_Dir(QCoreApplication::applicationDirPath());
+    app.Set_App_Dir(Resolve_App_Dir(Running_Program_Folders()));
     app.Messages = &messages;
     app.Url_Opener = &url_opener;
     app.Program_Starter = &program_starter;

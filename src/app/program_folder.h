@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+// Where the configurator keeps what it writes or the user supplies (AppDir): the settings
+// file, PROJECTS, LANGUAGE, MASTER with the firmware image, the updater and its parameter
+// file.
+//
+// A portable program folder that the user can write is AppDir itself. An installed program
+// lives in a folder the user cannot write; then AppDir is the user's data folder, and on
+// every start the files shipped with the program (shipped_dir: LANGUAGE/, MASTER/ and the
+// updater) are copied into it where they are missing, so the user's own files are never
+// overwritten.
+struct TProgram_Folders {
+    QString Executable_Dir;
+    QString Shipped_Dir;   // <prefix>/share/tessara of an installed program
+    QString User_Data_Dir; // the platform's per-user data folder
+};
+
+QString Resolve_App_Dir(const TProgram_Folders& folders,
+                        const std::function<bool(const QString&)>& is_writable = {});
+
+// The folders of the running program.
+TProgram_Folders Running_Program_Folders();

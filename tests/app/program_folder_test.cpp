@@ -1,0 +1,46 @@
+#include "app/program_folder.h"
+#include "support/test_support.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class Program_Folder_Test : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Folders.Executable_Dir = Root.filePath(QStringLiteral("usr/bin"));
+        Folders.Shipped_Dir = Root.filePath(QStringLiteral("usr/share/tessara"));
+        Folders.User_Data_Dir = Root.filePath(QStringLiteral("home/.local/share/Tessara"));
+        QDir().mkpath(Folders.Executable_Dir);
+        Write_File_Bytes(Folders.Shipped_Dir + QStringLiteral("/LANGUAGE/English.lng"), "STR0 = Begin");
+        Write_File_Bytes(Folders.Shipped_Dir + QStringLiteral("/LANGUAGE/Italiano.lng"), "STR0 = Inizio");
+        Write_File_Bytes(Folders.Shipped_Dir + QStringLiteral("/Ethernet_Update.exe"), "#!/bin/sh\n");
+        QFile::setPermissions(Folders.Shipped_Dir + QStringLiteral("/Ethernet_Update.exe"),
+                              QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    }
+    QTemporaryDir Root;
+    TProgram_Folders Folders;
+};
+
+TEST_F(Program_Folder_Test, Writable_Program_Folder_Is_Portable)
+{
+    const QString dir = Resolve_App_Dir(Folders, [](const QString&) { return true; });
+    EXPECT_EQ(dir, Folders.Executable_Dir);
+    EXPECT_FALSE(QFileInfo::exists(Folders.User_Data_Dir));
+}
+
+TEST_F(Program_Folder_Test, Installed_Program_Uses_The_User_Folder_Seeded_Without_Overwriting)
+{
+    Write_File_Bytes(Folders.User_Data_Dir + QStringLiteral("/LANGUAGE/Italiano.lng"), "STR0 = Mine");
+    const QString dir = Resolve_App_Dir(Folders, [](const QString&) { return false; });
+    EXPECT_EQ(dir, Folders.User_Data_Dir);
+    EXPECT_EQ(Read_File_Bytes(dir + QStringLiteral("/LANGUAGE/English.lng")), QByteArray("STR0 = Begin"));
+    EXPECT_EQ(Read_File_Bytes(dir + QStringLiteral("/LANGUAGE/Italiano.lng")), QByteArray("STR0 = Mine"));
+    EXPECT_TRUE(QFileInfo(dir + QStringLiteral("/Ethernet_Update.exe")).isExecutable());
+}
+
+} // namespace
