@@ -1,0 +1,29 @@
+// The small readers of typed values: integers, decimal numbers, dotted addresses.
+#include "common/int_reader.h"
+#include "tables/value_helpers.h"
+
+#include <QString>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
+    if (const auto value = Read_Integer(text)) {
+        // A number read back from its own decimal form is the same number.
+        if (Read_Integer(QString::number(*value)) != value)
+            __builtin_trap();
+    }
+    for (const QChar separator : {QChar(u','), QChar(u'.')}) {
+        const TFloat_Result f = Text_To_Float(text, separator);
+        if (!f.Ok && f.Value != 1.0f)
+            __builtin_trap();
+    }
+    const TIP_Split ip = Split_IP_Address(text);
+    if (ip.Ok) {
+        for (const QString& octet : ip.Octets) {
+            const auto v = Read_Integer(octet);
+            if (!v || *v < 0 || *v > 255)
+                __builtin_trap();
+        }
+    }
+    return 0;
+}
