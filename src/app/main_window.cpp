@@ -6,6 +6,7 @@
 #include "app/messages.h"
 #include "app/url_opener.h"
 #include "app/window_style_ui.h"
+#include "update/boot_dialog.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -53,6 +54,7 @@ TFTessaraFirmWare::TFTessaraFirmWare(TApp_State& app, QWidget* parent)
 
     // The other windows, once each, in their fixed order.
     FAbout = new TFAbout(App, this);
+    FBoot = new TFBoot(App, this);
 }
 
 TFTessaraFirmWare::~TFTessaraFirmWare() = default;
@@ -124,7 +126,8 @@ void TFTessaraFirmWare::Form_Create()
     Shape2->setObjectName(QStringLiteral("Shape2"));
     Shape2->setGeometry(Button_X, Row_Begin - Label_Drop, 420, 40);
     Shape2->setFrameShape(QFrame::Box);
-    Shape2->setStyleSheet(QStringLiteral("QFrame#Shape2 { border: 1px solid #b8b2a0; background: #ffffff; }"));
+    Shape2->setStyleSheet(
+        QStringLiteral("QFrame#Shape2 { border: 1px solid #b8b2a0; background: #ffffff; }"));
     L_Name_Conf = new QLabel(Shape2);
     L_Name_Conf->setObjectName(QStringLiteral("L_Name_Conf"));
     L_Name_Conf->setGeometry(8, 3, 404, 16);
@@ -144,7 +147,8 @@ void TFTessaraFirmWare::Form_Create()
     L_Step_3 = Make_Step_Label("L_Step_3", Row_Step_3);
     Btn_IEC61850_Access = Make_Step_Button("Btn_IEC61850_Access", Button_X, Row_Step_3 - Label_Drop);
     L_Step_4 = Make_Step_Label("L_Step_4", Row_Step_4);
-    Btn_TLS_List_Certificates = Make_Step_Button("Btn_TLS_List_Certificates", Button_X, Row_Step_4 - Label_Drop);
+    Btn_TLS_List_Certificates =
+        Make_Step_Button("Btn_TLS_List_Certificates", Button_X, Row_Step_4 - Label_Drop);
     L_Step_5 = Make_Step_Label("L_Step_5", Row_Step_5);
     Btn_CreateBin = Make_Step_Button("Btn_CreateBin", Button_X, Row_Step_5 - Label_Drop);
     const int create_bin_top = Row_Step_5 - Label_Drop;
@@ -153,7 +157,8 @@ void TFTessaraFirmWare::Form_Create()
     L_Norvik->setObjectName(QStringLiteral("L_Norvik"));
     L_Norvik->setGeometry(565, Row_Step_5, Client_Width - 565 - 4, 20);
     L_Norvik->setTextFormat(Qt::RichText);
-    L_Norvik->setText(QStringLiteral("<a href=\"home\" style=\"color:#1f5fa8;\">%1</a>").arg(Web_Host().toHtmlEscaped()));
+    L_Norvik->setText(
+        QStringLiteral("<a href=\"home\" style=\"color:#1f5fa8;\">%1</a>").arg(Web_Host().toHtmlEscaped()));
     L_Norvik->setCursor(Qt::PointingHandCursor);
     connect(L_Norvik, &QLabel::linkActivated, this, [this] {
         if (App.Url_Opener)
@@ -256,6 +261,7 @@ void TFTessaraFirmWare::Change_Language()
     Set_Lang();
     // The other windows, in this order: new, open, options, update, parameters,
     // known certificates, variables.
+    FBoot->Set_Lang();
 }
 
 bool TFTessaraFirmWare::Save_Setting()
@@ -279,6 +285,13 @@ void TFTessaraFirmWare::Create_New_Project()
 
 void TFTessaraFirmWare::Update_Device()
 {
+    Open_Update_Dialog();
+}
+
+void TFTessaraFirmWare::Open_Update_Dialog()
+{
+    FBoot->Form_Type = 1;
+    FBoot->exec();
 }
 
 void TFTessaraFirmWare::Btn_Click(QPushButton* sender)
