@@ -126,8 +126,7 @@ void TFTessaraFirmWare::Form_Create()
     Shape2->setObjectName(QStringLiteral("Shape2"));
     Shape2->setGeometry(Button_X, Row_Begin - Label_Drop, 420, 40);
     Shape2->setFrameShape(QFrame::Box);
-    Shape2->setStyleSheet(
-        QStringLiteral("QFrame#Shape2 { border: 1px solid #b8b2a0; background: #ffffff; }"));
+    Shape2->setStyleSheet(QStringLiteral("QFrame#Shape2 { border: 1px solid #b8b2a0; background: #ffffff; }"));
     L_Name_Conf = new QLabel(Shape2);
     L_Name_Conf->setObjectName(QStringLiteral("L_Name_Conf"));
     L_Name_Conf->setGeometry(8, 3, 404, 16);
@@ -147,8 +146,7 @@ void TFTessaraFirmWare::Form_Create()
     L_Step_3 = Make_Step_Label("L_Step_3", Row_Step_3);
     Btn_IEC61850_Access = Make_Step_Button("Btn_IEC61850_Access", Button_X, Row_Step_3 - Label_Drop);
     L_Step_4 = Make_Step_Label("L_Step_4", Row_Step_4);
-    Btn_TLS_List_Certificates =
-        Make_Step_Button("Btn_TLS_List_Certificates", Button_X, Row_Step_4 - Label_Drop);
+    Btn_TLS_List_Certificates = Make_Step_Button("Btn_TLS_List_Certificates", Button_X, Row_Step_4 - Label_Drop);
     L_Step_5 = Make_Step_Label("L_Step_5", Row_Step_5);
     Btn_CreateBin = Make_Step_Button("Btn_CreateBin", Button_X, Row_Step_5 - Label_Drop);
     const int create_bin_top = Row_Step_5 - Label_Drop;
@@ -157,8 +155,7 @@ void TFTessaraFirmWare::Form_Create()
     L_Norvik->setObjectName(QStringLiteral("L_Norvik"));
     L_Norvik->setGeometry(565, Row_Step_5, Client_Width - 565 - 4, 20);
     L_Norvik->setTextFormat(Qt::RichText);
-    L_Norvik->setText(
-        QStringLiteral("<a href=\"home\" style=\"color:#1f5fa8;\">%1</a>").arg(Web_Host().toHtmlEscaped()));
+    L_Norvik->setText(QStringLiteral("<a href=\"home\" style=\"color:#1f5fa8;\">%1</a>").arg(Web_Host().toHtmlEscaped()));
     L_Norvik->setCursor(Qt::PointingHandCursor);
     connect(L_Norvik, &QLabel::linkActivated, this, [this] {
         if (App.Url_Opener)
