@@ -42,10 +42,7 @@ protected:
         return w;
     }
     QLineEdit* Field(int k) { return Child<QLineEdit>(("E_IP" + std::to_string(k)).c_str()); }
-    QStringList Fields()
-    {
-        return {Field(1)->text(), Field(2)->text(), Field(3)->text(), Field(4)->text()};
-    }
+    QStringList Fields() { return {Field(1)->text(), Field(2)->text(), Field(3)->text(), Field(4)->text()}; }
     void Set_Fields(const QStringList& texts)
     {
         for (int k = 0; k < 4; ++k)
@@ -61,10 +58,7 @@ protected:
         Dialog->hide();
         Show();
     }
-    void Click_Update()
-    {
-        Child<QPushButton>("Btn_Update")->click();
-    }
+    void Click_Update() { Child<QPushButton>("Btn_Update")->click(); }
     QString Parameter_File() const { return App.App_Dir + QStringLiteral("/Ethernet_Update.xml"); }
 
     QTemporaryDir Dir;
@@ -190,14 +184,32 @@ TEST_F(Boot_Dialog, Failed_Check_Shows_Its_Message_And_Changes_Nothing)
         QStringList Errors;
     };
     const TCase cases[] = {
-        {"silent device", {"10", "231", "0", "2"}, [](int, qint64) { return Silent(); }, {"Device Not Found!"}, {}},
-        {"letters", {"10", "231", "x", "2"}, [](int, qint64) { return Answered(); }, {},
+        {"silent device",
+         {"10", "231", "0", "2"},
+         [](int, qint64) { return Silent(); },
+         {"Device Not Found!"},
+         {}},
+        {"letters",
+         {"10", "231", "x", "2"},
+         [](int, qint64) { return Answered(); },
+         {},
          {"Error!!! Check the Ip Address"}},
-        {"above 255", {"10", "231", "256", "2"}, [](int, qint64) { return Answered(); }, {},
+        {"above 255",
+         {"10", "231", "256", "2"},
+         [](int, qint64) { return Answered(); },
+         {},
          {"Error!!! Check the Ip Address"}},
-        {"empty field", {"10", "", "0", "2"}, [](int, qint64) { return Answered(); }, {},
+        {"empty field",
+         {"10", "", "0", "2"},
+         [](int, qint64) { return Answered(); },
+         {},
          {"Error!!! Check the Ip Address"}},
-        {"echo cannot be sent", {"10", "231", "0", "2"}, [](int, qint64) { return TFake_Echo{false, 0, 1}; }, {},
+        {"echo cannot be sent",
+         {"10", "231", "0", "2"},
+         [](int, qint64) {
+             return TFake_Echo{false, 0, 1};
+         },
+         {},
          {"Error!!! Check the Ip Address"}},
     };
     for (const TCase& c : cases) {

@@ -11,8 +11,8 @@ struct TPing_Case {
     TFake_Echo_Client::TScript Device;
     bool Expected;
     int Expected_Ping_Res;
-    int Expected_Echoes;       // -1: not checked
-    qint64 Min_Elapsed_Ms;     // bounds of the time the check took
+    int Expected_Echoes;   // -1: not checked
+    qint64 Min_Elapsed_Ms; // bounds of the time the check took
     qint64 Max_Elapsed_Ms;
 };
 
@@ -52,25 +52,38 @@ INSTANTIATE_TEST_SUITE_P(
                    [](int echo, qint64) { return echo == 0 ? Answered() : Silent(); }, false, 2, 14, 5000,
                    5500},
         TPing_Case{"answers_only_the_last_echo_before_the_limit",
-                   [](int, qint64 since) { return since >= 4900 ? TFake_Echo{true, 40, 100} : Silent(); }, true,
-                   1, 13, 5000, 5500},
+                   [](int, qint64 since) {
+                       return since >= 4900 ? TFake_Echo{true, 40, 100} : Silent();
+                   },
+                   true, 1, 13, 5000, 5500},
         TPing_Case{"two_answers_need_not_follow_each_other",
                    [](int echo, qint64) { return echo == 1 ? Silent() : Answered(); }, true, 1, 3, 400, 500},
         TPing_Case{"answered_then_silent_at_the_limit",
-                   [](int, qint64 since) { return since < 4900 ? Silent() : (since < 4925 ? Answered() : Silent()); },
+                   [](int, qint64 since) {
+                       return since < 4900 ? Silent() : (since < 4925 ? Answered() : Silent());
+                   },
                    false, 2, -1, 5000, 5500},
-        TPing_Case{"empty_replies_count_as_silence", [](int, qint64) { return TFake_Echo{true, 0, 1}; }, false, 2,
-                   -1, 5000, 5100},
-        TPing_Case{"send_failure_ends_at_once", [](int, qint64) { return TFake_Echo{false, 0, 1}; }, false, 0, 1, 0,
-                   5},
+        TPing_Case{"empty_replies_count_as_silence",
+                   [](int, qint64) {
+                       return TFake_Echo{true, 0, 1};
+                   },
+                   false, 2, -1, 5000, 5100},
+        TPing_Case{"send_failure_ends_at_once",
+                   [](int, qint64) {
+                       return TFake_Echo{false, 0, 1};
+                   },
+                   false, 0, 1, 0, 5},
         TPing_Case{"send_failure_keeps_the_last_outcome",
-                   [](int echo, qint64) { return echo < 2 ? Silent() : TFake_Echo{false, 0, 1}; }, false, 2, 3, 800,
-                   900}),
+                   [](int echo, qint64) {
+                       return echo < 2 ? Silent() : TFake_Echo{false, 0, 1};
+                   },
+                   false, 2, 3, 800, 900}),
     [](const ::testing::TestParamInfo<TPing_Case>& info) { return std::string(info.param.Name); });
 
 TEST(Send_Ping, Refused_Address_Sends_Nothing_And_Leaves_Ping_Res_0)
 {
-    for (const char* address : {"192.168.2.x", "256.1.1.1", "1.2.3", "...", "10.0.0.1.5", " 10.0.0.1", "localhost"}) {
+    for (const char* address :
+         {"192.168.2.x", "256.1.1.1", "1.2.3", "...", "10.0.0.1.5", " 10.0.0.1", "localhost"}) {
         SCOPED_TRACE(address);
         TFake_Clock clock;
         TFake_Echo_Client client(clock, [](int, qint64) { return Answered(); });

@@ -33,7 +33,7 @@ TEST(Device_Address, Only_Four_Decimal_Numbers_Are_Accepted)
         {"127.0.0.1", 0x7F000001},
         {"10.231.0.02", 0x0AE70002}, // leading zeros stay decimal
         {"255.255.255.255", 0xFFFFFFFF},
-        {"0.0.0.0", std::nullopt},   // the system would answer for itself
+        {"0.0.0.0", std::nullopt}, // the system would answer for itself
         {"0.1.2.3", std::nullopt},
         {"256.1.1.1", std::nullopt},
         {"1.2.3", std::nullopt},
@@ -76,8 +76,8 @@ TEST(Real_Echo, Loopback_Is_Answered)
     ASSERT_TRUE(result.Ok) << result.Error.toStdString();
     EXPECT_GT(result.Bytes, 0);
     ASSERT_TRUE(client.Last_Method());
-    std::cout << "uid " << ::geteuid() << ": echo sent through " << Echo_Method_Name(*client.Last_Method()).toStdString()
-              << "\n";
+    std::cout << "uid " << ::geteuid() << ": echo sent through "
+              << Echo_Method_Name(*client.Last_Method()).toStdString() << "\n";
 
     TSystem_Clock clock;
     TPing_Check check(client, clock);
@@ -116,10 +116,11 @@ TEST(Real_Echo, Ordinary_User_Reaches_Loopback)
         GTEST_SKIP() << "setpriv is not installed";
     QProcess probe;
     probe.setProcessChannelMode(QProcess::MergedChannels);
-    probe.start(setpriv, {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                          QStringLiteral("--clear-groups"), QStringLiteral("--inh-caps=-all"),
-                          QCoreApplication::applicationFilePath(),
-                          QStringLiteral("--gtest_filter=Real_Echo.Loopback_Is_Answered:All/Echo_Methods.*")});
+    probe.start(setpriv,
+                {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                 QStringLiteral("--clear-groups"), QStringLiteral("--inh-caps=-all"),
+                 QCoreApplication::applicationFilePath(),
+                 QStringLiteral("--gtest_filter=Real_Echo.Loopback_Is_Answered:All/Echo_Methods.*")});
     ASSERT_TRUE(probe.waitForFinished(60000));
     const QString output = QString::fromLocal8Bit(probe.readAll());
     std::cout << output.toStdString();
@@ -139,12 +140,15 @@ public:
         Far = QStringLiteral("tessara-far-") + tag;
         const QString near_link = QStringLiteral("tsn") + tag.right(8);
         const QString far_link = QStringLiteral("tsf") + tag.right(8);
-        Ok = Ip({"netns", "add", Near}) && (Near_Made = true) && Ip({"netns", "add", Far}) && (Far_Made = true)
-             && Ip({"link", "add", near_link, "netns", Near, "type", "veth", "peer", "name", far_link, "netns", Far})
+        Ok = Ip({"netns", "add", Near}) && (Near_Made = true) && Ip({"netns", "add", Far})
+             && (Far_Made = true)
+             && Ip({"link", "add", near_link, "netns", Near, "type", "veth", "peer", "name", far_link,
+                    "netns", Far})
              && Ip({"-n", Near, "addr", "add", "10.231.0.1/30", "dev", near_link})
              && Ip({"-n", Far, "addr", "add", "10.231.0.2/30", "dev", far_link})
-             && Ip({"-n", Near, "link", "set", near_link, "up"}) && Ip({"-n", Far, "link", "set", far_link, "up"})
-             && Ip({"-n", Near, "link", "set", "lo", "up"}) && Ip({"-n", Far, "link", "set", "lo", "up"});
+             && Ip({"-n", Near, "link", "set", near_link, "up"})
+             && Ip({"-n", Far, "link", "set", far_link, "up"}) && Ip({"-n", Near, "link", "set", "lo", "up"})
+             && Ip({"-n", Far, "link", "set", "lo", "up"});
     }
     ~TNamespace_Pair()
     {
@@ -191,9 +195,11 @@ private:
         QProcess p;
         p.setProcessChannelMode(QProcess::MergedChannels);
         p.start(QStringLiteral("ip"), args);
-        const bool done = p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+        const bool done =
+            p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
         if (!done)
-            Last_Error = QStringLiteral("ip %1: %2").arg(args.join(u' '), QString::fromLocal8Bit(p.readAll()));
+            Last_Error =
+                QStringLiteral("ip %1: %2").arg(args.join(u' '), QString::fromLocal8Bit(p.readAll()));
         return done;
     }
 

@@ -10,11 +10,26 @@
 namespace {
 
 const char* const Operation_Elements[20] = {
-    "Ope_Protection_Enabled", "Ope_GoToBoot_Before", "Ope_GoToApp_Before", "Ope_IP_Address",
-    "Ope_Port",               "Ope_Port_Sec",        "Ope_Erase_Memory",   "Ope_FileName",
-    "Ope_Start_Address",      "Ope_Memory_Type",     "Ope_Bank_Type",      "Ope_Read_Back",
-    "Ope_Write_CSS",          "Ope_Address_CSS",     "Ope_Command_CSS",    "Ope_Write_Internal_Data",
-    "Ope_WID_Address",        "Ope_WID_Command",     "Ope_WID_Data",       "Ope_GoToApp_After",
+    "Ope_Protection_Enabled",
+    "Ope_GoToBoot_Before",
+    "Ope_GoToApp_Before",
+    "Ope_IP_Address",
+    "Ope_Port",
+    "Ope_Port_Sec",
+    "Ope_Erase_Memory",
+    "Ope_FileName",
+    "Ope_Start_Address",
+    "Ope_Memory_Type",
+    "Ope_Bank_Type",
+    "Ope_Read_Back",
+    "Ope_Write_CSS",
+    "Ope_Address_CSS",
+    "Ope_Command_CSS",
+    "Ope_Write_Internal_Data",
+    "Ope_WID_Address",
+    "Ope_WID_Command",
+    "Ope_WID_Data",
+    "Ope_GoToApp_After",
 };
 
 enum TKind { Firmware, First_Bank, Second_Bank };
@@ -73,8 +88,8 @@ protected:
     {
         const QByteArray bytes = Read_File_Bytes(App_Dir + QStringLiteral("/Ethernet_Update.xml"));
         EXPECT_FALSE(bytes.startsWith("<?xml")) << "no declaration is written";
-        EXPECT_TRUE(Doc.load_buffer(bytes.constData(), size_t(bytes.size()), pugi::parse_default | pugi::parse_comments,
-                                    pugi::encoding_utf8));
+        EXPECT_TRUE(Doc.load_buffer(bytes.constData(), size_t(bytes.size()),
+                                    pugi::parse_default | pugi::parse_comments, pugi::encoding_utf8));
         for (pugi::xml_node n : Doc.children())
             EXPECT_EQ(n.type(), pugi::node_element) << "only the root at document level";
         struct : pugi::xml_tree_walker {
@@ -115,10 +130,14 @@ TEST_P(Updater_Parameter_File, Holds_The_Chosen_Operations_Element_By_Element)
 
     ASSERT_STREQ(root.name(), "Ethernet_Update");
     const std::vector<std::pair<std::string, std::string>> header = {
-        {"Version", "1000"},          {"Title", "Norvik - CF52018 Ethernet Update"},
-        {"IP_Address_Dev", "192.168.2.205"}, {"Application_Port", "10000"},
-        {"Boot_Port", "2008"},        {"Boot_Port_Sec", "2007"},
-        {"Address_Protection", "0x07800"},   {"Protections", ""},
+        {"Version", "1000"},
+        {"Title", "Norvik - CF52018 Ethernet Update"},
+        {"IP_Address_Dev", "192.168.2.205"},
+        {"Application_Port", "10000"},
+        {"Boot_Port", "2008"},
+        {"Boot_Port_Sec", "2007"},
+        {"Address_Protection", "0x07800"},
+        {"Protections", ""},
         {"Operations", ""}};
     std::vector<std::pair<std::string, std::string>> children;
     for (pugi::xml_node child : root.children())
@@ -159,13 +178,15 @@ TEST_P(Updater_Parameter_File, Holds_The_Chosen_Operations_Element_By_Element)
     EXPECT_EQ(actual, expected);
 
     const QByteArray bytes = Read_File_Bytes(App_Dir + QStringLiteral("/Ethernet_Update.xml"));
-    EXPECT_EQ(bytes.contains("Sim52018.sim"), c.Option != 2) << "the firmware is named only when it is written";
+    EXPECT_EQ(bytes.contains("Sim52018.sim"), c.Option != 2)
+        << "the firmware is named only when it is written";
 }
 
 INSTANTIATE_TEST_SUITE_P(Options, Updater_Parameter_File,
                          ::testing::Values(TOption_Case{0, true, {Firmware, First_Bank, Second_Bank}},
                                            TOption_Case{0, false, {Firmware, First_Bank, Second_Bank}},
-                                           TOption_Case{1, true, {Firmware}}, TOption_Case{1, false, {Firmware}},
+                                           TOption_Case{1, true, {Firmware}},
+                                           TOption_Case{1, false, {Firmware}},
                                            TOption_Case{2, true, {First_Bank, Second_Bank}},
                                            TOption_Case{2, false, {First_Bank, Second_Bank}}));
 
