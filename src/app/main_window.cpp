@@ -6,6 +6,7 @@
 #include "app/messages.h"
 #include "app/url_opener.h"
 #include "app/window_style_ui.h"
+#include "update/boot_dialog.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -54,6 +55,7 @@ TFTessaraFirmWare::TFTessaraFirmWare(TApp_State& app, QWidget* parent)
 
     // The other windows, once each, in their fixed order.
     FAbout = new TFAbout(App, this);
+    FBoot = new TFBoot(App, this);
 }
 
 TFTessaraFirmWare::~TFTessaraFirmWare() = default;
@@ -257,6 +259,7 @@ void TFTessaraFirmWare::Change_Language()
     Set_Lang();
     // The other windows, in this order: new, open, options, update, parameters,
     // known certificates, variables.
+    FBoot->Set_Lang();
 }
 
 bool TFTessaraFirmWare::Save_Setting()
@@ -280,6 +283,13 @@ void TFTessaraFirmWare::Create_New_Project()
 
 void TFTessaraFirmWare::Update_Device()
 {
+    Open_Update_Dialog();
+}
+
+void TFTessaraFirmWare::Open_Update_Dialog()
+{
+    FBoot->Form_Type = 1;
+    FBoot->exec();
 }
 
 void TFTessaraFirmWare::Btn_Click(QPushButton* sender)

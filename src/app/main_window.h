@@ -10,6 +10,7 @@ class QPushButton;
 class QTimer;
 struct TApp_State;
 class TFAbout;
+class TFBoot;
 
 // The main window: the numbered steps, the header of the active configuration, the
 // header buttons (About, Options, Close) and the start-up sequence.
@@ -35,6 +36,8 @@ public:
     void Open_Project();
     void Create_New_Project();
     void Update_Device();
+    // Opens the update dialog in its Ethernet mode (after the bank files are written).
+    void Open_Update_Dialog();
 
     QTimer* Timer_Update = nullptr;
 
@@ -77,4 +80,5 @@ private:
 
     // The other windows, created once after the start-up sequence and reused.
     TFAbout* FAbout = nullptr;
+    TFBoot* FBoot = nullptr;
 };

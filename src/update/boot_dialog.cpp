@@ -1,0 +1,314 @@
+#include "update/boot_dialog.h"
+
+#include "app/app_state.h"
+#include "app/build_identity.h"
+#include "app/messages.h"
+#include "app/window_style_ui.h"
+#include "tables/value_helpers.h"
+#include "update/echo_client.h"
+#include "update/ping_check.h"
+#include "update/update_run.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+
+namespace {
+
+constexpr int Client_Width = 449;
+constexpr int Title_Height = 69;
+constexpr int IP_Address_Height = 49;
+constexpr int Options_Height = 72;
+constexpr int Button_Height = 40;
+constexpr int Field_Width = 41;
+constexpr int Field_Step = 55;
+constexpr int Left = 16;
+
+// The run's message boxes appear with the normal pointer, the wait cursor comes back
+// after them.
+class TCursor_Free_Messages : public TMessages {
+public:
+    explicit TCursor_Free_Messages(TMessages* inner)
+        : Inner(inner)
+    {
+    }
+    void Error(const QString& text) override
+    {
+        Show([&] { Inner->Error(text); });
+    }
+    void Warning(const QString& text) override
+    {
+        Show([&] { Inner->Warning(text); });
+    }
+    bool Question(const QString& text) override
+    {
+        bool answer = false;
+        Show([&] { answer = Inner->Question(text); });
+        return answer;
+    }
+
+private:
+    template <typename F> void Show(F&& show)
+    {
+        if (!Inner)
+            return;
+        QApplication::restoreOverrideCursor();
+        show();
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    TMessages* Inner;
+};
+
+QFont Body_Font()
+{
+    return QFont(Window_Style::Font_Family(), 9);
+}
+
+} // namespace
+
+TFBoot::TFBoot(TApp_State& app, QWidget* parent, TEcho_Client* echo_client, TCheck_Clock* clock)
+    : QDialog(parent)
+    , App(app)
+{
+    if (!echo_client) {
+        Own_Echo_Client = std::make_unique<TSystem_Echo_Client>(TPing_Check::Echo_Timeout_Ms);
+        echo_client = Own_Echo_Client.get();
+    }
+    if (!clock) {
+        Own_Clock = std::make_unique<TSystem_Clock>();
+        clock = Own_Clock.get();
+    }
+    Check = std::make_unique<TPing_Check>(*echo_client, *clock);
+
+    setObjectName(QStringLiteral("FBoot"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setModal(true);
+    Window_Style::Apply_Background(this);
+    setFont(Body_Font());
+
+    const auto panel = [this](const char* name) {
+        auto* p = new QWidget(this);
+        p->setObjectName(QString::fromLatin1(name));
+        return p;
+    };
+    P_Title = panel("P_Title");
+    P_IP_Address = panel("P_IP_Address");
+    P_Options = panel("P_Options");
+    P_Button = panel("P_Button");
+
+    L_SW_Code = new QLabel(P_Title);
+    L_SW_Code->setObjectName(QStringLiteral("L_SW_Code"));
+    L_SW_Code->setGeometry(Left, 8, 260, 36);
+    Window_Style::Style_SW_Code(L_SW_Code);
+    L_SW_Desc = new QLabel(P_Title);
+    L_SW_Desc->setObjectName(QStringLiteral("L_SW_Desc"));
+    L_SW_Desc->setGeometry(Left, 44, Client_Width - 2 * Left, 20);
+    Window_Style::Style_SW_Desc(L_SW_Desc);
+
+    L_IP_Address = new QLabel(P_IP_Address);
+    L_IP_Address->setObjectName(QStringLiteral("L_IP_Address"));
+    L_IP_Address->setGeometry(Left, 2, Client_Width - 2 * Left, 18);
+    QLineEdit** fields[] = {&E_IP1, &E_IP2, &E_IP3, &E_IP4};
+    for (int k = 0; k < 4; ++k) {
+        auto* e = new QLineEdit(QStringLiteral("0"), P_IP_Address);
+        e->setObjectName(QStringLiteral("E_IP%1").arg(k + 1));
+        e->setGeometry(Left + k * Field_Step, 22, Field_Width, 22);
+        e->setAlignment(Qt::AlignCenter);
+        e->installEventFilter(this);
+        *fields[k] = e;
+        if (k < 3) {
+            auto* dot = new QLabel(QStringLiteral("."), P_IP_Address);
+            dot->setGeometry(Left + k * Field_Step + Field_Width, 22, Field_Step - Field_Width, 22);
+            dot->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+            QFont bold = Body_Font();
+            bold.setBold(true);
+            dot->setFont(bold);
+        }
+    }
+
+    L_Update_Option = new QLabel(P_Options);
+    L_Update_Option->setObjectName(QStringLiteral("L_Update_Option"));
+    L_Update_Option->setGeometry(Left, 6, Client_Width - 2 * Left, 18);
+    CB_Update_Options = new QComboBox(P_Options);
+    CB_Update_Options->setObjectName(QStringLiteral("CB_Update_Options"));
+    CB_Update_Options->setEditable(false);
+    CB_Update_Options->setGeometry(Left, 28, 236, 24);
+    CB_Update_Option_Read_Back = new QCheckBox(P_Options);
+    CB_Update_Option_Read_Back->setObjectName(QStringLiteral("CB_Update_Option_Read_Back"));
+    CB_Update_Option_Read_Back->setGeometry(Left + 236 + 20, 30, Client_Width - (Left + 236 + 20) - Left, 20);
+
+    auto* line = new QFrame(P_Button);
+    line->setGeometry(10, 0, Client_Width - 20, 1);
+    line->setStyleSheet(QStringLiteral("background: #b8b2a0;"));
+    Btn_Update = new QPushButton(P_Button);
+    Btn_Update->setObjectName(QStringLiteral("Btn_Update"));
+    Btn_Update->setGeometry(Client_Width - Left - 190, 6, 190, 28);
+    Btn_Cancel = new QPushButton(P_Button);
+    Btn_Cancel->setObjectName(QStringLiteral("Btn_Cancel"));
+    Btn_Cancel->setGeometry(Client_Width - Left - 190 - 8 - 110, 6, 110, 28);
+    // Enter in an address field neither closes the dialog nor starts an update.
+    Btn_Update->setAutoDefault(false);
+    Btn_Cancel->setAutoDefault(false);
+    connect(Btn_Cancel, &QPushButton::clicked, this, &TFBoot::reject);
+    connect(Btn_Update, &QPushButton::clicked, this, &TFBoot::Btn_UpdateClick);
+
+    setTabOrder(E_IP1, E_IP2);
+    setTabOrder(E_IP2, E_IP3);
+    setTabOrder(E_IP3, E_IP4);
+    setTabOrder(E_IP4, CB_Update_Options);
+    setTabOrder(CB_Update_Options, CB_Update_Option_Read_Back);
+    setTabOrder(CB_Update_Option_Read_Back, Btn_Cancel);
+    setTabOrder(Btn_Cancel, Btn_Update);
+
+    Set_Lang();
+}
+
+TFBoot::~TFBoot() = default;
+
+void TFBoot::Set_Lang()
+{
+    const TLang_Strings& t = App.Lang;
+    // Form_Type 1 (Ethernet) is the only mode of this build.
+    setWindowTitle(t[1002]);
+    L_SW_Desc->setText(t[1003]);
+    L_IP_Address->setText(t[1006]);
+    E_IP1->setToolTip(t[1021]);
+    E_IP2->setToolTip(t[1022]);
+    E_IP3->setToolTip(t[1023]);
+    E_IP4->setToolTip(t[1024]);
+    L_Update_Option->setText(t[1014]);
+    CB_Update_Options->clear();
+    CB_Update_Options->addItems({t[1015], t[1016], t[1017]});
+    CB_Update_Options->setCurrentIndex(0);
+    CB_Update_Options->setToolTip(t[1032]);
+    CB_Update_Option_Read_Back->setText(t[1018]);
+    CB_Update_Option_Read_Back->setToolTip(t[1033]);
+    Btn_Cancel->setText(t[1019]);
+    Btn_Cancel->setToolTip(t[1034]);
+    Btn_Update->setText(t[1020]);
+    Btn_Update->setToolTip(t[1035]);
+}
+
+void TFBoot::Form_Show()
+{
+    Set_Lang();
+    L_SW_Code->setText(QString::fromLatin1(Build_Identity::Software_Code));
+
+    // Panels from the top down, the buttons at the bottom.
+    int y = 0;
+    for (auto [p, h] :
+         {std::pair{P_Title, Title_Height}, {P_IP_Address, IP_Address_Height}, {P_Options, Options_Height}}) {
+        p->setGeometry(0, y, Client_Width, h);
+        y += h;
+    }
+    P_Button->setGeometry(0, y, Client_Width, Button_Height);
+    setFixedSize(Client_Width, y + Button_Height);
+
+    // A remembered address that does not split into four numbers leaves the fields as
+    // they are.
+    if (!App.Settings.Device_Address.isEmpty()) {
+        const TIP_Split split = Split_IP_Address(App.Settings.Device_Address);
+        if (split.Ok) {
+            E_IP1->setText(split.Octets[0]);
+            E_IP2->setText(split.Octets[1]);
+            E_IP3->setText(split.Octets[2]);
+            E_IP4->setText(split.Octets[3]);
+        }
+    }
+    if (App.Update_Option_Index >= 0 && App.Update_Option_Index < CB_Update_Options->count())
+        CB_Update_Options->setCurrentIndex(App.Update_Option_Index);
+    CB_Update_Option_Read_Back->setChecked(App.Read_Back);
+    E_IP1->setFocus();
+}
+
+void TFBoot::showEvent(QShowEvent* event)
+{
+    Form_Show();
+    QDialog::showEvent(event);
+    if (parentWidget() == nullptr || !parentWidget()->isVisible()) {
+        if (QScreen* s = screen())
+            move(s->availableGeometry().center() - rect().center());
+    }
+}
+
+bool TFBoot::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress
+        && (watched == E_IP1 || watched == E_IP2 || watched == E_IP3 || watched == E_IP4)) {
+        if (static_cast<QKeyEvent*>(event)->text() == QStringLiteral(".")) {
+            QLineEdit* next = watched == E_IP1   ? E_IP2
+                              : watched == E_IP2 ? E_IP3
+                              : watched == E_IP3 ? E_IP4
+                                                 : nullptr;
+            if (next && next->isEnabled() && next->isVisible())
+                next->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+QString TFBoot::Address_Text() const
+{
+    return E_IP1->text() + u'.' + E_IP2->text() + u'.' + E_IP3->text() + u'.' + E_IP4->text();
+}
+
+int TFBoot::ping_res() const
+{
+    return Check->ping_res;
+}
+
+bool TFBoot::Send_Ping()
+{
+    return Check->Send_Ping(Address_Text());
+}
+
+void TFBoot::Set_Busy(bool busy)
+{
+    Busy = busy;
+    Btn_Update->setEnabled(!busy);
+    Btn_Cancel->setEnabled(!busy);
+    if (busy)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+void TFBoot::Btn_UpdateClick()
+{
+    if (Busy)
+        return;
+    TUpdate_Inputs inputs;
+    inputs.Device_Address = Address_Text();
+    inputs.Update_Option = CB_Update_Options->currentIndex();
+    inputs.Read_Back = CB_Update_Option_Read_Back->isChecked();
+    TCursor_Free_Messages messages(App.Messages);
+    Set_Busy(true);
+    Run_Update(App, inputs, *Check, &messages);
+    Set_Busy(false);
+}
+
+void TFBoot::reject()
+{
+    // The check hands window messages on while it waits; the dialog stays open until the
+    // run it started has ended.
+    if (Busy)
+        return;
+    QDialog::reject();
+}
+
+void TFBoot::closeEvent(QCloseEvent* event)
+{
+    if (Busy) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}

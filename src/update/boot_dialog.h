@@ -1,0 +1,78 @@
+#pragma once
+
+#include "lang/lang_window.h"
+
+#include <QDialog>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QWidget;
+struct TApp_State;
+class TCheck_Clock;
+class TEcho_Client;
+class TPing_Check;
+
+// The update dialog: the device address, what to update, the reachability check and
+// the hand-over to the updater. Created once and reused; the texts are applied each
+// time it is shown.
+class TFBoot : public QDialog, public TLang_Window {
+    Q_OBJECT
+
+public:
+    // Without an echo client or clock of its own, the dialog uses the system's.
+    TFBoot(TApp_State& app, QWidget* parent = nullptr, TEcho_Client* echo_client = nullptr,
+           TCheck_Clock* clock = nullptr);
+    ~TFBoot() override;
+
+    void Set_Lang() override;
+    // The reachability check on the address as typed in the four fields.
+    bool Send_Ping();
+    // The update run of the button "Execute Update Firmware".
+    void Btn_UpdateClick();
+    // The address of the four fields joined with ".", as typed.
+    QString Address_Text() const;
+    int ping_res() const;
+    bool Is_Busy() const { return Busy; }
+
+    // 1 = Ethernet, the only mode of this build.
+    int Form_Type = 1;
+
+public slots:
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Form_Show();
+    void Set_Busy(bool busy);
+
+    TApp_State& App;
+    std::unique_ptr<TEcho_Client> Own_Echo_Client;
+    std::unique_ptr<TCheck_Clock> Own_Clock;
+    std::unique_ptr<TPing_Check> Check;
+    bool Busy = false;
+
+    QWidget* P_Title = nullptr;
+    QWidget* P_IP_Address = nullptr;
+    QWidget* P_Options = nullptr;
+    QWidget* P_Button = nullptr;
+    QLabel* L_SW_Code = nullptr;
+    QLabel* L_SW_Desc = nullptr;
+    QLabel* L_IP_Address = nullptr;
+    QLineEdit* E_IP1 = nullptr;
+    QLineEdit* E_IP2 = nullptr;
+    QLineEdit* E_IP3 = nullptr;
+    QLineEdit* E_IP4 = nullptr;
+    QLabel* L_Update_Option = nullptr;
+    QComboBox* CB_Update_Options = nullptr;
+    QCheckBox* CB_Update_Option_Read_Back = nullptr;
+    QPushButton* Btn_Cancel = nullptr;
+    QPushButton* Btn_Update = nullptr;
+};

@@ -1,0 +1,61 @@
+#include "update/ping_check.h"
+
+#include "update/echo_client.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+TSystem_Clock::TSystem_Clock()
+{
+    Timer.start();
+}
+
+qint64 TSystem_Clock::Now_Ms()
+{
+    return Timer.elapsed();
+}
+
+void TSystem_Clock::Pause_Ms(int ms)
+{
+    QThread::msleep(ulong(ms));
+    if (QCoreApplication::instance())
+        QCoreApplication::processEvents();
+}
+
+TPing_Check::TPing_Check(TEcho_Client& client, TCheck_Clock& clock)
+    : Client(client)
+    , Clock(clock)
+{
+}
+
+void TPing_Check::PingReply(int bytes_received)
+{
+    ping_res = bytes_received > 0 ? 1 : 2;
+}
+
+bool TPing_Check::Send_Ping(const QString& address)
+{
+    ping_res = 0;
+    Error.clear();
+    const qint64 start = Clock.Now_Ms();
+    if (!Client.Set_Host(address)) {
+        Error = QStringLiteral("not a usable address: %1").arg(address);
+        return false;
+    }
+    int successes = 0;
+    do {
+        const qint64 t = Clock.Now_Ms();
+        const TEcho_Result reply = Client.Echo();
+        if (!reply.Ok) {
+            Error = reply.Error;
+            return false;
+        }
+        PingReply(reply.Bytes);
+        do {
+            Clock.Pause_Ms(Pause_Ms);
+        } while (ping_res == 0 && Clock.Now_Ms() - t <= Echo_Timeout_Ms);
+        if (ping_res == 1 && ++successes == Answers_Needed)
+            break;
+    } while (Clock.Now_Ms() - start <= Limit_Ms);
+    return ping_res == 1;
+}

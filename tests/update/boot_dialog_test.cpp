@@ -1,0 +1,304 @@
+#include "app/app_state.h"
+#include "support/test_support.h"
+#include "update/boot_dialog.h"
+#include "update_fakes.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+class Boot_Dialog : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Dir.isValid());
+        App.Set_App_Dir(Dir.path());
+        App.Create_App_Folders();
+        App.Project_Dir = App.Projects_Dir + QStringLiteral("/Demo");
+        App.Set_Files();
+        App.Messages = &Messages;
+        App.Program_Starter = &Starter;
+        Dialog = std::make_unique<TFBoot>(App, nullptr, &Client, &Clock);
+    }
+    void TearDown() override
+    {
+        if (Dialog)
+            Dialog->hide();
+    }
+
+    template <typename T> T* Child(const char* name)
+    {
+        T* w = Dialog->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+    QLineEdit* Field(int k) { return Child<QLineEdit>(("E_IP" + std::to_string(k)).c_str()); }
+    QStringList Fields() { return {Field(1)->text(), Field(2)->text(), Field(3)->text(), Field(4)->text()}; }
+    void Set_Fields(const QStringList& texts)
+    {
+        for (int k = 0; k < 4; ++k)
+            Field(k + 1)->setText(texts[k]);
+    }
+    void Show()
+    {
+        Dialog->show();
+        QCoreApplication::processEvents();
+    }
+    void Reopen()
+    {
+        Dialog->hide();
+        Show();
+    }
+    void Click_Update() { Child<QPushButton>("Btn_Update")->click(); }
+    QString Parameter_File() const { return App.App_Dir + QStringLiteral("/Ethernet_Update.xml"); }
+
+    QTemporaryDir Dir;
+    TApp_State App;
+    TFake_Messages Messages;
+    TFake_Program_Starter Starter;
+    TFake_Clock Clock;
+    TFake_Echo_Client Client{Clock, [](int, qint64) { return Answered(); }};
+    std::unique_ptr<TFBoot> Dialog;
+};
+
+TEST_F(Boot_Dialog, First_Opening_Shows_The_Defaults)
+{
+    Show();
+    EXPECT_EQ(Dialog->windowTitle(), QStringLiteral("Update Device by Ethernet (UDP)"));
+    EXPECT_EQ(Child<QLabel>("L_SW_Code")->text(), QStringLiteral("CF52018"));
+    EXPECT_EQ(Child<QLabel>("L_SW_Desc")->text(), QStringLiteral("Update Device Using the Ethernet Port"));
+    EXPECT_EQ(Fields(), (QStringList{"192", "168", "2", "205"}));
+    auto* options = Child<QComboBox>("CB_Update_Options");
+    EXPECT_FALSE(options->isEditable());
+    EXPECT_EQ(options->count(), 3);
+    EXPECT_EQ(options->currentText(), QStringLiteral("Firmware + Configuration"));
+    EXPECT_EQ(options->itemText(1), QStringLiteral("Firmware"));
+    EXPECT_EQ(options->itemText(2), QStringLiteral("Configuration"));
+    EXPECT_TRUE(Child<QCheckBox>("CB_Update_Option_Read_Back")->isChecked());
+    EXPECT_EQ(Dialog->focusWidget(), Field(1));
+    EXPECT_EQ(Dialog->size(), QSize(449, 230));
+    EXPECT_EQ(Child<QWidget>("P_Button")->geometry(), QRect(0, 190, 449, 40));
+    EXPECT_EQ(Field(1)->width(), 41);
+    EXPECT_EQ(Field(3)->toolTip(), QStringLiteral("Insert third byte of IP Address"));
+    EXPECT_EQ(Child<QPushButton>("Btn_Update")->toolTip(), QStringLiteral("Start the update of Device"));
+}
+
+TEST_F(Boot_Dialog, Remembered_Address_Fills_The_Fields_Only_When_It_Splits)
+{
+    struct TCase {
+        const char* Remembered;
+        QStringList Expected;
+    };
+    const QStringList previous{"10", "0", "0", "9"};
+    const TCase cases[] = {
+        {" 10 . 1 .2. 33 ", {"10", "1", "2", "33"}},
+        {"1.2.3", previous},
+        {"1.2.3.256", previous},
+        {"1.2.x.4", previous},
+        {"1.2.3.4.5", previous},
+        {"", previous},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Remembered);
+        Dialog->hide();
+        Set_Fields(previous);
+        App.Settings.Device_Address = QString::fromLatin1(c.Remembered);
+        Show();
+        EXPECT_EQ(Fields(), c.Expected);
+    }
+}
+
+TEST_F(Boot_Dialog, A_Dot_Moves_To_The_Next_Field_And_Is_Swallowed)
+{
+    Show();
+    Set_Fields({"", "", "", ""});
+    Field(1)->setFocus();
+    for (const QChar c : QStringLiteral("10.231.7.12.5")) {
+        QWidget* target = Dialog->focusWidget();
+        ASSERT_NE(target, nullptr);
+        QTest::keyClick(target, c.toLatin1());
+    }
+    EXPECT_EQ(Fields(), (QStringList{"10", "231", "7", "125"}));
+    EXPECT_EQ(Dialog->focusWidget(), Field(4));
+
+    // When the next field cannot take the focus, the dot is still swallowed and the focus stays.
+    Field(3)->setEnabled(false);
+    Field(2)->setFocus();
+    QTest::keyClick(Field(2), '.');
+    EXPECT_EQ(Dialog->focusWidget(), Field(2));
+    EXPECT_EQ(Field(2)->text(), QStringLiteral("231"));
+    // Other keys reach the fields unfiltered.
+    QTest::keyClicks(Field(2), "a ");
+    EXPECT_EQ(Field(2)->text(), QStringLiteral("231a "));
+}
+
+TEST_F(Boot_Dialog, Answered_Device_Is_Remembered_And_Handed_To_The_Updater)
+{
+    Show();
+    Set_Fields({"192", "168", "2", "205"});
+    Child<QComboBox>("CB_Update_Options")->setCurrentIndex(1);
+    Child<QCheckBox>("CB_Update_Option_Read_Back")->setChecked(false);
+    App.Settings.Device_Address = QStringLiteral("10.9.9.9");
+    Click_Update();
+
+    EXPECT_TRUE(Messages.Shown.isEmpty()) << Messages.Shown.join(u'|').toStdString();
+    EXPECT_EQ(Client.Hosts, QStringList{"192.168.2.205"});
+    EXPECT_EQ(App.Settings.Device_Address, QStringLiteral("192.168.2.205"));
+    EXPECT_EQ(App.Update_Option_Index, 1);
+    EXPECT_FALSE(App.Read_Back);
+    const QByteArray file = Read_File_Bytes(Parameter_File());
+    EXPECT_TRUE(file.contains("<IP_Address_Dev>192.168.2.205</IP_Address_Dev>"));
+    EXPECT_TRUE(file.contains("<Ope_Read_Back>0</Ope_Read_Back>"));
+    ASSERT_EQ(Starter.Calls.size(), 1u);
+    EXPECT_EQ(Starter.Calls[0].Program, App.App_Dir + QStringLiteral("/Ethernet_Update.exe"));
+    EXPECT_EQ(Starter.Calls[0].Parameter, QString());
+    EXPECT_EQ(Starter.Calls[0].Tipo, 0);
+    EXPECT_TRUE(Dialog->isVisible()) << "the dialog stays open";
+    EXPECT_TRUE(Child<QPushButton>("Btn_Update")->isEnabled());
+
+    // The option and the flag come back at the next opening; the address too.
+    Child<QComboBox>("CB_Update_Options")->setCurrentIndex(2);
+    Set_Fields({"1", "1", "1", "1"});
+    Reopen();
+    EXPECT_EQ(Child<QComboBox>("CB_Update_Options")->currentText(), QStringLiteral("Firmware"));
+    EXPECT_FALSE(Child<QCheckBox>("CB_Update_Option_Read_Back")->isChecked());
+    EXPECT_EQ(Fields(), (QStringList{"192", "168", "2", "205"}));
+}
+
+TEST_F(Boot_Dialog, Failed_Check_Shows_Its_Message_And_Changes_Nothing)
+{
+    struct TCase {
+        const char* Name;
+        QStringList Fields;
+        TFake_Echo_Client::TScript Device;
+        QStringList Warnings;
+        QStringList Errors;
+    };
+    const TCase cases[] = {
+        {"silent device",
+         {"10", "231", "0", "2"},
+         [](int, qint64) { return Silent(); },
+         {"Device Not Found!"},
+         {}},
+        {"letters",
+         {"10", "231", "x", "2"},
+         [](int, qint64) { return Answered(); },
+         {},
+         {"Error!!! Check the Ip Address"}},
+        {"above 255",
+         {"10", "231", "256", "2"},
+         [](int, qint64) { return Answered(); },
+         {},
+         {"Error!!! Check the Ip Address"}},
+        {"empty field",
+         {"10", "", "0", "2"},
+         [](int, qint64) { return Answered(); },
+         {},
+         {"Error!!! Check the Ip Address"}},
+        {"echo cannot be sent",
+         {"10", "231", "0", "2"},
+         [](int, qint64) {
+             return TFake_Echo{false, 0, 1};
+         },
+         {},
+         {"Error!!! Check the Ip Address"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Messages = {};
+        Starter.Calls.clear();
+        QFile::remove(Parameter_File());
+        App.Settings.Device_Address = QStringLiteral("10.0.0.1");
+        App.Update_Option_Index = 0;
+        App.Read_Back = true;
+        Client.Script = c.Device;
+        Show();
+        Set_Fields(c.Fields);
+        Child<QComboBox>("CB_Update_Options")->setCurrentIndex(2);
+        Child<QCheckBox>("CB_Update_Option_Read_Back")->setChecked(false);
+        Click_Update();
+        EXPECT_EQ(Messages.Warnings, c.Warnings);
+        EXPECT_EQ(Messages.Errors, c.Errors);
+        EXPECT_EQ(App.Settings.Device_Address, QStringLiteral("10.0.0.1"));
+        EXPECT_EQ(App.Update_Option_Index, 0);
+        EXPECT_TRUE(App.Read_Back);
+        EXPECT_FALSE(QFile::exists(Parameter_File()));
+        EXPECT_TRUE(Starter.Calls.empty());
+        EXPECT_TRUE(Dialog->isVisible());
+        Dialog->hide();
+    }
+}
+
+TEST_F(Boot_Dialog, Unwritable_Parameter_File_Is_Reported_And_The_Updater_Not_Started)
+{
+    // The program folder is a plain file: nothing can be written inside it.
+    App.Set_App_Dir(Dir.path() + QStringLiteral("/not_a_folder"));
+    Write_File_Bytes(App.App_Dir, "x");
+    Show();
+    Set_Fields({"10", "231", "0", "2"});
+    Click_Update();
+    ASSERT_EQ(Messages.Errors.size(), 1);
+    EXPECT_NE(Messages.Errors[0], QStringLiteral("Error!!! Check the Ip Address"));
+    EXPECT_TRUE(Starter.Calls.empty());
+    EXPECT_TRUE(Dialog->isVisible());
+}
+
+TEST_F(Boot_Dialog, Missing_Updater_Ends_The_Run_Silently_After_Writing_The_File)
+{
+    Starter.Starts = false;
+    Show();
+    Set_Fields({"10", "231", "0", "2"});
+    Click_Update();
+    EXPECT_TRUE(Messages.Shown.isEmpty());
+    EXPECT_TRUE(QFile::exists(Parameter_File()));
+    EXPECT_EQ(Starter.Calls.size(), 1u);
+}
+
+TEST_F(Boot_Dialog, While_The_Check_Runs_The_Dialog_Is_Busy)
+{
+    Show();
+    Set_Fields({"10", "231", "0", "2"});
+    QStringList seen;
+    Client.During_Echo = [&] {
+        const QCursor* cursor = QApplication::overrideCursor();
+        seen << QStringLiteral("update enabled=%1 wait cursor=%2")
+                    .arg(Child<QPushButton>("Btn_Update")->isEnabled())
+                    .arg(cursor && cursor->shape() == Qt::WaitCursor);
+        // Cancel and the close box do nothing until the run has ended.
+        Dialog->reject();
+        Dialog->close();
+    };
+    Click_Update();
+    EXPECT_EQ(seen, (QStringList{"update enabled=0 wait cursor=1", "update enabled=0 wait cursor=1"}));
+    EXPECT_TRUE(Dialog->isVisible());
+    EXPECT_TRUE(Child<QPushButton>("Btn_Update")->isEnabled());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    Child<QPushButton>("Btn_Cancel")->click();
+    EXPECT_FALSE(Dialog->isVisible());
+    EXPECT_EQ(Dialog->result(), QDialog::Rejected);
+}
+
+TEST_F(Boot_Dialog, Language_Change_Refills_The_Options)
+{
+    Show();
+    Child<QComboBox>("CB_Update_Options")->setCurrentIndex(2);
+    App.Lang.Set(1015, QStringLiteral("Firmware + Konfiguration"));
+    App.Lang.Set(1020, QStringLiteral("Aktualisieren"));
+    Dialog->Set_Lang();
+    auto* options = Child<QComboBox>("CB_Update_Options");
+    EXPECT_EQ(options->count(), 3);
+    EXPECT_EQ(options->currentIndex(), 0);
+    EXPECT_EQ(options->currentText(), QStringLiteral("Firmware + Konfiguration"));
+    EXPECT_EQ(Child<QPushButton>("Btn_Update")->text(), QStringLiteral("Aktualisieren"));
+}
+
+} // namespace
