@@ -4,6 +4,10 @@
 #include "app/app_state.h"
 #include "app/build_identity.h"
 #include "app/messages.h"
+#include "app/options/soft_options_dialog.h"
+#include "app/options/version_check.h"
+#include "app/store/new_project_dialog.h"
+#include "app/store/open_conf_dialog.h"
 #include "app/url_opener.h"
 #include "app/window_style_ui.h"
 
@@ -53,6 +57,9 @@ TFTessaraFirmWare::TFTessaraFirmWare(TApp_State& app, QWidget* parent)
 
     // The other windows, once each, in their fixed order.
     FAbout = new TFAbout(App, this);
+    FNew_Project = new TFNew_Project(App, this);
+    FOpenConf = new TFOpenConf(App, this);
+    FSoftOptions = new TFSoftOptions(App, [this] { Change_Language(); }, this);
 }
 
 TFTessaraFirmWare::~TFTessaraFirmWare() = default;
@@ -180,6 +187,7 @@ void TFTessaraFirmWare::Form_Create()
     Timer_Update = new QTimer(this);
     Timer_Update->setObjectName(QStringLiteral("Timer_Update"));
     Timer_Update->setInterval(60000);
+    connect(Timer_Update, &QTimer::timeout, this, &TFTessaraFirmWare::Timer_UpdateTimer);
     Evaluate_Update_Timer();
     // 7. Build identity.
     setWindowTitle(QString::fromLatin1(Build_Identity::Main_Window_Title));
@@ -208,8 +216,30 @@ void TFTessaraFirmWare::Evaluate_Update_Timer()
     const bool on = App.Settings.Internet_Enabled && App.Settings.Update_Check_Enabled;
     if (!on)
         Timer_Update->stop();
-    else if (!Timer_Update->isActive())
+    else if (!Timer_Update->isActive() && !Update_Check_Pending)
         Timer_Update->start();
+}
+
+void TFTessaraFirmWare::Timer_UpdateTimer()
+{
+    Timer_Update->stop();
+    // Sent without waiting, so a slow or silent service never freezes the window; the
+    // timer runs again once the answer is in.
+    Update_Check_Pending = true;
+    Check_Version_Async(
+        App.Http_Client, QString::fromLatin1(Build_Identity::Web_Site), this, [this](bool newer) {
+            Update_Check_Pending = false;
+            if (newer) {
+                LL_Update->setText(Notice_Link(QString::fromLatin1(Build_Identity::Web_Site), App.Lang[19]));
+                LL_Update->show();
+            } else {
+                LL_Update->hide();
+            }
+            Timer_Update->setInterval(7200000);
+            // Options may have turned the check off while the answer was on its way.
+            if (App.Settings.Internet_Enabled && App.Settings.Update_Check_Enabled)
+                Timer_Update->start();
+        });
 }
 
 void TFTessaraFirmWare::Update_Header()
@@ -248,6 +278,8 @@ void TFTessaraFirmWare::Set_Lang()
     Btn_TLS_List_Certificates->setToolTip(t[28]);
     Btn_CreateBin->setText(t[17]);
     Btn_CreateBin->setToolTip(t[26]);
+    if (!LL_Update->isHidden())
+        LL_Update->setText(Notice_Link(QString::fromLatin1(Build_Identity::Web_Site), t[19]));
     Update_Header();
 }
 
@@ -256,6 +288,9 @@ void TFTessaraFirmWare::Change_Language()
     Set_Lang();
     // The other windows, in this order: new, open, options, update, parameters,
     // known certificates, variables.
+    FNew_Project->Set_Lang();
+    FOpenConf->Set_Lang();
+    FSoftOptions->Set_Lang();
 }
 
 bool TFTessaraFirmWare::Save_Setting()
@@ -271,10 +306,22 @@ bool TFTessaraFirmWare::Save_Setting()
 
 void TFTessaraFirmWare::Open_Project()
 {
+    if (FOpenConf->exec() != QDialog::Accepted)
+        return;
+    App.Active_Config_Name = FOpenConf->Name_Conf;
+    if (!App.Active_Config_Name.isEmpty())
+        App.Project_Dir = App.Projects_Dir + u'/' + App.Active_Config_Name;
+    else
+        App.Project_Dir.clear();
+    Update_Header();
+    App.Set_Files();
 }
 
 void TFTessaraFirmWare::Create_New_Project()
 {
+    // On OK the dialog has set the name, the folder and the file paths.
+    if (FNew_Project->exec() == QDialog::Accepted)
+        Update_Header();
 }
 
 void TFTessaraFirmWare::Update_Device()
@@ -300,6 +347,10 @@ void TFTessaraFirmWare::Btn_Click(QPushButton* sender)
         return;
     }
     if (sender == Btn_Opz) {
+        if (FSoftOptions->exec() == QDialog::Accepted) {
+            Save_Setting();
+            Evaluate_Update_Timer();
+        }
         return;
     }
     if (!App.Is_Config_Open()) {
