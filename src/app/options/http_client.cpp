@@ -147,7 +147,7 @@ std::optional<qint64> Parse_Length(const QByteArray& text, int base)
 
 QByteArray Http_Request_Bytes(const QString& url)
 {
-    const QUrl u(url, QUrl::StrictMode);
+    const QUrl u(url);
     if (!u.isValid() || u.scheme() != QStringLiteral("http") || u.host().isEmpty())
         return {};
     QByteArray target = u.path(QUrl::FullyEncoded).toLatin1();
