@@ -8,6 +8,9 @@
 
 int main(int argc, char* argv[])
 {
+    // The icons live in the static window library, whose resources are not registered
+    // unless asked for.
+    Q_INIT_RESOURCE(resources);
     QApplication application(argc, argv);
     application.setApplicationName(QStringLiteral("Tessara"));
 

@@ -103,7 +103,10 @@ void TFTessaraFirmWare::Form_Create()
 
     LL_Update = new QLabel(client);
     LL_Update->setObjectName(QStringLiteral("LL_Update"));
-    LL_Update->setGeometry(200, 16, 306, 20);
+    // Two lines between the software code and the icon buttons: translations run longer.
+    LL_Update->setGeometry(176, 8, 334, 40);
+    LL_Update->setWordWrap(true);
+    LL_Update->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     LL_Update->setTextFormat(Qt::RichText);
     LL_Update->setOpenExternalLinks(false);
     connect(LL_Update, &QLabel::linkActivated, this, [this](const QString& link) {

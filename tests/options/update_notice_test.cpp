@@ -166,6 +166,10 @@ TEST_F(Update_Notice, Manual_Check_Shows_A_Link_Or_No_Update)
         else
             EXPECT_EQ(answer->text(), App.Lang[315]);
     }
+    // The answer shown follows a language change.
+    App.Lang.Set(315, QStringLiteral("Kein Update verfügbar"));
+    dialog.Set_Lang();
+    EXPECT_EQ(answer->text(), QStringLiteral("Kein Update verfügbar"));
     emit answer->linkActivated(Download_Page);
     EXPECT_EQ(Urls.Opened, QStringList{Download_Page});
 }

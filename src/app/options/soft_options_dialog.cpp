@@ -180,6 +180,8 @@ void TFSoftOptions::Set_Lang()
     Btn_OK->setText(t[312]);
     Btn_Cancel->setText(t[313]);
     Show_Page_Labels();
+    if (!LL_Check_Update->isHidden())
+        Show_Check_Answer();
 }
 
 void TFSoftOptions::showEvent(QShowEvent* event)
@@ -316,14 +318,19 @@ bool TFSoftOptions::Check_Version()
 void TFSoftOptions::Btn_Check_UpdateClick()
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool newer = Check_Version();
+    Check_Found_Newer = Check_Version();
     QApplication::restoreOverrideCursor();
-    if (newer) {
+    Show_Check_Answer();
+    LL_Check_Update->show();
+}
+
+void TFSoftOptions::Show_Check_Answer()
+{
+    if (Check_Found_Newer) {
         LL_Check_Update->setTextFormat(Qt::RichText);
         LL_Check_Update->setText(Notice_Link(Web_Site(), App.Lang[314]));
     } else {
         LL_Check_Update->setTextFormat(Qt::PlainText);
         LL_Check_Update->setText(App.Lang[315]);
     }
-    LL_Check_Update->show();
 }

@@ -46,6 +46,7 @@ protected:
 
 private:
     void Form_Show();
+    void Show_Check_Answer();
     void Show_Page_Labels();
     QWidget* Make_Language_Tab();
     QWidget* Make_Connection_Tab();
@@ -74,4 +75,7 @@ private:
     QCheckBox* CB_DoubleClick_Auto_Size = nullptr;
     QPushButton* Btn_OK = nullptr;
     QPushButton* Btn_Cancel = nullptr;
+
+    // The last manual check's outcome, shown again in a new language.
+    bool Check_Found_Newer = false;
 };
