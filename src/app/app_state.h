@@ -6,6 +6,7 @@
 
 #include <QString>
 
+class THttp_Client;
 class TMessages;
 class TProgram_Starter;
 class TUrl_Opener;
@@ -41,6 +42,7 @@ struct TApp_State {
     TMessages* Messages = nullptr;
     TUrl_Opener* Url_Opener = nullptr;
     TProgram_Starter* Program_Starter = nullptr;
+    THttp_Client* Http_Client = nullptr; // the version check's GET
 
     // Sets App_Dir and the three folders under it.
     void Set_App_Dir(const QString& dir);

@@ -1,6 +1,7 @@
 #include "app/app_state.h"
 #include "app/main_window.h"
 #include "app/message_box_ui.h"
+#include "app/options/http_client.h"
 #include "app/program_folder.h"
 #include "app/start_program.h"
 
@@ -15,12 +16,14 @@ int main(int argc, char* argv[])
     TMessage_Boxes messages;
     TDesktop_Url_Opener url_opener;
     TProcess_Starter program_starter;
+    TTcp_Http_Client http_client;
 
     TApp_State app;
     app.Set_App_Dir(Resolve_App_Dir(Running_Program_Folders()));
     app.Messages = &messages;
     app.Url_Opener = &url_opener;
     app.Program_Starter = &program_starter;
+    app.Http_Client = &http_client;
 
     TFTessaraFirmWare main_window(app);
     main_window.show();

@@ -4,6 +4,10 @@
 #include "app/app_state.h"
 #include "app/build_identity.h"
 #include "app/messages.h"
+#include "app/options/soft_options_dialog.h"
+#include "app/options/version_check.h"
+#include "app/store/new_project_dialog.h"
+#include "app/store/open_conf_dialog.h"
 #include "app/url_opener.h"
 #include "app/window_style_ui.h"
 #include "update/boot_dialog.h"
@@ -55,6 +59,9 @@ TFTessaraFirmWare::TFTessaraFirmWare(TApp_State& app, QWidget* parent)
 
     // The other windows, once each, in their fixed order.
     FAbout = new TFAbout(App, this);
+    FNew_Project = new TFNew_Project(App, this);
+    FOpenConf = new TFOpenConf(App, this);
+    FSoftOptions = new TFSoftOptions(App, [this] { Change_Language(); }, this);
     FBoot = new TFBoot(App, this);
 }
 
@@ -99,7 +106,10 @@ void TFTessaraFirmWare::Form_Create()
 
     LL_Update = new QLabel(client);
     LL_Update->setObjectName(QStringLiteral("LL_Update"));
-    LL_Update->setGeometry(200, 16, 306, 20);
+    // Two lines between the software code and the icon buttons: translations run longer.
+    LL_Update->setGeometry(176, 8, 334, 40);
+    LL_Update->setWordWrap(true);
+    LL_Update->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     LL_Update->setTextFormat(Qt::RichText);
     LL_Update->setOpenExternalLinks(false);
     connect(LL_Update, &QLabel::linkActivated, this, [this](const QString& link) {
@@ -183,6 +193,7 @@ void TFTessaraFirmWare::Form_Create()
     Timer_Update = new QTimer(this);
     Timer_Update->setObjectName(QStringLiteral("Timer_Update"));
     Timer_Update->setInterval(60000);
+    connect(Timer_Update, &QTimer::timeout, this, &TFTessaraFirmWare::Timer_UpdateTimer);
     Evaluate_Update_Timer();
     // 7. Build identity.
     setWindowTitle(QString::fromLatin1(Build_Identity::Main_Window_Title));
@@ -211,8 +222,30 @@ void TFTessaraFirmWare::Evaluate_Update_Timer()
     const bool on = App.Settings.Internet_Enabled && App.Settings.Update_Check_Enabled;
     if (!on)
         Timer_Update->stop();
-    else if (!Timer_Update->isActive())
+    else if (!Timer_Update->isActive() && !Update_Check_Pending)
         Timer_Update->start();
+}
+
+void TFTessaraFirmWare::Timer_UpdateTimer()
+{
+    Timer_Update->stop();
+    // Sent without waiting, so a slow or silent service never freezes the window; the
+    // timer runs again once the answer is in.
+    Update_Check_Pending = true;
+    Check_Version_Async(
+        App.Http_Client, QString::fromLatin1(Build_Identity::Web_Site), this, [this](bool newer) {
+            Update_Check_Pending = false;
+            if (newer) {
+                LL_Update->setText(Notice_Link(QString::fromLatin1(Build_Identity::Web_Site), App.Lang[19]));
+                LL_Update->show();
+            } else {
+                LL_Update->hide();
+            }
+            Timer_Update->setInterval(7200000);
+            // Options may have turned the check off while the answer was on its way.
+            if (App.Settings.Internet_Enabled && App.Settings.Update_Check_Enabled)
+                Timer_Update->start();
+        });
 }
 
 void TFTessaraFirmWare::Update_Header()
@@ -251,6 +284,8 @@ void TFTessaraFirmWare::Set_Lang()
     Btn_TLS_List_Certificates->setToolTip(t[28]);
     Btn_CreateBin->setText(t[17]);
     Btn_CreateBin->setToolTip(t[26]);
+    if (!LL_Update->isHidden())
+        LL_Update->setText(Notice_Link(QString::fromLatin1(Build_Identity::Web_Site), t[19]));
     Update_Header();
 }
 
@@ -259,6 +294,9 @@ void TFTessaraFirmWare::Change_Language()
     Set_Lang();
     // The other windows, in this order: new, open, options, update, parameters,
     // known certificates, variables.
+    FNew_Project->Set_Lang();
+    FOpenConf->Set_Lang();
+    FSoftOptions->Set_Lang();
     FBoot->Set_Lang();
 }
 
@@ -275,10 +313,22 @@ bool TFTessaraFirmWare::Save_Setting()
 
 void TFTessaraFirmWare::Open_Project()
 {
+    if (FOpenConf->exec() != QDialog::Accepted)
+        return;
+    App.Active_Config_Name = FOpenConf->Name_Conf;
+    if (!App.Active_Config_Name.isEmpty())
+        App.Project_Dir = App.Projects_Dir + u'/' + App.Active_Config_Name;
+    else
+        App.Project_Dir.clear();
+    Update_Header();
+    App.Set_Files();
 }
 
 void TFTessaraFirmWare::Create_New_Project()
 {
+    // On OK the dialog has set the name, the folder and the file paths.
+    if (FNew_Project->exec() == QDialog::Accepted)
+        Update_Header();
 }
 
 void TFTessaraFirmWare::Update_Device()
@@ -311,6 +361,10 @@ void TFTessaraFirmWare::Btn_Click(QPushButton* sender)
         return;
     }
     if (sender == Btn_Opz) {
+        if (FSoftOptions->exec() == QDialog::Accepted) {
+            Save_Setting();
+            Evaluate_Update_Timer();
+        }
         return;
     }
     if (!App.Is_Config_Open()) {

@@ -10,6 +10,9 @@ class QPushButton;
 class QTimer;
 struct TApp_State;
 class TFAbout;
+class TFNew_Project;
+class TFOpenConf;
+class TFSoftOptions;
 class TFBoot;
 
 // The main window: the numbered steps, the header of the active configuration, the
@@ -36,6 +39,8 @@ public:
     void Open_Project();
     void Create_New_Project();
     void Update_Device();
+    // The automatic version check; its answer arrives later and shows or hides LL_Update.
+    void Timer_UpdateTimer();
     // Opens the update dialog in its Ethernet mode (after the bank files are written).
     void Open_Update_Dialog();
 
@@ -80,5 +85,11 @@ private:
 
     // The other windows, created once after the start-up sequence and reused.
     TFAbout* FAbout = nullptr;
+    TFNew_Project* FNew_Project = nullptr;
+    TFOpenConf* FOpenConf = nullptr;
+    TFSoftOptions* FSoftOptions = nullptr;
+
+    // A version check sent by the timer and not answered yet.
+    bool Update_Check_Pending = false;
     TFBoot* FBoot = nullptr;
 };

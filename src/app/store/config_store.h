@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Configuration folders under PROJECTS: one folder per configuration, with a bin
+// subfolder for the compiled bank files.
+
+enum class TCreate_Config_Result {
+    Created,
+    Empty_Name,     // text 107
+    Already_Exists, // text 106
+    Not_Valid,      // text 105: a name the file system refuses, or one leaving PROJECTS
+};
+
+// True when name is one plain folder name directly under PROJECTS: no path separator
+// ("/" or "\"), not "." or "..", no NUL.
+bool Is_Plain_Config_Name(const QString& name);
+
+// Creates projects_dir/name as one new folder level and its bin subfolder. The name is
+// taken exactly as typed. Nothing is created unless the result is Created; a bin folder
+// that cannot be made is not a failure (writing the bank files reports it later).
+TCreate_Config_Result Create_Configuration(const QString& projects_dir, const QString& name);
+
+// The configurations: the names of the visible folders of projects_dir (files and hidden
+// folders skipped), in one order on every platform: letter case ignored, ties broken by
+// the exact text. An unreadable folder gives an empty list.
+QStringList Load_Existing_Configuration(const QString& projects_dir);
+
+// Position of the first entry equal to name without regard to letter case, or -1.
+int Search_Open_Conf(const QStringList& names, const QString& name);
+
+// The entry the open dialog selects first: the open configuration when listed, else the
+// first entry; -1 for an empty list.
+int Preselect_Configuration(const QStringList& names, const QString& open_name);
+
+// The configuration's name within project_dir (the part after projects_dir and its
+// separator); empty when no configuration is open.
+QString Config_Name_Of(const QString& projects_dir, const QString& project_dir);

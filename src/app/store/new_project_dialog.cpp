@@ -1,0 +1,108 @@
+#include "app/store/new_project_dialog.h"
+
+#include "app/app_state.h"
+#include "app/build_identity.h"
+#include "app/messages.h"
+#include "app/store/config_store.h"
+#include "app/window_style_ui.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+constexpr int Client_Width = 331;
+constexpr int Client_Height = 162;
+} // namespace
+
+TFNew_Project::TFNew_Project(TApp_State& app, QWidget* parent)
+    : QDialog(parent)
+    , App(app)
+{
+    setObjectName(QStringLiteral("FNew_Project"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setModal(true);
+    Window_Style::Apply_Background(this);
+
+    L_SW_Code = new QLabel(QString::fromLatin1(Build_Identity::Software_Code), this);
+    L_SW_Code->setObjectName(QStringLiteral("L_SW_Code"));
+    L_SW_Code->setGeometry(12, 6, 200, 36);
+    Window_Style::Style_SW_Code(L_SW_Code);
+    L_SW_Desc = new QLabel(this);
+    L_SW_Desc->setObjectName(QStringLiteral("L_SW_Desc"));
+    L_SW_Desc->setGeometry(12, 42, Client_Width - 24, 20);
+    Window_Style::Style_SW_Desc(L_SW_Desc);
+
+    Label1 = new QLabel(this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setGeometry(12, 70, Client_Width - 24, 18);
+    Label1->setFont(QFont(Window_Style::Font_Family(), 9));
+    E_New_Proj = new QLineEdit(this);
+    E_New_Proj->setObjectName(QStringLiteral("E_New_Proj"));
+    E_New_Proj->setGeometry(12, 90, Client_Width - 24, 24);
+    // Enter in the field creates, like OK.
+    connect(E_New_Proj, &QLineEdit::returnPressed, this, &TFNew_Project::Btn_OKClick);
+
+    Btn_OK = new QPushButton(this);
+    Btn_OK->setObjectName(QStringLiteral("Btn_OK"));
+    Btn_OK->setGeometry(Client_Width - 184, Client_Height - 38, 82, 28);
+    Btn_Cancel = new QPushButton(this);
+    Btn_Cancel->setObjectName(QStringLiteral("Btn_Cancel"));
+    Btn_Cancel->setGeometry(Client_Width - 94, Client_Height - 38, 82, 28);
+    // No default button: Enter reaches the field's own handler exactly once.
+    for (QPushButton* b : {Btn_OK, Btn_Cancel}) {
+        b->setAutoDefault(false);
+        b->setDefault(false);
+    }
+    connect(Btn_OK, &QPushButton::clicked, this, &TFNew_Project::Btn_OKClick);
+    connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    setFixedSize(Client_Width, Client_Height);
+    Set_Lang();
+}
+
+void TFNew_Project::Set_Lang()
+{
+    const TLang_Strings& t = App.Lang;
+    setWindowTitle(t[100]);
+    L_SW_Desc->setText(t[101]);
+    Label1->setText(t[102]);
+    Btn_OK->setText(t[103]);
+    Btn_Cancel->setText(t[104]);
+    E_New_Proj->setToolTip(t[108]);
+    Btn_OK->setToolTip(t[109]);
+    Btn_Cancel->setToolTip(t[110]);
+}
+
+void TFNew_Project::showEvent(QShowEvent* event)
+{
+    E_New_Proj->clear();
+    E_New_Proj->setFocus();
+    QDialog::showEvent(event);
+}
+
+void TFNew_Project::Btn_OKClick()
+{
+    const QString name = E_New_Proj->text();
+    const auto refuse = [this](int text) {
+        if (App.Messages)
+            App.Messages->Error(App.Lang[text]);
+    };
+    switch (Create_Configuration(App.Projects_Dir, name)) {
+    case TCreate_Config_Result::Empty_Name:
+        refuse(107);
+        return;
+    case TCreate_Config_Result::Already_Exists:
+        refuse(106);
+        return;
+    case TCreate_Config_Result::Not_Valid:
+        refuse(105);
+        return;
+    case TCreate_Config_Result::Created:
+        break;
+    }
+    App.Active_Config_Name = name;
+    App.Project_Dir = App.Projects_Dir + u'/' + name;
+    App.Set_Files();
+    accept();
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "lang/lang_window.h"
+
+#include <QDialog>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+struct TApp_State;
+
+// Creates a configuration: its folder under PROJECTS with the bin subfolder. On OK the
+// new configuration is the open one (ActiveConfigName, ProjectDir and the file paths).
+class TFNew_Project : public QDialog, public TLang_Window {
+    Q_OBJECT
+
+public:
+    explicit TFNew_Project(TApp_State& app, QWidget* parent = nullptr);
+
+    void Set_Lang() override;
+    // Refusals are error boxes; the dialog then stays open with the name in the field.
+    void Btn_OKClick();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    TApp_State& App;
+    QLabel* L_SW_Code = nullptr;
+    QLabel* L_SW_Desc = nullptr;
+    QLabel* Label1 = nullptr;
+    QLineEdit* E_New_Proj = nullptr;
+    QPushButton* Btn_OK = nullptr;
+    QPushButton* Btn_Cancel = nullptr;
+};

@@ -1,0 +1,132 @@
+#include "app/store/config_store.h"
+
+#include "support/test_support.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Every entry under root, relative, sorted: what a create left behind.
+QStringList Tree(const QString& root)
+{
+    QStringList out;
+    const QDir base(root);
+    std::function<void(const QString&)> walk = [&](const QString& dir) {
+        for (const QFileInfo& info :
+             QDir(dir).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name)) {
+            out << base.relativeFilePath(info.filePath());
+            if (info.isDir() && !info.isSymLink())
+                walk(info.filePath());
+        }
+    };
+    walk(root);
+    return out;
+}
+
+class Config_Store : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Tmp.isValid());
+        Projects = Tmp.path() + QStringLiteral("/PROJECTS");
+        ASSERT_TRUE(QDir().mkpath(Projects + QStringLiteral("/Existing/bin")));
+    }
+    QTemporaryDir Tmp;
+    QString Projects;
+};
+
+} // namespace
+
+TEST_F(Config_Store, Creates_The_Folder_And_Its_Bin_Subfolder_Only)
+{
+    EXPECT_EQ(Create_Configuration(Projects, QStringLiteral("Plant 7")), TCreate_Config_Result::Created);
+    EXPECT_EQ(Tree(Tmp.path()), (QStringList{"PROJECTS", "PROJECTS/Existing", "PROJECTS/Existing/bin",
+                                             "PROJECTS/Plant 7", "PROJECTS/Plant 7/bin"}));
+}
+
+TEST_F(Config_Store, Refusals_Leave_Nothing_Behind)
+{
+    struct TCase {
+        const char* Name;
+        TCreate_Config_Result Expected;
+    };
+    const TCase cases[] = {
+        {"", TCreate_Config_Result::Empty_Name},
+        {"Existing", TCreate_Config_Result::Already_Exists},
+        // Leaving PROJECTS, or reaching into a subfolder, is an invalid name, not a taken one.
+        {"..", TCreate_Config_Result::Not_Valid},
+        {".", TCreate_Config_Result::Not_Valid},
+        {"../Outside", TCreate_Config_Result::Not_Valid},
+        {"..\\Outside", TCreate_Config_Result::Not_Valid},
+        {"Existing/Inner", TCreate_Config_Result::Not_Valid},
+        {"Existing/..", TCreate_Config_Result::Not_Valid},
+        {"/tmp/abs", TCreate_Config_Result::Not_Valid},
+        {"a\\b", TCreate_Config_Result::Not_Valid},
+    };
+    const QStringList before = Tree(Tmp.path());
+    for (const TCase& c : cases) {
+        EXPECT_EQ(Create_Configuration(Projects, QString::fromUtf8(c.Name)), c.Expected) << c.Name;
+        EXPECT_EQ(Tree(Tmp.path()), before) << c.Name;
+    }
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/tmp/abs")));
+}
+
+TEST_F(Config_Store, A_Name_The_File_System_Refuses_Or_A_Missing_Projects_Folder_Is_Not_Valid)
+{
+    EXPECT_EQ(Create_Configuration(Projects, QString(300, u'x')), TCreate_Config_Result::Not_Valid);
+    EXPECT_EQ(Create_Configuration(Projects, QStringLiteral("a") + QChar(0) + QStringLiteral("b")),
+              TCreate_Config_Result::Not_Valid);
+    const QString missing = Tmp.path() + QStringLiteral("/NOPE");
+    EXPECT_EQ(Create_Configuration(missing, QStringLiteral("X")), TCreate_Config_Result::Not_Valid);
+    EXPECT_FALSE(QFileInfo::exists(missing));
+}
+
+TEST_F(Config_Store, Names_Are_Taken_As_Typed)
+{
+    // Blanks are not trimmed away: "  Bay 1 " is its own folder beside "Bay 1".
+    EXPECT_EQ(Create_Configuration(Projects, QStringLiteral("Bay 1")), TCreate_Config_Result::Created);
+    EXPECT_EQ(Create_Configuration(Projects, QStringLiteral("  Bay 1 ")), TCreate_Config_Result::Created);
+    EXPECT_TRUE(QFileInfo(Projects + QStringLiteral("/  Bay 1 /bin")).isDir());
+    // A dangling link already holds the name.
+    ASSERT_TRUE(QFile::link(Tmp.path() + QStringLiteral("/gone"), Projects + QStringLiteral("/Link")));
+    EXPECT_EQ(Create_Configuration(Projects, QStringLiteral("Link")), TCreate_Config_Result::Already_Exists);
+}
+
+TEST_F(Config_Store, Lists_Visible_Folders_Only_Sorted_Without_Regard_To_Case)
+{
+    for (const char* dir : {"beta", "Alpha", ".hidden", "alpha", "Gamma"})
+        ASSERT_TRUE(QDir().mkpath(Projects + u'/' + QString::fromLatin1(dir)));
+    Write_File_Bytes(Projects + QStringLiteral("/notes.txt"), "x");
+    Write_File_Bytes(Projects + QStringLiteral("/Aaa.xml"), "x");
+    EXPECT_EQ(Load_Existing_Configuration(Projects),
+              (QStringList{"Alpha", "alpha", "beta", "Existing", "Gamma"}));
+    EXPECT_TRUE(Load_Existing_Configuration(Tmp.path() + QStringLiteral("/missing")).isEmpty());
+}
+
+TEST(Config_Search, Finds_Without_Regard_To_Case_And_Preselects)
+{
+    const QStringList names{"Alpha", "Bay 1", "bay 1", "Gamma"};
+    struct TCase {
+        const char* Name;
+        int Found;
+        int Preselected;
+    };
+    const TCase cases[] = {
+        {"BAY 1", 1, 1}, {"gamma", 3, 3}, {"Delta", -1, 0}, {"", -1, 0}, {"Bay", -1, 0},
+    };
+    for (const TCase& c : cases) {
+        EXPECT_EQ(Search_Open_Conf(names, QString::fromLatin1(c.Name)), c.Found) << c.Name;
+        EXPECT_EQ(Preselect_Configuration(names, QString::fromLatin1(c.Name)), c.Preselected) << c.Name;
+    }
+    EXPECT_EQ(Preselect_Configuration({}, QStringLiteral("Alpha")), -1);
+}
+
+TEST(Config_Search, Name_Of_The_Open_Configuration)
+{
+    EXPECT_EQ(Config_Name_Of(QStringLiteral("/p/PROJECTS"), QStringLiteral("/p/PROJECTS/Bay 1")),
+              QStringLiteral("Bay 1"));
+    EXPECT_EQ(Config_Name_Of(QStringLiteral("/p/PROJECTS"), QString()), QString());
+}

@@ -1,0 +1,207 @@
+#include "app/app_state.h"
+#include "app/main_window.h"
+#include "app/store/new_project_dialog.h"
+#include "app/store/open_conf_dialog.h"
+
+#include "support/test_support.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Runs action on the next modal dialog once it is up (exec() blocks the test meanwhile).
+void When_Modal(std::function<void(QWidget*)> action)
+{
+    auto* poll = new QTimer;
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, [poll, action] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            poll->stop();
+            poll->deleteLater();
+            action(modal);
+        }
+    });
+    poll->start();
+}
+
+class Store_Dialogs : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Tmp.isValid());
+        App.Set_App_Dir(Tmp.path());
+        App.Create_App_Folders();
+        App.Messages = &Messages;
+        App.Url_Opener = &Urls;
+    }
+    void Make_Config(const QString& name) { ASSERT_TRUE(QDir().mkpath(App.Projects_Dir + u'/' + name)); }
+    template <class T> T* Child(QWidget* w, const char* name)
+    {
+        T* c = w->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(c, nullptr) << name;
+        return c;
+    }
+
+    QTemporaryDir Tmp;
+    TApp_State App;
+    TFake_Messages Messages;
+    TFake_Url_Opener Urls;
+};
+
+} // namespace
+
+TEST_F(Store_Dialogs, New_Project_Refuses_In_Order_And_Stays_Open_With_The_Name)
+{
+    Make_Config(QStringLiteral("Taken"));
+    TFNew_Project dialog(App);
+    dialog.show();
+    auto* edit = Child<QLineEdit>(&dialog, "E_New_Proj");
+    auto* ok = Child<QPushButton>(&dialog, "Btn_OK");
+    const struct {
+        const char* Name;
+        int Text;
+    } cases[] = {{"", 107}, {"Taken", 106}, {"..", 105}, {"../Escape", 105}, {"a\\b", 105}};
+    for (const auto& c : cases) {
+        Messages.Errors.clear();
+        edit->setText(QString::fromLatin1(c.Name));
+        QTest::mouseClick(ok, Qt::LeftButton);
+        EXPECT_EQ(Messages.Errors, QStringList{App.Lang[c.Text]}) << c.Name;
+        EXPECT_TRUE(dialog.isVisible()) << c.Name;
+        EXPECT_EQ(edit->text(), QString::fromLatin1(c.Name));
+    }
+    EXPECT_EQ(QDir(App.Projects_Dir).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{"Taken"});
+    EXPECT_FALSE(QFileInfo::exists(App.App_Dir + QStringLiteral("/Escape")));
+    EXPECT_FALSE(App.Is_Config_Open());
+}
+
+TEST_F(Store_Dialogs, Enter_In_The_Field_Creates_Once_And_Opens_The_Configuration)
+{
+    TFNew_Project dialog(App);
+    dialog.show();
+    auto* edit = Child<QLineEdit>(&dialog, "E_New_Proj");
+    EXPECT_TRUE(edit->text().isEmpty());
+    QTest::keyClicks(edit, QStringLiteral("Bay 4"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_TRUE(Messages.Shown.isEmpty());
+    EXPECT_TRUE(QFileInfo(App.Projects_Dir + QStringLiteral("/Bay 4/bin")).isDir());
+    EXPECT_EQ(App.Active_Config_Name, QStringLiteral("Bay 4"));
+    EXPECT_EQ(App.Project_Dir, App.Projects_Dir + QStringLiteral("/Bay 4"));
+    EXPECT_EQ(App.Files.Par_Gen, App.Projects_Dir + QStringLiteral("/Bay 4/ParGen.xml"));
+    // The next showing starts with an empty field.
+    dialog.show();
+    EXPECT_TRUE(edit->text().isEmpty());
+}
+
+TEST_F(Store_Dialogs, Open_Dialog_Preselects_The_Open_Configuration_Whatever_Its_Case)
+{
+    for (const char* name : {"alpha", "Bay 1", "Gamma", ".git"})
+        Make_Config(QString::fromLatin1(name));
+    Write_File_Bytes(App.Projects_Dir + QStringLiteral("/readme.txt"), "x");
+    App.Project_Dir = App.Projects_Dir + QStringLiteral("/BAY 1");
+    TFOpenConf dialog(App);
+    dialog.show();
+    auto* list = Child<QListWidget>(&dialog, "ListBox1");
+    QStringList shown;
+    for (int k = 0; k < list->count(); ++k)
+        shown << list->item(k)->text();
+    EXPECT_EQ(shown, (QStringList{"alpha", "Bay 1", "Gamma"}));
+    EXPECT_EQ(list->currentRow(), 1);
+    EXPECT_EQ(dialog.Name_Conf, QStringLiteral("Bay 1"));
+    // Clicking another entry chooses it.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(2)).center());
+    EXPECT_EQ(dialog.Name_Conf, QStringLiteral("Gamma"));
+
+    // Not open any more: the first entry; the list follows the folder at each showing.
+    dialog.hide();
+    App.Project_Dir.clear();
+    Make_Config(QStringLiteral("Aardvark"));
+    dialog.show();
+    EXPECT_EQ(list->count(), 4);
+    EXPECT_EQ(list->currentRow(), 0);
+    EXPECT_EQ(dialog.Name_Conf, QStringLiteral("Aardvark"));
+}
+
+TEST_F(Store_Dialogs, Open_Dialog_Grows_Its_List_With_The_Window)
+{
+    TFOpenConf dialog(App);
+    dialog.show();
+    auto* list = Child<QListWidget>(&dialog, "ListBox1");
+    const QSize before = list->size();
+    dialog.resize(dialog.width() + 100, dialog.height() + 80);
+    QApplication::processEvents();
+    EXPECT_EQ(list->width(), before.width() + 100);
+    EXPECT_EQ(list->height(), before.height() + 80);
+}
+
+TEST_F(Store_Dialogs, Main_Window_New_Opens_At_Once_And_Step_2_Works)
+{
+    TFTessaraFirmWare window(App);
+    When_Modal([](QWidget* modal) {
+        QTest::keyClicks(modal->findChild<QLineEdit*>(QStringLiteral("E_New_Proj")),
+                         QStringLiteral("Feeder"));
+        QTest::mouseClick(modal->findChild<QPushButton*>(QStringLiteral("Btn_OK")), Qt::LeftButton);
+    });
+    QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("Btn_New")), Qt::LeftButton);
+    EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("L_Name_Conf"))->text(), App.Lang[11]);
+    EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("L_Name_Conf_L2"))->text(), QStringLiteral("Feeder"));
+    EXPECT_EQ(App.Files.Par_Gen, App.Projects_Dir + QStringLiteral("/Feeder/ParGen.xml"));
+    window.Btn_Click(window.findChild<QPushButton*>(QStringLiteral("Btn_Prm_Gen")));
+    EXPECT_FALSE(Messages.Errors.contains(App.Lang[18]));
+}
+
+TEST_F(Store_Dialogs, Main_Window_Open_Takes_The_Choice_Or_Cancel_Changes_Nothing)
+{
+    Make_Config(QStringLiteral("One"));
+    Make_Config(QStringLiteral("Two"));
+    TFTessaraFirmWare window(App);
+    auto* open = window.findChild<QPushButton*>(QStringLiteral("Btn_Open"));
+    When_Modal([](QWidget* modal) {
+        auto* list = modal->findChild<QListWidget*>(QStringLiteral("ListBox1"));
+        list->setCurrentRow(1);
+        QTest::mouseClick(modal->findChild<QPushButton*>(QStringLiteral("Btn_OK")), Qt::LeftButton);
+    });
+    QTest::mouseClick(open, Qt::LeftButton);
+    EXPECT_EQ(App.Active_Config_Name, QStringLiteral("Two"));
+    EXPECT_EQ(App.Project_Dir, App.Projects_Dir + QStringLiteral("/Two"));
+    EXPECT_EQ(App.Files.IEC61850_Variables, App.Projects_Dir + QStringLiteral("/Two/IEC61850_Variables.xml"));
+    EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("L_Name_Conf_L2"))->text(), QStringLiteral("Two"));
+
+    When_Modal([](QWidget* modal) {
+        modal->findChild<QListWidget*>(QStringLiteral("ListBox1"))->setCurrentRow(0);
+        QTest::mouseClick(modal->findChild<QPushButton*>(QStringLiteral("Btn_Cancel")), Qt::LeftButton);
+    });
+    QTest::mouseClick(open, Qt::LeftButton);
+    EXPECT_EQ(App.Active_Config_Name, QStringLiteral("Two"));
+}
+
+TEST_F(Store_Dialogs, Main_Window_Open_With_An_Empty_List_Leaves_None_Open)
+{
+    Make_Config(QStringLiteral("Old"));
+    App.Settings.Project_Name = QStringLiteral("Old");
+    Write_File_Bytes(App.Settings_Path(), "<Conf_Settings><lastproj><projectname>Old</projectname></lastproj>"
+                                          "</Conf_Settings>");
+    TFTessaraFirmWare window(App);
+    ASSERT_TRUE(App.Is_Config_Open());
+    ASSERT_TRUE(QDir(App.Projects_Dir + QStringLiteral("/Old")).removeRecursively());
+    When_Modal([](QWidget* modal) {
+        QTest::mouseClick(modal->findChild<QPushButton*>(QStringLiteral("Btn_OK")), Qt::LeftButton);
+    });
+    QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("Btn_Open")), Qt::LeftButton);
+    EXPECT_FALSE(App.Is_Config_Open());
+    EXPECT_TRUE(App.Active_Config_Name.isEmpty());
+    EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("L_Name_Conf"))->text(), App.Lang[9]);
+    EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("L_Name_Conf_L2"))->text(), App.Lang[10]);
+    window.Btn_Click(window.findChild<QPushButton*>(QStringLiteral("Btn_Prm_Gen")));
+    EXPECT_EQ(Messages.Errors, QStringList{App.Lang[18]});
+}
