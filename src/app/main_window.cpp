@@ -6,6 +6,7 @@
 #include "app/messages.h"
 #include "app/url_opener.h"
 #include "app/window_style_ui.h"
+#include "params/par_gen_form.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -53,6 +54,7 @@ TFTessaraFirmWare::TFTessaraFirmWare(TApp_State& app, QWidget* parent)
 
     // The other windows, once each, in their fixed order.
     FAbout = new TFAbout(App, this);
+    FParGen = new TFParGen(App, this);
 }
 
 TFTessaraFirmWare::~TFTessaraFirmWare() = default;
@@ -256,6 +258,7 @@ void TFTessaraFirmWare::Change_Language()
     Set_Lang();
     // The other windows, in this order: new, open, options, update, parameters,
     // known certificates, variables.
+    FParGen->Set_Lang();
 }
 
 bool TFTessaraFirmWare::Save_Setting()
@@ -308,6 +311,7 @@ void TFTessaraFirmWare::Btn_Click(QPushButton* sender)
         return;
     }
     if (sender == Btn_Prm_Gen) {
+        FParGen->exec();
         return;
     }
     if (sender == Btn_TLS_List_Certificates) {

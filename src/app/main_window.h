@@ -10,6 +10,7 @@ class QPushButton;
 class QTimer;
 struct TApp_State;
 class TFAbout;
+class TFParGen;
 
 // The main window: the numbered steps, the header of the active configuration, the
 // header buttons (About, Options, Close) and the start-up sequence.
@@ -77,4 +78,5 @@ private:
 
     // The other windows, created once after the start-up sequence and reused.
     TFAbout* FAbout = nullptr;
+    TFParGen* FParGen = nullptr;
 };
