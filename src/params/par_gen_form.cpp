@@ -18,7 +18,6 @@
 #include <QScrollBar>
 #include <QShowEvent>
 #include <QVBoxLayout>
-#include <QValidator>
 #include <QWheelEvent>
 
 namespace {
@@ -56,36 +55,6 @@ QFont Form_Font()
 {
     return QFont(Window_Style::Font_Family(), 8);
 }
-
-// Limits what can be typed or pasted to a number of characters, like a maximum length,
-// but leaves a longer text set by the program as it is: a name read from a file is
-// never cut short behind the user's back.
-class TTyped_Length_Validator : public QValidator {
-public:
-    TTyped_Length_Validator(QLineEdit* edit, int max_length)
-        : QValidator(edit)
-        , Edit(edit)
-        , Max_Length(max_length)
-    {
-    }
-
-    State validate(QString& input, int& pos) const override
-    {
-        const qsizetype allowed = qMax(qsizetype(Max_Length), Edit->text().size());
-        if (input.size() > allowed) {
-            // Drop the excess of what was just inserted before the cursor.
-            const qsizetype excess = input.size() - allowed;
-            const qsizetype start = qMax(qsizetype(0), qsizetype(pos) - excess);
-            input.remove(start, excess);
-            pos = int(start);
-        }
-        return Acceptable;
-    }
-
-private:
-    QLineEdit* Edit;
-    int Max_Length;
-};
 
 } // namespace
 
@@ -237,8 +206,11 @@ void TFParGen::Form_Create()
     L_EthConn_Device_Name = Caption(CP_Ethernet_Connection, "L_EthConn_Device_Name", 0);
     E_EthConn_Device_Name =
         Edit(CP_Ethernet_Connection, "E_EthConn_Device_Name", 0, Text_Field_Width, &P::Eth_Conn_Device_Name);
-    E_EthConn_Device_Name->setValidator(
-        new TTyped_Length_Validator(E_EthConn_Device_Name, Device_Name_Length));
+    // At most 31 characters can be typed; a longer name read from a file is kept as it
+    // is (never cut short behind the user's back), and it can only get shorter.
+    connect(E_EthConn_Device_Name, &QLineEdit::textEdited, this, [this](const QString& text) {
+        E_EthConn_Device_Name->setMaxLength(qMax(int(Device_Name_Length), int(text.size())));
+    });
     CB_EthConn_En_DHCP_Cable =
         Box(CP_Ethernet_Connection, "CB_EthConn_En_DHCP_Cable", 1, &P::Eth_Conn_DHCP_Cable, true);
     CB_EthConn_En_DHCP_WiFi =
@@ -492,6 +464,7 @@ void TFParGen::Set_Lang()
 
 void TFParGen::Fill_Controls(const TPar_Gen& par)
 {
+    E_EthConn_Device_Name->setMaxLength(qMax(int(Device_Name_Length), int(par.Eth_Conn_Device_Name.size())));
     for (const TBinding& b : Bindings) {
         if (auto* edit = qobject_cast<QLineEdit*>(b.Control))
             edit->setText(par.*b.Text);

@@ -124,11 +124,13 @@ TEST_P(Par_Gen_Read_Cases, values)
 namespace {
 
 // full.xml with the elements of the given names removed and texts replaced.
-QByteArray Full_Without(const QStringList& removed, const std::vector<std::pair<const char*, const char*>>& set = {})
+QByteArray Full_Without(const QStringList& removed,
+                        const std::vector<std::pair<const char*, const char*>>& set = {})
 {
     const QByteArray original = Read_File_Bytes(Test_Data(QStringLiteral("params/full.xml")));
     pugi::xml_document doc;
-    doc.load_buffer(original.constData(), size_t(original.size()), pugi::parse_default | pugi::parse_comments);
+    doc.load_buffer(original.constData(), size_t(original.size()),
+                    pugi::parse_default | pugi::parse_comments);
     pugi::xml_node root = doc.first_child();
     for (const QString& name : removed)
         root.remove_child(name.toUtf8().constData());
@@ -149,11 +151,11 @@ QByteArray Doc(const char* body)
 }
 
 const std::vector<std::pair<const char*, const char*>> Key_Missing_Values = {
-    {"IEC61850_Server_IP1", "192"},   {"IEC61850_Server_IP4", "10"},      {"IEC61850_Server_SM4", "0"},
-    {"IEC61850_Server_GAT4", "1"},    {"IEC61850_Server_EN_GAT", "0"},    {"IEC61850_Server_Port", "102"},
-    {"Eth_Conn_Enable_DNS", "0"},     {"Eth_Conn_Primary_DNS1", "8"},     {"Eth_Conn_Secondary_DNS3", "4"},
-    {"Eth_Conn_Secondary_DNS4", "4"}, {"TLS_Server_Enable", "0"},         {"Ethernet_IP4", "5"},
-    {"Ethernet_TCP_Port", "10001"},   {"NTP_Poll_Time", ""},              {"TLS_Server_Key", ""},
+    {"IEC61850_Server_IP1", "192"},   {"IEC61850_Server_IP4", "10"},   {"IEC61850_Server_SM4", "0"},
+    {"IEC61850_Server_GAT4", "1"},    {"IEC61850_Server_EN_GAT", "0"}, {"IEC61850_Server_Port", "102"},
+    {"Eth_Conn_Enable_DNS", "0"},     {"Eth_Conn_Primary_DNS1", "8"},  {"Eth_Conn_Secondary_DNS3", "4"},
+    {"Eth_Conn_Secondary_DNS4", "4"}, {"TLS_Server_Enable", "0"},      {"Ethernet_IP4", "5"},
+    {"Ethernet_TCP_Port", "10001"},   {"NTP_Poll_Time", ""},           {"TLS_Server_Key", ""},
 };
 
 } // namespace
@@ -162,8 +164,8 @@ INSTANTIATE_TEST_SUITE_P(
     Files, Par_Gen_Read_Cases,
     ::testing::Values(
         TRead_Case{"secondary_dns_missing_reads_8_8_4_4",
-                   Full_Without({"Eth_Conn_Secondary_DNS1", "Eth_Conn_Secondary_DNS2", "Eth_Conn_Secondary_DNS3",
-                                 "Eth_Conn_Secondary_DNS4"}),
+                   Full_Without({"Eth_Conn_Secondary_DNS1", "Eth_Conn_Secondary_DNS2",
+                                 "Eth_Conn_Secondary_DNS3", "Eth_Conn_Secondary_DNS4"}),
                    {{"Eth_Conn_Secondary_DNS1", "8"},
                     {"Eth_Conn_Secondary_DNS2", "8"},
                     {"Eth_Conn_Secondary_DNS3", "4"},
@@ -176,35 +178,39 @@ INSTANTIATE_TEST_SUITE_P(
                     {"IEC61850_Server_IP3", "7"},
                     {"IEC61850_Server_IP4", "3"},
                     {"Ethernet_IP3", "7"}}},
-        TRead_Case{"whole_server_address_from_the_ethernet_keys",
-                   Doc("<Ethernet_IP1>10</Ethernet_IP1><Ethernet_IP2>0</Ethernet_IP2><Ethernet_IP3>0</Ethernet_IP3>"
-                       "<Ethernet_IP4>9</Ethernet_IP4><Ethernet_EN_GAT>1</Ethernet_EN_GAT>"),
-                   {{"IEC61850_Server_IP1", "10"},
-                    {"IEC61850_Server_IP2", "0"},
-                    {"IEC61850_Server_IP3", "0"},
-                    {"IEC61850_Server_IP4", "9"},
-                    {"Ethernet_IP4", "9"},
-                    {"IEC61850_Server_EN_GAT", "1"},
-                    // Neither key: the server's own constants, not the Ethernet ones.
-                    {"IEC61850_Server_SM4", "0"},
-                    {"IEC61850_Server_GAT4", "1"}}},
+        TRead_Case{
+            "whole_server_address_from_the_ethernet_keys",
+            Doc("<Ethernet_IP1>10</Ethernet_IP1><Ethernet_IP2>0</Ethernet_IP2><Ethernet_IP3>0</Ethernet_IP3>"
+                "<Ethernet_IP4>9</Ethernet_IP4><Ethernet_EN_GAT>1</Ethernet_EN_GAT>"),
+            {{"IEC61850_Server_IP1", "10"},
+             {"IEC61850_Server_IP2", "0"},
+             {"IEC61850_Server_IP3", "0"},
+             {"IEC61850_Server_IP4", "9"},
+             {"Ethernet_IP4", "9"},
+             {"IEC61850_Server_EN_GAT", "1"},
+             // Neither key: the server's own constants, not the Ethernet ones.
+             {"IEC61850_Server_SM4", "0"},
+             {"IEC61850_Server_GAT4", "1"}}},
         TRead_Case{"server_and_ethernet_both_missing_take_the_server_constant",
                    Doc("<Ethernet_IP1>10</Ethernet_IP1>"),
                    {{"IEC61850_Server_IP1", "10"}, {"IEC61850_Server_IP4", "10"}, {"Ethernet_IP4", "5"}}},
-        TRead_Case{"legacy_dns_where_the_new_key_is_missing",
-                   Doc("<IEC61850_Server_DNS1>4</IEC61850_Server_DNS1><IEC61850_Server_DNS2>1</IEC61850_Server_DNS2>"
-                       "<Eth_Conn_Primary_DNS1>9</Eth_Conn_Primary_DNS1><IEC61850_Server_EN_DNS>1"
-                       "</IEC61850_Server_EN_DNS>"),
-                   {{"Eth_Conn_Primary_DNS1", "9"},
-                    {"Eth_Conn_Primary_DNS2", "1"},
-                    {"Eth_Conn_Primary_DNS3", "8"},
-                    {"Eth_Conn_Enable_DNS", "1"}}},
+        TRead_Case{
+            "legacy_dns_where_the_new_key_is_missing",
+            Doc("<IEC61850_Server_DNS1>4</IEC61850_Server_DNS1><IEC61850_Server_DNS2>1</IEC61850_Server_DNS2>"
+                "<Eth_Conn_Primary_DNS1>9</Eth_Conn_Primary_DNS1><IEC61850_Server_EN_DNS>1"
+                "</IEC61850_Server_EN_DNS>"),
+            {{"Eth_Conn_Primary_DNS1", "9"},
+             {"Eth_Conn_Primary_DNS2", "1"},
+             {"Eth_Conn_Primary_DNS3", "8"},
+             {"Eth_Conn_Enable_DNS", "1"}}},
         TRead_Case{"new_dns_flag_wins_over_the_legacy_one",
-                   Doc("<Eth_Conn_Enable_DNS>0</Eth_Conn_Enable_DNS><IEC61850_Server_EN_DNS>1</IEC61850_Server_EN_DNS>"),
+                   Doc("<Eth_Conn_Enable_DNS>0</Eth_Conn_Enable_DNS><IEC61850_Server_EN_DNS>1</"
+                       "IEC61850_Server_EN_DNS>"),
                    {{"Eth_Conn_Enable_DNS", "0"}}},
         TRead_Case{"flags_are_true_for_exactly_1",
                    Doc("<Ethernet_EN_GAT>true</Ethernet_EN_GAT><Eth_Conn_DHCP_Cable> 1</Eth_Conn_DHCP_Cable>"
-                       "<Eth_Conn_Enable_DNS>1</Eth_Conn_Enable_DNS><IEC61850_Server_EN_GAT>01</IEC61850_Server_EN_GAT>"),
+                       "<Eth_Conn_Enable_DNS>1</Eth_Conn_Enable_DNS><IEC61850_Server_EN_GAT>01</"
+                       "IEC61850_Server_EN_GAT>"),
                    {{"Ethernet_EN_GAT", "0"},
                     {"Eth_Conn_DHCP_Cable", "0"},
                     {"Eth_Conn_Enable_DNS", "1"},
@@ -218,29 +224,35 @@ INSTANTIATE_TEST_SUITE_P(
                        "<TLS_Server_Enable_Known_Cert>2</TLS_Server_Enable_Known_Cert>"),
                    {{"TLS_Server_Enable", "0"}, {"TLS_Server_Enable_Known_Cert", "0"}}},
         TRead_Case{"empty_element_is_the_empty_text",
-                   Doc("<Ethernet_TCP_Port/><IEC61850_Server_IP1></IEC61850_Server_IP1><Ethernet_IP1>5</Ethernet_IP1>"),
+                   Doc("<Ethernet_TCP_Port/><IEC61850_Server_IP1></IEC61850_Server_IP1><Ethernet_IP1>5</"
+                       "Ethernet_IP1>"),
                    {{"Ethernet_TCP_Port", ""}, {"IEC61850_Server_IP1", ""}}},
-        TRead_Case{"blanks_and_line_breaks_are_kept",
-                   Doc("<NTP_Server_URL> a b </NTP_Server_URL><Eth_Conn_Device_Name>   </Eth_Conn_Device_Name>"
-                       "<TLS_Server_Key>A\r\nB\nC</TLS_Server_Key>"),
-                   {{"NTP_Server_URL", " a b "}, {"Eth_Conn_Device_Name", "   "}, {"TLS_Server_Key", "A\nB\nC"}}},
+        TRead_Case{
+            "blanks_and_line_breaks_are_kept",
+            Doc("<NTP_Server_URL> a b </NTP_Server_URL><Eth_Conn_Device_Name>   </Eth_Conn_Device_Name>"
+                "<TLS_Server_Key>A\r\nB\nC</TLS_Server_Key>"),
+            {{"NTP_Server_URL", " a b "}, {"Eth_Conn_Device_Name", "   "}, {"TLS_Server_Key", "A\nB\nC"}}},
         TRead_Case{"element_with_other_content_is_missing_and_falls_back",
                    Doc("<IEC61850_Server_IP2><x>1</x></IEC61850_Server_IP2><Ethernet_IP2>77</Ethernet_IP2>"
                        "<Ethernet_IP3>1<!--c-->2</Ethernet_IP3>"),
                    {{"IEC61850_Server_IP2", "77"}, {"Ethernet_IP3", "0"}, {"IEC61850_Server_IP3", "0"}}},
-        TRead_Case{"cdata_is_a_text", Doc("<NTP_Server_URL><![CDATA[a<b]]></NTP_Server_URL>"),
+        TRead_Case{"cdata_is_a_text",
+                   Doc("<NTP_Server_URL><![CDATA[a<b]]></NTP_Server_URL>"),
                    {{"NTP_Server_URL", "a<b"}}},
-        TRead_Case{"names_are_case_sensitive_and_the_first_element_counts",
-                   Doc("<ethernet_ip1>1</ethernet_ip1><Ethernet_IP2>3</Ethernet_IP2><Ethernet_IP2>4</Ethernet_IP2>"),
-                   {{"Ethernet_IP1", "192"}, {"Ethernet_IP2", "3"}}},
-        TRead_Case{"wifi_dhcp_is_never_read", Doc("<Eth_Conn_DHCP_WiFi>1</Eth_Conn_DHCP_WiFi>"),
+        TRead_Case{
+            "names_are_case_sensitive_and_the_first_element_counts",
+            Doc("<ethernet_ip1>1</ethernet_ip1><Ethernet_IP2>3</Ethernet_IP2><Ethernet_IP2>4</Ethernet_IP2>"),
+            {{"Ethernet_IP1", "192"}, {"Ethernet_IP2", "3"}}},
+        TRead_Case{"wifi_dhcp_is_never_read",
+                   Doc("<Eth_Conn_DHCP_WiFi>1</Eth_Conn_DHCP_WiFi>"),
                    {{"Eth_Conn_DHCP_WiFi", "0"}}},
-        TRead_Case{"any_root_name_counts", "<Other><Ethernet_IP1>1</Ethernet_IP1></Other>",
+        TRead_Case{"any_root_name_counts",
+                   "<Other><Ethernet_IP1>1</Ethernet_IP1></Other>",
                    {{"Ethernet_IP1", "1"}, {"IEC61850_Server_IP1", "1"}}},
         TRead_Case{"declaration_first_gives_the_key_missing_values",
                    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + Full_Without({}), Key_Missing_Values},
-        TRead_Case{"comment_first_gives_the_key_missing_values", "<!--SW_VERSION = 1.004-->" + Full_Without({}),
-                   Key_Missing_Values}),
+        TRead_Case{"comment_first_gives_the_key_missing_values",
+                   "<!--SW_VERSION = 1.004-->" + Full_Without({}), Key_Missing_Values}),
     [](const ::testing::TestParamInfo<TRead_Case>& info) { return std::string(info.param.Name); });
 
 TEST_F(Par_Gen_File, rewriting_an_older_file_keeps_the_50_keys_and_drops_the_rest)
@@ -271,7 +283,8 @@ TEST_F(Par_Gen_File, rewriting_an_older_file_keeps_the_50_keys_and_drops_the_res
 TEST_F(Par_Gen_File, multi_line_texts_round_trip)
 {
     TPar_Gen par;
-    par.TLS_Server_Key = QStringLiteral("-----BEGIN PRIVATE KEY-----\nAAAA\n\nBBBB\n-----END PRIVATE KEY-----\n");
+    par.TLS_Server_Key =
+        QStringLiteral("-----BEGIN PRIVATE KEY-----\nAAAA\n\nBBBB\n-----END PRIVATE KEY-----\n");
     par.TLS_Server_Root_Certificate = QStringLiteral("line 1\nline <2> & \"3\"\n  indented");
     par.Eth_Conn_Device_Name = QStringLiteral("n\u00e4me \u2013 7");
     par.NTP_Poll_Time = QStringLiteral("007");
@@ -298,8 +311,9 @@ TEST_F(Par_Gen_File, unwritable_folder_reports_and_leaves_the_old_file)
 {
     const QString folder = Dir.filePath(QStringLiteral("Config"));
     ASSERT_TRUE(QDir().mkpath(folder));
-    QFile::setPermissions(Dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
-                                          | QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup);
+    QFile::setPermissions(Dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                          | QFile::ReadOther | QFile::ExeOther | QFile::ReadGroup
+                                          | QFile::ExeGroup);
     const QString path = folder + QStringLiteral("/ParGen.xml");
     const QByteArray old = Read_File_Bytes(Test_Data(QStringLiteral("params/legacy.xml")));
     Write_File_Bytes(path, old);
