@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QScrollBar>
 #include <QShowEvent>
@@ -56,6 +57,27 @@ QFont Form_Font()
     return QFont(Window_Style::Font_Family(), 8);
 }
 
+// A plain-text field one row high that shows exactly one line: the viewport is trimmed
+// to the line's height, so no half of the next line peeks in.
+class TOne_Row_Text_Edit : public QPlainTextEdit {
+public:
+    explicit TOne_Row_Text_Edit(QWidget* parent)
+        : QPlainTextEdit(parent)
+    {
+        document()->setDocumentMargin(1);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        const int inner = height() - 2 * frameWidth();
+        const int line = fontMetrics().lineSpacing() + 2;
+        const int spare = qMax(0, inner - line);
+        setViewportMargins(0, spare / 2, 0, spare - spare / 2);
+        QPlainTextEdit::resizeEvent(event);
+    }
+};
+
 } // namespace
 
 TFParGen::TFParGen(TApp_State& app, QWidget* parent)
@@ -92,7 +114,7 @@ QLineEdit* TFParGen::Edit(TCollapsible_Panel* panel, const char* name, int row, 
 
 QPlainTextEdit* TFParGen::Memo(TCollapsible_Panel* panel, const char* name, int row, QString TPar_Gen::*value)
 {
-    auto* memo = new QPlainTextEdit(panel->Body());
+    auto* memo = new TOne_Row_Text_Edit(panel->Body());
     memo->setObjectName(QString::fromLatin1(name));
     memo->setGeometry(Field_X, Row_Y(row) - 1, Text_Field_Width, Memo_Height);
     memo->setFont(Form_Font());
@@ -102,7 +124,6 @@ QPlainTextEdit* TFParGen::Memo(TCollapsible_Panel* panel, const char* name, int 
     memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     memo->setTabChangesFocus(true);
-    memo->document()->setDocumentMargin(2);
     connect(memo, &QPlainTextEdit::textChanged, this, &TFParGen::On_Change);
     Bindings.push_back({memo, value, nullptr});
     Tab_Chain.push_back(memo);
@@ -114,7 +135,7 @@ QCheckBox* TFParGen::Box(TCollapsible_Panel* panel, const char* name, int row, b
 {
     auto* box = new QCheckBox(panel->Body());
     box->setObjectName(QString::fromLatin1(name));
-    box->setGeometry(Caption_X, Row_Y(row) + Box_Drop, Client_Width - 2 * Caption_X - 24, Box_Height);
+    box->setGeometry(Caption_X, Row_Y(row) + Box_Drop, Client_Width - Caption_X - 16, Box_Height);
     box->setFont(Form_Font());
     if (with_click)
         connect(box, &QCheckBox::clicked, this, [this, box] { On_Click(box); });

@@ -521,3 +521,25 @@ TEST_F(Par_Gen_Form, language_change_renews_captions_but_not_panel_titles)
     EXPECT_EQ(Form->windowTitle(), "Comunicazione");
     EXPECT_EQ(CP("CP_Ethernet")->Title(), "4. Ethernet");
 }
+
+// Pictures of the form for a person to look at: run with TESSARA_SHOTS_DIR set.
+TEST_F(Par_Gen_Form, screenshots)
+{
+    const QString shots = qEnvironmentVariable("TESSARA_SHOTS_DIR");
+    if (shots.isEmpty())
+        GTEST_SKIP() << "TESSARA_SHOTS_DIR not set";
+    QDir().mkpath(shots);
+    Write_File_Bytes(App.Files.Par_Gen, Read_File_Bytes(Test_Data(QStringLiteral("params/full.xml"))));
+    Open();
+    QTest::qWait(50);
+    EXPECT_TRUE(Form->grab().save(shots + QStringLiteral("/par_gen_tls_on_top.png")));
+    W<QScrollArea>("CPG")->widget()->grab().save(shots + QStringLiteral("/par_gen_all_panels.png"));
+    W<QScrollArea>("CPG")->ensureWidgetVisible(E("E_NTP_Poll_Time"));
+    QTest::qWait(50);
+    EXPECT_TRUE(Form->grab().save(shots + QStringLiteral("/par_gen_ntp.png")));
+    Click("CB_EthConn_En_DHCP_Cable");
+    QTest::mouseClick(CP("CP_Ethernet_Connection"), Qt::LeftButton, {}, QPoint(40, 10));
+    W<QScrollArea>("CPG")->verticalScrollBar()->setValue(0);
+    QTest::qWait(50);
+    EXPECT_TRUE(Form->grab().save(shots + QStringLiteral("/par_gen_dhcp_collapsed.png")));
+}
