@@ -19,6 +19,11 @@ struct TCheck_Case {
     std::optional<int> Expected;
 };
 
+void PrintTo(const TCheck_Case& c, std::ostream* os)
+{
+    *os << c.Name;
+}
+
 class Controllo_Dati_Cases : public ::testing::TestWithParam<TCheck_Case> {};
 
 const auto S = [](const char* s) { return QString::fromUtf8(s); };

@@ -111,6 +111,11 @@ struct TRead_Case {
     std::vector<std::pair<const char*, const char*>> Expected;
 };
 
+void PrintTo(const TRead_Case& c, std::ostream* os)
+{
+    *os << c.Name;
+}
+
 class Par_Gen_Read_Cases : public Par_Gen_File, public ::testing::WithParamInterface<TRead_Case> {};
 
 TEST_P(Par_Gen_Read_Cases, values)
