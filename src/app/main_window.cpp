@@ -11,6 +11,7 @@
 #include "app/url_opener.h"
 #include "app/window_style_ui.h"
 #include "update/boot_dialog.h"
+#include "params/par_gen_form.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -62,6 +63,7 @@ TFTessaraFirmWare::TFTessaraFirmWare(TApp_State& app, QWidget* parent)
     FNew_Project = new TFNew_Project(App, this);
     FOpenConf = new TFOpenConf(App, this);
     FSoftOptions = new TFSoftOptions(App, [this] { Change_Language(); }, this);
+    FParGen = new TFParGen(App, this);
     FBoot = new TFBoot(App, this);
 }
 
@@ -298,6 +300,7 @@ void TFTessaraFirmWare::Change_Language()
     FOpenConf->Set_Lang();
     FSoftOptions->Set_Lang();
     FBoot->Set_Lang();
+    FParGen->Set_Lang();
 }
 
 bool TFTessaraFirmWare::Save_Setting()
@@ -373,6 +376,7 @@ void TFTessaraFirmWare::Btn_Click(QPushButton* sender)
         return;
     }
     if (sender == Btn_Prm_Gen) {
+        FParGen->exec();
         return;
     }
     if (sender == Btn_TLS_List_Certificates) {

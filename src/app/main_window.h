@@ -14,6 +14,7 @@ class TFNew_Project;
 class TFOpenConf;
 class TFSoftOptions;
 class TFBoot;
+class TFParGen;
 
 // The main window: the numbered steps, the header of the active configuration, the
 // header buttons (About, Options, Close) and the start-up sequence.
@@ -91,5 +92,6 @@ private:
 
     // A version check sent by the timer and not answered yet.
     bool Update_Check_Pending = false;
+    TFParGen* FParGen = nullptr;
     TFBoot* FBoot = nullptr;
 };

@@ -1,0 +1,138 @@
+#pragma once
+
+#include "lang/lang_window.h"
+#include "params/par_gen.h"
+
+#include <QDialog>
+#include <QHash>
+#include <array>
+#include <vector>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QWheelEvent;
+class TCollapsible_Panel;
+class TCollapsible_Panel_Group;
+struct TApp_State;
+
+// The communication parameters of the open configuration: five collapsible panels in a
+// scrolling group. Each opening reloads ParGen.xml; OK validates and writes it.
+class TFParGen : public QDialog, public TLang_Window {
+    Q_OBJECT
+
+public:
+    explicit TFParGen(TApp_State& app, QWidget* parent = nullptr);
+
+    void Set_Lang() override;
+
+    // The controls' values as a parameter set, and back.
+    TPar_Gen Build_Par_Gen() const;
+    void Fill_Controls(const TPar_Gen& par);
+
+    // Re-lays the panels out after the TLS and DHCP boxes: heights, shown rows, enabling.
+    void Move_GroupBoxs();
+
+    bool Is_Change = false;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct TBinding {
+        QWidget* Control;
+        QString TPar_Gen::*Text;
+        bool TPar_Gen::*Flag;
+    };
+    struct TAddress_Row {
+        QLabel* Caption = nullptr;
+        QCheckBox* Box = nullptr; // gateway rows: the box in place of the caption
+        QLineEdit* Bytes[4] = {};
+    };
+
+    void Form_Create();
+    void Form_Show();
+    void Order_TAB_Panels();
+    void Btn_OKClick();
+    void Btn_CancelClick();
+    void On_Change();
+    void On_Click(QCheckBox* sender);
+    // True when the dot moved the focus or was swallowed.
+    bool Key_Press(QLineEdit* edit, QKeyEvent* event);
+    bool Form_Mouse_Wheel(QWheelEvent* event);
+    bool Controllo_Dati();
+
+    // Row builders; row is counted from 0 at the top of the panel's body.
+    QLabel* Caption(TCollapsible_Panel* panel, const char* name, int row);
+    QLineEdit* Edit(TCollapsible_Panel* panel, const char* name, int row, int width,
+                    QString TPar_Gen::*value);
+    QPlainTextEdit* Memo(TCollapsible_Panel* panel, const char* name, int row, QString TPar_Gen::*value);
+    QCheckBox* Box(TCollapsible_Panel* panel, const char* name, int row, bool TPar_Gen::*value,
+                   bool with_click);
+    TAddress_Row Address(TCollapsible_Panel* panel, const char* caption, const char* edit_prefix, int row,
+                         const std::array<QString TPar_Gen::*, 4>& values);
+
+    TApp_State& App;
+    std::vector<TBinding> Bindings;
+    std::vector<QWidget*> Tab_Chain;
+    QHash<QLineEdit*, QLineEdit*> Dot_Successor; // a chain's last byte maps to nullptr
+    int Wheel_Remainder = 0;
+
+    // Controls; each carries its own name as objectName.
+    QWidget* P_Title = nullptr;
+    QLabel* L_SW_Code = nullptr;
+    QLabel* L_SW_Desc = nullptr;
+    QWidget* P_Button = nullptr;
+    QPushButton* Btn_OK = nullptr;
+    QPushButton* Btn_Cancel = nullptr;
+    TCollapsible_Panel_Group* CPG = nullptr;
+
+    TCollapsible_Panel* CP_Ethernet_Connection = nullptr;
+    QLabel* L_EthConn_Device_Name = nullptr;
+    QLineEdit* E_EthConn_Device_Name = nullptr;
+    QCheckBox* CB_EthConn_En_DHCP_Cable = nullptr;
+    QCheckBox* CB_EthConn_En_DHCP_WiFi = nullptr;
+    QCheckBox* CB_EthConn_Enable_DNS = nullptr;
+    TAddress_Row EthConn_Primary_DNS;
+    TAddress_Row EthConn_Secondary_DNS;
+
+    TCollapsible_Panel* CP_IEC61850_Server = nullptr;
+    TAddress_Row IEC61850_Server_IP;
+    TAddress_Row IEC61850_Server_SM;
+    TAddress_Row IEC61850_Server_GAT;
+    QLabel* L_IEC61850_Server_Port = nullptr;
+    QLineEdit* E_IEC61850_Server_Port = nullptr;
+    QLabel* L_IEC61850_Server_Password = nullptr;
+    QLineEdit* E_IEC61850_Server_Password = nullptr;
+
+    TCollapsible_Panel* CP_TLS_Server = nullptr;
+    QCheckBox* CB_TLS_Server_Enable = nullptr;
+    QLabel* L_TLS_Server_Key = nullptr;
+    QPlainTextEdit* E_TLS_Server_Key = nullptr;
+    QLabel* L_TLS_Server_Key_Pass = nullptr;
+    QLineEdit* E_TLS_Server_Key_Pass = nullptr;
+    QLabel* L_TLS_Server_Server_Cert = nullptr;
+    QPlainTextEdit* E_TLS_Server_Server_Cert = nullptr;
+    QLabel* L_TLS_Server_Root_Cert = nullptr;
+    QPlainTextEdit* E_TLS_Server_Root_Cert = nullptr;
+    QCheckBox* CB_TLS_Server_En_Known_Cert = nullptr;
+
+    TCollapsible_Panel* CP_Ethernet = nullptr;
+    TAddress_Row Ethernet_IP;
+    TAddress_Row Ethernet_SM;
+    TAddress_Row Ethernet_GAT;
+    QLabel* L_Ethernet_TCP_Port = nullptr;
+    QLineEdit* E_Ethernet_TCP_Port = nullptr;
+    QLabel* L_Ethernet_UDP_Port = nullptr;
+    QLineEdit* E_Ethernet_UDP_Port = nullptr;
+
+    TCollapsible_Panel* CP_NTP = nullptr;
+    QLabel* L_NTP_Server_URL = nullptr;
+    QLineEdit* E_NTP_Server_URL = nullptr;
+    QLabel* L_NTP_Poll_Time = nullptr;
+    QLineEdit* E_NTP_Poll_Time = nullptr;
+};
