@@ -6,6 +6,8 @@
 #include "app/messages.h"
 #include "app/url_opener.h"
 #include "app/window_style_ui.h"
+#include "tables/iec61850_variables_form.h"
+#include "tables/tls_server_known_cert_form.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -53,6 +55,8 @@ TFTessaraFirmWare::TFTessaraFirmWare(TApp_State& app, QWidget* parent)
 
     // The other windows, once each, in their fixed order.
     FAbout = new TFAbout(App, this);
+    FTLS_Server_Known_Cert = new TFTLS_Server_Known_Cert(App, this);
+    FIEC61850_Variables = new TFIEC61850_Variables(App, this);
 }
 
 TFTessaraFirmWare::~TFTessaraFirmWare() = default;
@@ -256,6 +260,8 @@ void TFTessaraFirmWare::Change_Language()
     Set_Lang();
     // The other windows, in this order: new, open, options, update, parameters,
     // known certificates, variables.
+    FTLS_Server_Known_Cert->Set_Lang();
+    FIEC61850_Variables->Set_Lang();
 }
 
 bool TFTessaraFirmWare::Save_Setting()
@@ -311,9 +317,11 @@ void TFTessaraFirmWare::Btn_Click(QPushButton* sender)
         return;
     }
     if (sender == Btn_TLS_List_Certificates) {
+        FTLS_Server_Known_Cert->exec();
         return;
     }
     if (sender == Btn_IEC61850_Access) {
+        FIEC61850_Variables->exec();
         return;
     }
     if (sender == Btn_CreateBin) {

@@ -10,6 +10,8 @@ class QPushButton;
 class QTimer;
 struct TApp_State;
 class TFAbout;
+class TFIEC61850_Variables;
+class TFTLS_Server_Known_Cert;
 
 // The main window: the numbered steps, the header of the active configuration, the
 // header buttons (About, Options, Close) and the start-up sequence.
@@ -77,4 +79,6 @@ private:
 
     // The other windows, created once after the start-up sequence and reused.
     TFAbout* FAbout = nullptr;
+    TFTLS_Server_Known_Cert* FTLS_Server_Known_Cert = nullptr;
+    TFIEC61850_Variables* FIEC61850_Variables = nullptr;
 };
