@@ -9,7 +9,7 @@
 // Yes_No_Check column stores its check box as the text "Y"/"N"; a Check_Cell column
 // carries a checked state of its own beside an unused text.
 enum class TColumn_Editor {
-    Row_Number,   // column 0, fixed
+    Row_Number, // column 0, fixed
     Text,
     Multi_Line_Text,
     Yes_No_Check,

@@ -243,7 +243,8 @@ QRect TGrid_Delegate::Check_Rect(const QStyleOptionViewItem& option) const
     return QStyle::alignedRect(option.direction, Qt::AlignCenter, QSize(w, h), option.rect);
 }
 
-void TGrid_Delegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+void TGrid_Delegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                           const QModelIndex& index) const
 {
     // A check box alone is centred; one beside an odd text keeps the usual layout.
     if (!Is_Check_Column(index) || !index.data(Qt::DisplayRole).toString().isEmpty()) {
@@ -261,7 +262,7 @@ void TGrid_Delegate::paint(QPainter* painter, const QStyleOptionViewItem& option
     check.rect = Check_Rect(option);
     check.state &= ~QStyle::State_HasFocus;
     check.state |= index.data(Qt::CheckStateRole).value<Qt::CheckState>() == Qt::Checked ? QStyle::State_On
-                                                                                          : QStyle::State_Off;
+                                                                                         : QStyle::State_Off;
     style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &check, painter, opt.widget);
 }
 

@@ -21,15 +21,17 @@ constexpr int Text_Length_Range = 941;
 
 const QVector<const char*>& IEC61850_Attribute_Names()
 {
-    static const QVector<const char*> names = {"Enable",     "Name",     "Type",       "Length",
-                                               "ReadOnly",   "Position", "StartBit",   "Conversion",
-                                               "MultiplicationFactor", "Swap", "SwapWord", "Mnemonic"};
+    static const QVector<const char*> names = {"Enable",   "Name",       "Type",
+                                               "Length",   "ReadOnly",   "Position",
+                                               "StartBit", "Conversion", "MultiplicationFactor",
+                                               "Swap",     "SwapWord",   "Mnemonic"};
     return names;
 }
 
 const QStringList& IEC61850_Type_Items()
 {
-    static const QStringList items = {QStringLiteral("Int"), QStringLiteral("Float"), IEC61850_Digital_Type()};
+    static const QStringList items = {QStringLiteral("Int"), QStringLiteral("Float"),
+                                      IEC61850_Digital_Type()};
     return items;
 }
 
@@ -84,7 +86,8 @@ TIEC61850_Variables_Read Read_IEC61850_Variables(const QString& path, int max_ro
             }
             if (col == IEC61850_Col::Enable)
                 row[col] = Yes;
-            else if (col == IEC61850_Col::Read_Only || col == IEC61850_Col::Swap || col == IEC61850_Col::Swap_Word)
+            else if (col == IEC61850_Col::Read_Only || col == IEC61850_Col::Swap
+                     || col == IEC61850_Col::Swap_Word)
                 row[col] = No;
         }
         result.Rows << row;
@@ -124,7 +127,8 @@ QString Controllo_Dati(const QVector<TIEC61850_Variable_Row>& rows, const TLang_
         const int position = Read_Integer_Or(row[IEC61850_Col::Position], -1);
         if (position < 0 || position > nbyte_in - 1)
             return error_row + lang[Text_Position_Range] + QString::number(nbyte_in - 1);
-        if (row[IEC61850_Col::Type] == IEC61850_Digital_Type() && row[IEC61850_Col::Start_Bit].trimmed().isEmpty())
+        if (row[IEC61850_Col::Type] == IEC61850_Digital_Type()
+            && row[IEC61850_Col::Start_Bit].trimmed().isEmpty())
             return error_row + lang[Text_Start_Bit];
         if (row[IEC61850_Col::Conversion].trimmed().isEmpty())
             return error_row + lang[Text_Conversion];

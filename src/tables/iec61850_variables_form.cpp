@@ -22,8 +22,10 @@ constexpr int Text_Too_Many_Rows = 946;
 constexpr int Text_Delete_Question = 931;
 
 // Header text and hint of columns 1 to 12.
-constexpr int Header_Texts[IEC61850_Col::Count] = {914, 915, 916, 917, 918, 919, 920, 932, 933, 934, 942, 943, 921};
-constexpr int Hint_Texts[IEC61850_Col::Count - 1] = {922, 923, 924, 925, 926, 927, 935, 936, 937, 944, 945, 928};
+constexpr int Header_Texts[IEC61850_Col::Count] = {914, 915, 916, 917, 918, 919, 920,
+                                                   932, 933, 934, 942, 943, 921};
+constexpr int Hint_Texts[IEC61850_Col::Count - 1] = {922, 923, 924, 925, 926, 927,
+                                                     935, 936, 937, 944, 945, 928};
 constexpr int Column_Widths[IEC61850_Col::Count] = {34, 52, 190, 100, 56, 72, 68, 68, 100, 90, 48, 72, 180};
 
 } // namespace
@@ -49,7 +51,8 @@ TFIEC61850_Variables::TFIEC61850_Variables(TApp_State& app, QWidget* parent)
     Grid_Data->Set_Column(Position, column(TColumn_Editor::Text));
     Grid_Data->Set_Column(Start_Bit, column(TColumn_Editor::List, IEC61850_Start_Bit_Items()));
     Grid_Data->Set_Column(Conversion, column(TColumn_Editor::List, IEC61850_Conversion_Items()));
-    Grid_Data->Set_Column(Multiplication_Factor, column(TColumn_Editor::List_Or_Text, IEC61850_Factor_Items()));
+    Grid_Data->Set_Column(Multiplication_Factor,
+                          column(TColumn_Editor::List_Or_Text, IEC61850_Factor_Items()));
     Grid_Data->Set_Column(Swap, column(TColumn_Editor::Yes_No_Check));
     Grid_Data->Set_Column(Swap_Word, column(TColumn_Editor::Yes_No_Check));
     Grid_Data->Set_Column(Mnemonic, column(TColumn_Editor::Text));
@@ -111,7 +114,8 @@ void TFIEC61850_Variables::Form_Show()
     NByte_IN = IEC61850_NByte_IN;
     Do_Copy = false;
 
-    const TIEC61850_Variables_Read file = Read_IEC61850_Variables(App.Files.IEC61850_Variables, IEC61850_Table_Rows);
+    const TIEC61850_Variables_Read file =
+        Read_IEC61850_Variables(App.Files.IEC61850_Variables, IEC61850_Table_Rows);
     Load_Error = file.Error;
     File_Rows = file.File_Row_Count;
     for (qsizetype i = 0; i < file.Rows.size(); ++i) {

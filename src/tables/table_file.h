@@ -19,7 +19,8 @@ struct TTable_File_Rows {
 };
 
 // Reads the first max_rows rows of the file (every row when max_rows is negative).
-TTable_File_Rows Read_Table_File(const QString& path, const QVector<const char*>& attributes, int max_rows = -1);
+TTable_File_Rows Read_Table_File(const QString& path, const QVector<const char*>& attributes,
+                                 int max_rows = -1);
 
 // Writes root_name with one "row" element per entry of rows (values in the order of
 // attributes), then the version comment, replacing the file atomically. Returns an

@@ -13,8 +13,8 @@
 TTable_Form_Widgets Build_Table_Form(QDialog* form, QWidget* grid, int client_width, int client_height)
 {
     TTable_Form_Widgets w;
-    form->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
-                         | Qt::WindowMaximizeButtonHint);
+    form->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                         | Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint);
     form->setModal(true);
     Window_Style::Apply_Background(form);
 

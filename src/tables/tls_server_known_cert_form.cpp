@@ -50,7 +50,8 @@ TFTLS_Server_Known_Cert::TFTLS_Server_Known_Cert(TApp_State& app, QWidget* paren
     connect(W.Btn_InsRow, &QPushButton::clicked, this, &TFTLS_Server_Known_Cert::Btn_InsRowClick);
     connect(W.Btn_CopyRow, &QPushButton::clicked, this, &TFTLS_Server_Known_Cert::Btn_CopyRowClick);
     connect(W.Btn_PasteRow, &QPushButton::clicked, this, &TFTLS_Server_Known_Cert::Btn_PasteRowClick);
-    connect(ASG, &TGrid_View::Load_File_Requested, this, [this](int row, int) { Load_Certificate_File(row); });
+    connect(ASG, &TGrid_View::Load_File_Requested, this,
+            [this](int row, int) { Load_Certificate_File(row); });
 
     Choose_Pem_File = [this] {
         return QFileDialog::getOpenFileName(this, App.Lang[Text_Choose_Pem], App.Project_Dir,
@@ -120,7 +121,8 @@ void TFTLS_Server_Known_Cert::Form_Show()
     }
     Do_Copy = false;
 
-    const TTLS_Known_Cert_Read file = Read_TLS_Known_Cert(App.Files.TLS_Known_Cert, TLS_Known_Cert_Table_Rows);
+    const TTLS_Known_Cert_Read file =
+        Read_TLS_Known_Cert(App.Files.TLS_Known_Cert, TLS_Known_Cert_Table_Rows);
     Load_Error = file.Error;
     File_Rows = file.File_Row_Count;
     for (qsizetype i = 0; i < file.Rows.size(); ++i) {
@@ -198,7 +200,8 @@ void TFTLS_Server_Known_Cert::Btn_CopyRowClick()
 void TFTLS_Server_Known_Cert::Btn_PasteRowClick()
 {
     if (App.Messages)
-        Paste_Row_Check(*Grid_Data, ASG->Current_Row(), Do_Copy, {App.Row_Clipboard, *App.Messages, App.Lang});
+        Paste_Row_Check(*Grid_Data, ASG->Current_Row(), Do_Copy,
+                        {App.Row_Clipboard, *App.Messages, App.Lang});
 }
 
 void TFTLS_Server_Known_Cert::Load_Certificate_File(int row)

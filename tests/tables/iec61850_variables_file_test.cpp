@@ -63,10 +63,14 @@ TEST(IEC61850_Validation, Reports_The_First_Failing_Check)
         {"position -1", {With(Position, "-1")}, position},
         {"position empty", {With(Position, "")}, position},
         {"disabled row is not checked", {Row("N|Spare||abc|||||||")}, {}},
-        {"enable with blanks is checked", {With(Length, "9", " Y |Power|Float|4|N|10||None|None|N|N|")}, length},
+        {"enable with blanks is checked",
+         {With(Length, "9", " Y |Power|Float|4|N|10||None|None|N|N|")},
+         length},
         {"int without start bit", {With(Type, "Int")}, {}},
         {"digital without start bit", {With(Type, "Digital (Bit)")}, start_bit},
-        {"digital with blank start bit", {With(Start_Bit, " ", "Y|D|Digital (Bit)|1|N|0||None|None|N|N|")}, start_bit},
+        {"digital with blank start bit",
+         {With(Start_Bit, " ", "Y|D|Digital (Bit)|1|N|0||None|None|N|N|")},
+         start_bit},
         {"digital with start bit", {With(Start_Bit, "3", "Y|D|Digital (Bit)|1|N|0||None|None|N|N|")}, {}},
         {"other spelling of digital is no digital", {With(Type, "DIGITAL (BIT)")}, {}},
         {"conversion empty", {With(Conversion, " ")}, conversion},
@@ -81,9 +85,7 @@ TEST(IEC61850_Validation, Reports_The_First_Failing_Check)
          {Row(Good), With(Length, "7")},
          QStringLiteral("Error row 2!! Length must be between 1 and 4")},
         {"first failing check wins", {With(Position, "5000", "Y|P|Float|0|N|10||None|None|N|N|")}, length},
-        {"rows after an empty name are not checked",
-         {Row(Good), With(Name, "  "), With(Length, "0")},
-         {}},
+        {"rows after an empty name are not checked", {Row(Good), With(Name, "  "), With(Length, "0")}, {}},
     };
     TLang_Strings lang;
     for (const auto& c : cases) {
@@ -121,10 +123,12 @@ TEST_F(IEC61850_File, Writes_The_Used_Rows_Byte_Exact)
     ASSERT_EQ(Save_IEC61850_Variables(Path(), rows), QString());
     const QByteArray expected =
         "<IEC61850_Variables>"
-        "<row Enable=\"Y\" Name=\"Power\" Type=\"Float\" Length=\"4\" ReadOnly=\"N\" Position=\"10\" StartBit=\"\" "
+        "<row Enable=\"Y\" Name=\"Power\" Type=\"Float\" Length=\"4\" ReadOnly=\"N\" Position=\"10\" "
+        "StartBit=\"\" "
         "Conversion=\"None\" MultiplicationFactor=\"None\" Swap=\"N\" SwapWord=\"N\" Mnemonic=\"feeder 1\"/>"
         "<row Enable=\"N\" Name=\" Spaced &amp; &lt;odd> &quot;name&quot; \" Type=\"Int\" Length=\" 2 \" "
-        "ReadOnly=\"Y\" Position=\"0x10\" StartBit=\"7\" Conversion=\"Int to Float\" MultiplicationFactor=\"1,5\" "
+        "ReadOnly=\"Y\" Position=\"0x10\" StartBit=\"7\" Conversion=\"Int to Float\" "
+        "MultiplicationFactor=\"1,5\" "
         "Swap=\"Y\" SwapWord=\"Y\" Mnemonic=\"\"/>"
         "</IEC61850_Variables><!--SW_VERSION = 1.004-->";
     EXPECT_EQ(Read_File_Bytes(Path()).toStdString(), expected.toStdString());
@@ -147,7 +151,8 @@ TEST_F(IEC61850_File, Save_Then_Load_Reproduces_Every_Cell)
 
 TEST_F(IEC61850_File, Missing_Attributes_Take_The_Table_Defaults)
 {
-    const TIEC61850_Variables_Read read = Read_IEC61850_Variables(Test_Data("tables/variables_missing_attributes.xml"));
+    const TIEC61850_Variables_Read read =
+        Read_IEC61850_Variables(Test_Data("tables/variables_missing_attributes.xml"));
     ASSERT_EQ(read.Error, QString());
     ASSERT_EQ(read.Rows.size(), 3);
     // No Enable: enabled; no ReadOnly/Swap/SwapWord: "N"; others empty.
@@ -179,7 +184,8 @@ TEST_F(IEC61850_File, Missing_Malformed_And_Rootless_Files)
 
     const QString malformed_path = Test_Data("tables/variables_malformed.xml");
     const TIEC61850_Variables_Read malformed = Read_IEC61850_Variables(malformed_path);
-    EXPECT_TRUE(malformed.Error.contains(QDir::toNativeSeparators(malformed_path))) << malformed.Error.toStdString();
+    EXPECT_TRUE(malformed.Error.contains(QDir::toNativeSeparators(malformed_path)))
+        << malformed.Error.toStdString();
     EXPECT_TRUE(malformed.Error.contains(QStringLiteral("line 1"))) << malformed.Error.toStdString();
     EXPECT_TRUE(malformed.Rows.isEmpty());
     EXPECT_EQ(malformed.File_Row_Count, 0);

@@ -22,19 +22,22 @@ TEST_F(TLS_Known_Cert_File, Only_Exactly_N_Unchecks)
 {
     const TTLS_Known_Cert_Read read = Read_TLS_Known_Cert(Test_Data("tables/known_cert_flags.xml"));
     ASSERT_EQ(read.Error, QString());
-    const QVector<TTLS_Known_Cert_Row> expected = {
-        {true, "A", "lower n"}, {true, "B", "yes"}, {true, "C", ""}, {false, "D", "off"}, {true, "", "no certificate"}};
+    const QVector<TTLS_Known_Cert_Row> expected = {{true, "A", "lower n"},
+                                                   {true, "B", "yes"},
+                                                   {true, "C", ""},
+                                                   {false, "D", "off"},
+                                                   {true, "", "no certificate"}};
     EXPECT_EQ(read.Rows, expected);
 
     // Saved again, "n" and "yes" become "Y"; the row without a certificate ends the list.
     ASSERT_EQ(Save_TLS_Known_Cert(Path(), read.Rows), QString());
     EXPECT_EQ(Read_File_Bytes(Path()).toStdString(),
               std::string("<TLS_Server_Known_Cert>"
-                         "<row Enable=\"Y\" Certificate=\"A\" Mnemonic=\"lower n\"/>"
-                         "<row Enable=\"Y\" Certificate=\"B\" Mnemonic=\"yes\"/>"
-                         "<row Enable=\"Y\" Certificate=\"C\" Mnemonic=\"\"/>"
-                         "<row Enable=\"N\" Certificate=\"D\" Mnemonic=\"off\"/>"
-                         "</TLS_Server_Known_Cert><!--SW_VERSION = 1.004-->"));
+                          "<row Enable=\"Y\" Certificate=\"A\" Mnemonic=\"lower n\"/>"
+                          "<row Enable=\"Y\" Certificate=\"B\" Mnemonic=\"yes\"/>"
+                          "<row Enable=\"Y\" Certificate=\"C\" Mnemonic=\"\"/>"
+                          "<row Enable=\"N\" Certificate=\"D\" Mnemonic=\"off\"/>"
+                          "</TLS_Server_Known_Cert><!--SW_VERSION = 1.004-->"));
 }
 
 TEST_F(TLS_Known_Cert_File, An_Empty_Certificate_Ends_The_List)
@@ -44,7 +47,9 @@ TEST_F(TLS_Known_Cert_File, An_Empty_Certificate_Ends_The_List)
         QVector<TTLS_Known_Cert_Row> Rows;
         int Saved;
     } cases[] = {
-        {"empty third row with a mnemonic", {{true, "c1", ""}, {true, "c2", ""}, {true, "", "m3"}, {true, "c4", ""}}, 2},
+        {"empty third row with a mnemonic",
+         {{true, "c1", ""}, {true, "c2", ""}, {true, "", "m3"}, {true, "c4", ""}},
+         2},
         {"blanks-only certificate", {{true, "c1", ""}, {false, " \n\t ", "m2"}, {true, "c3", ""}}, 1},
         {"empty first row", {{true, "", ""}, {true, "c2", ""}}, 0},
         {"ten rows", QVector<TTLS_Known_Cert_Row>(10, {true, "c", "m"}), 10},
@@ -95,7 +100,8 @@ TEST(Pem_Certificate, Takes_The_First_Certificate_Block_Only)
         {"plain certificate", cert, TPem_Certificate::Ok},
         {"windows line ends", crlf, TPem_Certificate::Ok},
         {"key before the certificate", key + cert, TPem_Certificate::Ok},
-        {"text around and a second certificate", "Subject: test\n" + cert + "\n" + cert, TPem_Certificate::Ok},
+        {"text around and a second certificate", "Subject: test\n" + cert + "\n" + cert,
+         TPem_Certificate::Ok},
         {"key only", key, TPem_Certificate::No_Certificate},
         {"truncated certificate", cert.left(cert.size() / 2), TPem_Certificate::No_Certificate},
         {"binary file", QByteArray("\x30\x82\x01\xff\xfe\x00", 6), TPem_Certificate::No_Certificate},

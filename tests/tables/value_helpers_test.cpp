@@ -15,15 +15,16 @@ struct TFloat_Case {
 TEST(Text_To_Float, Reads_Either_Decimal_Mark_With_Either_Separator)
 {
     const TFloat_Case cases[] = {
-        {"2.5", ',', true, 2.5f},     {"2,5", ',', true, 2.5f},   {"2.5", '.', true, 2.5f},
-        {"2,5", '.', true, 2.5f},     {"-0,125", ',', true, -0.125f}, {" 10 ", ',', true, 10.0f},
-        {"1e3", '.', true, 1000.0f},  {"abc", ',', false, 1.0f},  {"abc", '.', false, 1.0f},
-        {"", ',', false, 1.0f},       {"1,2,3", ',', false, 1.0f}, {"1.5x", '.', false, 1.0f},
-        {"1e99", '.', false, 1.0f},   {"-", ',', false, 1.0f},
+        {"2.5", ',', true, 2.5f},    {"2,5", ',', true, 2.5f},       {"2.5", '.', true, 2.5f},
+        {"2,5", '.', true, 2.5f},    {"-0,125", ',', true, -0.125f}, {" 10 ", ',', true, 10.0f},
+        {"1e3", '.', true, 1000.0f}, {"abc", ',', false, 1.0f},      {"abc", '.', false, 1.0f},
+        {"", ',', false, 1.0f},      {"1,2,3", ',', false, 1.0f},    {"1.5x", '.', false, 1.0f},
+        {"1e99", '.', false, 1.0f},  {"-", ',', false, 1.0f},
     };
     for (const TFloat_Case& c : cases) {
         SCOPED_TRACE(std::string(c.Text) + " with '" + c.Separator + "'");
-        const TFloat_Result result = Text_To_Float(QString::fromLatin1(c.Text), QChar::fromLatin1(c.Separator));
+        const TFloat_Result result =
+            Text_To_Float(QString::fromLatin1(c.Text), QChar::fromLatin1(c.Separator));
         EXPECT_EQ(result.Ok, c.Ok);
         EXPECT_FLOAT_EQ(result.Value, c.Value);
     }
