@@ -26,7 +26,7 @@ constexpr int Header_Texts[IEC61850_Col::Count] = {914, 915, 916, 917, 918, 919,
                                                    932, 933, 934, 942, 943, 921};
 constexpr int Hint_Texts[IEC61850_Col::Count - 1] = {922, 923, 924, 925, 926, 927,
                                                      935, 936, 937, 944, 945, 928};
-constexpr int Column_Widths[IEC61850_Col::Count] = {34, 52, 190, 100, 56, 72, 68, 68, 100, 90, 48, 72, 180};
+constexpr int Column_Widths[IEC61850_Col::Count] = {34, 52, 170, 100, 56, 72, 68, 68, 100, 90, 48, 72, 180};
 
 } // namespace
 

@@ -69,6 +69,11 @@ struct TRow_Case {
     std::deque<bool> Answers = {};
 };
 
+void PrintTo(const TRow_Case& c, std::ostream* out)
+{
+    *out << c.Name;
+}
+
 const QString Used_Question = QStringLiteral("Row Already used. Do you want to overwrite the values?");
 const QString Copy_First = QStringLiteral("Error!!! Copy a valid row before Paste it");
 const QString Other_Table = QStringLiteral("Error in the Copy values!!! Copy a valid row before Paste it");
