@@ -12,6 +12,8 @@
 #include "app/window_style_ui.h"
 #include "update/boot_dialog.h"
 #include "params/par_gen_form.h"
+#include "tables/iec61850_variables_form.h"
+#include "tables/tls_server_known_cert_form.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -64,6 +66,8 @@ TFTessaraFirmWare::TFTessaraFirmWare(TApp_State& app, QWidget* parent)
     FOpenConf = new TFOpenConf(App, this);
     FSoftOptions = new TFSoftOptions(App, [this] { Change_Language(); }, this);
     FParGen = new TFParGen(App, this);
+    FTLS_Server_Known_Cert = new TFTLS_Server_Known_Cert(App, this);
+    FIEC61850_Variables = new TFIEC61850_Variables(App, this);
     FBoot = new TFBoot(App, this);
 }
 
@@ -301,6 +305,8 @@ void TFTessaraFirmWare::Change_Language()
     FSoftOptions->Set_Lang();
     FBoot->Set_Lang();
     FParGen->Set_Lang();
+    FTLS_Server_Known_Cert->Set_Lang();
+    FIEC61850_Variables->Set_Lang();
 }
 
 bool TFTessaraFirmWare::Save_Setting()
@@ -380,9 +386,11 @@ void TFTessaraFirmWare::Btn_Click(QPushButton* sender)
         return;
     }
     if (sender == Btn_TLS_List_Certificates) {
+        FTLS_Server_Known_Cert->exec();
         return;
     }
     if (sender == Btn_IEC61850_Access) {
+        FIEC61850_Variables->exec();
         return;
     }
     if (sender == Btn_CreateBin) {

@@ -15,6 +15,8 @@ class TFOpenConf;
 class TFSoftOptions;
 class TFBoot;
 class TFParGen;
+class TFIEC61850_Variables;
+class TFTLS_Server_Known_Cert;
 
 // The main window: the numbered steps, the header of the active configuration, the
 // header buttons (About, Options, Close) and the start-up sequence.
@@ -93,5 +95,7 @@ private:
     // A version check sent by the timer and not answered yet.
     bool Update_Check_Pending = false;
     TFParGen* FParGen = nullptr;
+    TFTLS_Server_Known_Cert* FTLS_Server_Known_Cert = nullptr;
+    TFIEC61850_Variables* FIEC61850_Variables = nullptr;
     TFBoot* FBoot = nullptr;
 };

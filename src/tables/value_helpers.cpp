@@ -45,8 +45,7 @@ TFloat_Result Text_To_Float(const QString& text, QChar separator)
         } else if (c == separator && !mark && !exponent) {
             ascii += '.';
             mark = true;
-        } else if ((c == u'+' || c == u'-')
-                   && (k == i || (exponent && (ascii.back() == 'e')))) {
+        } else if ((c == u'+' || c == u'-') && (k == i || (exponent && (ascii.back() == 'e')))) {
             ascii += char(c.unicode());
         } else if ((c == u'e' || c == u'E') && digits && !exponent) {
             ascii += 'e';

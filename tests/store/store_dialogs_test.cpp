@@ -156,8 +156,15 @@ TEST_F(Store_Dialogs, Main_Window_New_Opens_At_Once_And_Step_2_Works)
     EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("L_Name_Conf"))->text(), App.Lang[11]);
     EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("L_Name_Conf_L2"))->text(), QStringLiteral("Feeder"));
     EXPECT_EQ(App.Files.Par_Gen, App.Projects_Dir + QStringLiteral("/Feeder/ParGen.xml"));
+    // Step 2 now opens the parameters form instead of refusing.
+    QString opened;
+    When_Modal([&opened](QWidget* modal) {
+        opened = modal->objectName();
+        modal->close();
+    });
     window.Btn_Click(window.findChild<QPushButton*>(QStringLiteral("Btn_Prm_Gen")));
     EXPECT_FALSE(Messages.Errors.contains(App.Lang[18]));
+    EXPECT_EQ(opened, QStringLiteral("FParGen"));
 }
 
 TEST_F(Store_Dialogs, Main_Window_Open_Takes_The_Choice_Or_Cancel_Changes_Nothing)

@@ -1,0 +1,395 @@
+#include "tables/grid_view_ui.h"
+
+#include "app/settings/app_settings.h"
+#include "tables/grid_model.h"
+#include "tables/row_operations.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+
+const QColor Row_Number_Background(0xEC, 0xEA, 0xE4);
+
+bool Is_Enter(const QKeyEvent* event)
+{
+    return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------
+// TGrid_View
+
+TGrid_View::TGrid_View(TGrid_Model* model, const TApp_Settings& settings, QWidget* parent)
+    : QTableView(parent)
+    , Model(model)
+    , Settings(settings)
+    , Backgrounds(model->Col_Count())
+{
+    setModel(model);
+    setItemDelegate(new TGrid_Delegate(this));
+    verticalHeader()->hide();
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                    | QAbstractItemView::AnyKeyPressed);
+    setWordWrap(false);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+
+    // Fitting a column is the auto-size option's business, also on the section edge.
+    QHeaderView* header = horizontalHeader();
+    disconnect(header, &QHeaderView::sectionHandleDoubleClicked, this, nullptr);
+    connect(header, &QHeaderView::sectionHandleDoubleClicked, this,
+            [this](int section) { Auto_Size_On_DblClick(0, section); });
+    connect(header, &QHeaderView::sectionDoubleClicked, this,
+            [this](int section) { Auto_Size_On_DblClick(0, section); });
+    connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+        Auto_Size_On_DblClick(TGrid_Model::Grid_Row(index), index.column());
+    });
+    connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+        if (index.column() == 0)
+            selectRow(index.row());
+    });
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this, &TGrid_View::Context_Menu);
+}
+
+int TGrid_View::Current_Row() const
+{
+    const QModelIndex current = currentIndex();
+    return current.isValid() ? TGrid_Model::Grid_Row(current) : 1;
+}
+
+int TGrid_View::Current_Col() const
+{
+    const QModelIndex current = currentIndex();
+    return current.isValid() ? current.column() : 1;
+}
+
+void TGrid_View::Set_Current(int row, int col)
+{
+    const QModelIndex index = Model->index(row - 1, col);
+    if (index.isValid())
+        setCurrentIndex(index);
+}
+
+int TGrid_View::Widest_Text(int column) const
+{
+    const auto widest_line = [](const QFontMetrics& metrics, const QString& text) {
+        int widest = 0;
+        for (const QString& line : text.split(u'\n'))
+            widest = qMax(widest, metrics.horizontalAdvance(line));
+        return widest;
+    };
+    int widest = widest_line(horizontalHeader()->fontMetrics(), Model->Text(0, column));
+    const QFontMetrics metrics = fontMetrics();
+    for (int row = 1; row < Model->Row_Count(); ++row)
+        widest = qMax(widest, widest_line(metrics, Model->index(row - 1, column).data().toString()));
+    return widest;
+}
+
+void TGrid_View::Auto_Size_On_DblClick(int row, int column)
+{
+    if (!Settings.Auto_Size_On_Double_Click || row != 0 || column < 0 || column >= Model->Col_Count())
+        return;
+    // The cell's own text margins, so the widest text shows whole.
+    const int margin = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
+    setColumnWidth(column, Widest_Text(column) + margin);
+}
+
+bool TGrid_View::Jump_Next_Field(int& key)
+{
+    int last_visible = 0;
+    for (int c = 0; c < Model->Col_Count(); ++c) {
+        if (!isColumnHidden(c))
+            last_visible = c;
+    }
+    int row = Current_Row();
+    int col = Current_Col();
+    if (!::Jump_Next_Field(row, col, key, Model->Row_Count(), last_visible, Settings.Jump_On_Enter))
+        return false;
+    Set_Current(row, col);
+    return true;
+}
+
+void TGrid_View::keyPressEvent(QKeyEvent* event)
+{
+    if (Is_Enter(event) && state() != EditingState) {
+        int key = Enter_Key;
+        if (Jump_Next_Field(key)) {
+            event->accept();
+            return;
+        }
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void TGrid_View::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    // Enter in an editor commits it; with the jump option it also moves on.
+    if (hint == QAbstractItemDelegate::SubmitModelCache && Settings.Jump_On_Enter) {
+        QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+        int key = Enter_Key;
+        Jump_Next_Field(key);
+        return;
+    }
+    QTableView::closeEditor(editor, hint);
+}
+
+void TGrid_View::Set_Column_Background(int column, const QColor& color)
+{
+    if (column >= 0 && column < Backgrounds.size())
+        Backgrounds[column] = color;
+    viewport()->update();
+}
+
+QColor TGrid_View::Column_Background(int column) const
+{
+    if (column == 0)
+        return Row_Number_Background;
+    return column > 0 && column < Backgrounds.size() ? Backgrounds[column] : QColor();
+}
+
+void TGrid_View::Set_Load_File_Text(const QString& text)
+{
+    Load_Text = text;
+}
+
+void TGrid_View::Context_Menu(const QPoint& pos)
+{
+    const QModelIndex index = indexAt(pos);
+    if (!index.isValid() || Model->Editor(index.column()) != TColumn_Editor::Multi_Line_Text)
+        return;
+    QMenu menu(this);
+    QAction* load = menu.addAction(Load_Text);
+    if (menu.exec(viewport()->mapToGlobal(pos)) == load)
+        emit Load_File_Requested(TGrid_Model::Grid_Row(index), index.column());
+}
+
+// ---------------------------------------------------------------------------------
+// TMulti_Line_Edit
+
+TMulti_Line_Edit::TMulti_Line_Edit(QWidget* parent)
+    : QPlainTextEdit(parent)
+    , Btn_Load(new QToolButton(this))
+{
+    setObjectName(QStringLiteral("Multi_Line_Edit"));
+    setLineWrapMode(QPlainTextEdit::NoWrap);
+    setTabChangesFocus(true);
+    Btn_Load->setObjectName(QStringLiteral("Btn_Load_File"));
+    Btn_Load->setText(QStringLiteral("..."));
+    Btn_Load->setFocusPolicy(Qt::NoFocus);
+    Btn_Load->setCursor(Qt::ArrowCursor);
+    connect(Btn_Load, &QToolButton::clicked, this, &TMulti_Line_Edit::Load_File_Clicked);
+}
+
+void TMulti_Line_Edit::resizeEvent(QResizeEvent* event)
+{
+    QPlainTextEdit::resizeEvent(event);
+    const QSize size = Btn_Load->sizeHint();
+    const QRect area = viewport()->geometry();
+    Btn_Load->setGeometry(area.right() - size.width() - 2, area.top() + 2, size.width(), size.height());
+}
+
+// ---------------------------------------------------------------------------------
+// TGrid_Delegate
+
+TGrid_Delegate::TGrid_Delegate(TGrid_View* view)
+    : QStyledItemDelegate(view)
+    , View(view)
+{
+}
+
+bool TGrid_Delegate::Is_Check_Column(const QModelIndex& index) const
+{
+    const TColumn_Editor editor = View->Grid()->Editor(index.column());
+    return editor == TColumn_Editor::Yes_No_Check || editor == TColumn_Editor::Check_Cell;
+}
+
+void TGrid_Delegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    const QColor background = View->Column_Background(index.column());
+    if (background.isValid())
+        option->backgroundBrush = background;
+    switch (View->Grid()->Editor(index.column())) {
+    case TColumn_Editor::Row_Number:
+        option->displayAlignment = Qt::AlignCenter;
+        break;
+    case TColumn_Editor::Multi_Line_Text:
+        option->displayAlignment = Qt::AlignLeft | Qt::AlignTop;
+        break;
+    default:
+        option->displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+        break;
+    }
+}
+
+QRect TGrid_Delegate::Check_Rect(const QStyleOptionViewItem& option) const
+{
+    const QStyle* style = option.widget ? option.widget->style() : QApplication::style();
+    const int w = style->pixelMetric(QStyle::PM_IndicatorWidth, &option, option.widget);
+    const int h = style->pixelMetric(QStyle::PM_IndicatorHeight, &option, option.widget);
+    return QStyle::alignedRect(option.direction, Qt::AlignCenter, QSize(w, h), option.rect);
+}
+
+void TGrid_Delegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                           const QModelIndex& index) const
+{
+    // A check box alone is centred; one beside an odd text keeps the usual layout.
+    if (!Is_Check_Column(index) || !index.data(Qt::DisplayRole).toString().isEmpty()) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    const QStyle* style = opt.widget ? opt.widget->style() : QApplication::style();
+    opt.features &= ~QStyleOptionViewItem::HasCheckIndicator;
+    opt.text.clear();
+    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
+
+    QStyleOptionViewItem check = option;
+    check.rect = Check_Rect(option);
+    check.state &= ~QStyle::State_HasFocus;
+    check.state |= index.data(Qt::CheckStateRole).value<Qt::CheckState>() == Qt::Checked ? QStyle::State_On
+                                                                                         : QStyle::State_Off;
+    style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &check, painter, opt.widget);
+}
+
+bool TGrid_Delegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                                 const QModelIndex& index)
+{
+    if (!Is_Check_Column(index) || !(index.flags() & Qt::ItemIsUserCheckable))
+        return QStyledItemDelegate::editorEvent(event, model, option, index);
+    const auto toggle = [&] {
+        const bool checked = index.data(Qt::CheckStateRole).value<Qt::CheckState>() == Qt::Checked;
+        return model->setData(index, checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+    };
+    switch (event->type()) {
+    case QEvent::MouseButtonRelease: {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::LeftButton)
+            return false;
+        // A click near the centred box toggles it; elsewhere it only selects the cell.
+        const QRect area = Check_Rect(option).adjusted(-4, -4, 4, 4);
+        if (!index.data(Qt::DisplayRole).toString().isEmpty() || area.contains(mouse->position().toPoint()))
+            return toggle();
+        return false;
+    }
+    case QEvent::MouseButtonDblClick:
+        return true;
+    case QEvent::KeyPress: {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Space || key == Qt::Key_Select)
+            return toggle();
+        return false;
+    }
+    default:
+        return false;
+    }
+}
+
+QWidget* TGrid_Delegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                                      const QModelIndex& index) const
+{
+    const TGrid_Column& column = View->Grid()->Column(index.column());
+    switch (column.Editor) {
+    case TColumn_Editor::Row_Number:
+    case TColumn_Editor::Yes_No_Check:
+    case TColumn_Editor::Check_Cell:
+        return nullptr;
+    case TColumn_Editor::List:
+    case TColumn_Editor::List_Or_Text: {
+        auto* combo = new QComboBox(parent);
+        combo->setObjectName(QStringLiteral("Cell_List"));
+        combo->setEditable(column.Editor == TColumn_Editor::List_Or_Text);
+        combo->addItems(column.Items);
+        if (combo->lineEdit())
+            combo->lineEdit()->setObjectName(QStringLiteral("Cell_List_Text"));
+        return combo;
+    }
+    case TColumn_Editor::Multi_Line_Text: {
+        auto* edit = new TMulti_Line_Edit(parent);
+        edit->Load_Button()->setToolTip(View->Load_File_Text());
+        const QPersistentModelIndex cell(index);
+        connect(edit, &TMulti_Line_Edit::Load_File_Clicked, this, [this, edit, cell] {
+            // Keep what was typed, close the editor, then let the window ask for the file
+            // once the editor is gone.
+            emit const_cast<TGrid_Delegate*>(this)->commitData(edit);
+            emit const_cast<TGrid_Delegate*>(this)->closeEditor(edit, QAbstractItemDelegate::NoHint);
+            QTimer::singleShot(0, View, [view = View, cell] {
+                if (cell.isValid())
+                    emit view->Load_File_Requested(TGrid_Model::Grid_Row(cell), cell.column());
+            });
+        });
+        return edit;
+    }
+    case TColumn_Editor::Text:
+        break;
+    }
+    QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+    if (editor)
+        editor->setObjectName(QStringLiteral("Cell_Text"));
+    return editor;
+}
+
+void TGrid_Delegate::setEditorData(QWidget* editor, const QModelIndex& index) const
+{
+    const QString text = index.data(Qt::EditRole).toString();
+    if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+        if (combo->isEditable())
+            combo->setEditText(text);
+        else
+            combo->setCurrentIndex(combo->findText(text, Qt::MatchExactly));
+        return;
+    }
+    if (auto* edit = qobject_cast<QPlainTextEdit*>(editor)) {
+        edit->setPlainText(text);
+        return;
+    }
+    QStyledItemDelegate::setEditorData(editor, index);
+}
+
+void TGrid_Delegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
+{
+    if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+        if (combo->isEditable())
+            model->setData(index, combo->currentText(), Qt::EditRole);
+        else if (combo->currentIndex() >= 0) // a value not in the list stays until one is picked
+            model->setData(index, combo->currentText(), Qt::EditRole);
+        return;
+    }
+    if (auto* edit = qobject_cast<QPlainTextEdit*>(editor)) {
+        model->setData(index, edit->toPlainText(), Qt::EditRole);
+        return;
+    }
+    QStyledItemDelegate::setModelData(editor, model, index);
+}
+
+void TGrid_Delegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                                          const QModelIndex& index) const
+{
+    if (qobject_cast<QPlainTextEdit*>(editor)) {
+        // Room for a certificate's lines, kept inside the visible part of the grid.
+        QRect rect = option.rect;
+        const QRect visible = View->viewport()->rect();
+        rect.setHeight(qMin(qMax(rect.height(), 180), visible.height()));
+        if (rect.bottom() > visible.bottom())
+            rect.moveBottom(visible.bottom());
+        if (rect.top() < visible.top())
+            rect.moveTop(visible.top());
+        editor->setGeometry(rect);
+        return;
+    }
+    QStyledItemDelegate::updateEditorGeometry(editor, option, index);
+}

@@ -1,0 +1,109 @@
+#pragma once
+
+#include <QColor>
+#include <QPersistentModelIndex>
+#include <QPlainTextEdit>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QVector>
+
+class QToolButton;
+class TGrid_Model;
+struct TApp_Settings;
+
+// The grid of the table windows over a TGrid_Model: per-column editors, centred check
+// boxes, a click on the row-number column selects the row, and the two table options
+// (Enter jumps to the next cell, a double click on a header fits the column).
+class TGrid_View : public QTableView {
+    Q_OBJECT
+
+public:
+    TGrid_View(TGrid_Model* model, const TApp_Settings& settings, QWidget* parent = nullptr);
+
+    TGrid_Model* Grid() const { return Model; }
+
+    // The current cell in grid coordinates (row 1 and column 1 when there is none).
+    int Current_Row() const;
+    int Current_Col() const;
+    void Set_Current(int row, int col);
+
+    // With the auto-size option on, a double click on the header row (row 0) fits the
+    // column to its widest text; any other cell sizes nothing.
+    void Auto_Size_On_DblClick(int row, int column);
+    // The Enter key with the jump option on moves to the next cell; returns true when
+    // the key was consumed.
+    bool Jump_Next_Field(int& key);
+
+    // Width of the widest text of the column, header included.
+    int Widest_Text(int column) const;
+
+    // Background of a column's data cells (none: the view's base colour).
+    void Set_Column_Background(int column, const QColor& color);
+    QColor Column_Background(int column) const;
+
+    // Hint and caption of the "load from file" action of multi-line cells.
+    void Set_Load_File_Text(const QString& text);
+    const QString& Load_File_Text() const { return Load_Text; }
+
+signals:
+    // The user asked to fill a multi-line cell from a file (grid coordinates).
+    void Load_File_Requested(int row, int col);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+
+private:
+    void Context_Menu(const QPoint& pos);
+
+    TGrid_Model* Model;
+    const TApp_Settings& Settings;
+    QVector<QColor> Backgrounds;
+    QString Load_Text;
+};
+
+// The cell editor of multi-line texts: line breaks kept, Enter starts a new line, and a
+// small button asks to load the text from a file.
+class TMulti_Line_Edit : public QPlainTextEdit {
+    Q_OBJECT
+
+public:
+    explicit TMulti_Line_Edit(QWidget* parent = nullptr);
+    QToolButton* Load_Button() const { return Btn_Load; }
+
+signals:
+    void Load_File_Clicked();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QToolButton* Btn_Load;
+};
+
+class TGrid_Delegate : public QStyledItemDelegate {
+    Q_OBJECT
+
+public:
+    explicit TGrid_Delegate(TGrid_View* view);
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override;
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const override;
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+
+private:
+    bool Is_Check_Column(const QModelIndex& index) const;
+    QRect Check_Rect(const QStyleOptionViewItem& option) const;
+
+    TGrid_View* View;
+};

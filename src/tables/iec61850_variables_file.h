@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <array>
+
+class TLang_Strings;
+
+// The IEC 61850 variables of a configuration (IEC61850_Variables.xml): one row per
+// variable, the cells by column of the variables table.
+namespace IEC61850_Col {
+enum : int {
+    Enable = 1,
+    Name,
+    Type,
+    Length,
+    Read_Only,
+    Position,
+    Start_Bit,
+    Conversion,
+    Multiplication_Factor,
+    Swap,
+    Swap_Word,
+    Mnemonic,
+    Count // columns including the row-number column 0
+};
+} // namespace IEC61850_Col
+
+inline constexpr int IEC61850_Table_Rows = 50;
+// Size of the converter's internal data array; Position lies in 0 to NByte_IN - 1.
+inline constexpr int IEC61850_NByte_IN = 1438;
+inline constexpr const char* IEC61850_Variables_Root = "IEC61850_Variables";
+
+struct TIEC61850_Variable_Row {
+    std::array<QString, IEC61850_Col::Count> Cells; // [0] unused
+
+    QString& operator[](int col) { return Cells[col]; }
+    const QString& operator[](int col) const { return Cells[col]; }
+    bool operator==(const TIEC61850_Variable_Row&) const = default;
+};
+
+// XML attribute of each column 1..12, in file order.
+const QVector<const char*>& IEC61850_Attribute_Names();
+
+// The values the cell editors offer.
+const QStringList& IEC61850_Type_Items();
+const QStringList& IEC61850_Start_Bit_Items();
+const QStringList& IEC61850_Conversion_Items();
+const QStringList& IEC61850_Factor_Items();
+// The Type that needs a Start Bit.
+QString IEC61850_Digital_Type();
+
+// A row as a fresh table holds it: enabled, everything else empty.
+TIEC61850_Variable_Row New_IEC61850_Row();
+
+struct TIEC61850_Variables_Read {
+    QVector<TIEC61850_Variable_Row> Rows;
+    int File_Row_Count = 0;
+    QString Error;
+};
+
+// Reads the first max_rows rows (all when negative) as the table shows them: a missing
+// Enable reads "Y", a missing ReadOnly, Swap or SwapWord reads "N", any other missing
+// attribute reads empty; values are taken unchanged. A missing file gives no rows.
+TIEC61850_Variables_Read Read_IEC61850_Variables(const QString& path, int max_rows = -1);
+
+// Writes the rows up to the first whose Name is empty after trimming, cells unchanged.
+// Returns an empty text on success, otherwise the message for an error box.
+QString Save_IEC61850_Variables(const QString& path, const QVector<TIEC61850_Variable_Row>& rows);
+
+// The rows that count: those before the first empty (trimmed) Name.
+qsizetype IEC61850_Used_Rows(const QVector<TIEC61850_Variable_Row>& rows);
+
+// Checks the enabled rows before the first empty Name; returns the message of the
+// first failing check, or an empty text when every row is valid.
+QString Controllo_Dati(const QVector<TIEC61850_Variable_Row>& rows, const TLang_Strings& lang,
+                       int nbyte_in = IEC61850_NByte_IN);

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "lang/lang_window.h"
+#include "tables/table_form_ui.h"
+
+#include <QDialog>
+#include <QStringList>
+#include <QVector>
+
+struct TApp_State;
+struct TIEC61850_Variable_Row;
+class TGrid_Model;
+class TGrid_View;
+
+// The list of variables the converter's IEC 61850 server offers (IEC61850_Variables.xml
+// of the open configuration). Loaded at every showing; OK validates and saves.
+class TFIEC61850_Variables : public QDialog, public TLang_Window {
+    Q_OBJECT
+
+public:
+    explicit TFIEC61850_Variables(TApp_State& app, QWidget* parent = nullptr);
+
+    void Set_Lang() override;
+    // Resets every row and loads the file; problems with the file are reported once the
+    // window shows.
+    void Form_Show();
+    // Checks the rows; shows the first failing check's message.
+    bool Controllo_dati();
+
+    // The table rows as the grid holds them, rows 1 to 50.
+    QVector<TIEC61850_Variable_Row> Table_Rows() const;
+
+    void Btn_OKClick();
+    void Btn_DelRowClick();
+    void Btn_InsRowClick();
+    void Btn_CopyRowClick();
+    void Btn_PasteRowClick();
+
+    TGrid_Model* Grid() const { return Grid_Data; }
+    TGrid_View* ACG = nullptr;
+    QStringList Hint_List;
+    bool Do_Copy = false;
+    int NByte_IN = 0;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void Report_Load_Problems();
+
+    TApp_State& App;
+    TGrid_Model* Grid_Data = nullptr;
+    TTable_Form_Widgets W;
+    QString Load_Error;
+    int File_Rows = 0;
+};

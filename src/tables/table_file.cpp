@@ -1,0 +1,45 @@
+#include "tables/table_file.h"
+
+#include "common/xml_file.h"
+
+#include <QFileInfo>
+
+TTable_File_Rows Read_Table_File(const QString& path, const QVector<const char*>& attributes, int max_rows)
+{
+    TTable_File_Rows result;
+    if (!QFileInfo::exists(path))
+        return result;
+    pugi::xml_document doc;
+    result.Error = Load_Xml_File(path, doc);
+    if (!result.Error.isEmpty())
+        return result;
+    const pugi::xml_node root = First_Node(doc);
+    for (pugi::xml_node row = root.first_child(); row; row = row.next_sibling()) {
+        if (row.type() != pugi::node_element)
+            continue;
+        ++result.File_Row_Count;
+        if (max_rows >= 0 && result.Rows.size() >= max_rows)
+            continue;
+        QVector<std::optional<QString>> values;
+        values.reserve(attributes.size());
+        for (const char* name : attributes)
+            values << Attribute_Text(row, name);
+        result.Rows << values;
+    }
+    return result;
+}
+
+QString Save_Table_File(const QString& path, const char* root_name, const QVector<const char*>& attributes,
+                        const QVector<QVector<QString>>& rows)
+{
+    pugi::xml_document doc;
+    pugi::xml_node root = New_Xml_Document(doc, root_name, true);
+    for (const QVector<QString>& values : rows) {
+        pugi::xml_node row = root.append_child("row");
+        for (qsizetype i = 0; i < attributes.size(); ++i) {
+            const QString value = i < values.size() ? values[i] : QString();
+            row.append_attribute(attributes[i]).set_value(value.toUtf8().constData());
+        }
+    }
+    return Save_Xml_File(path, doc);
+}

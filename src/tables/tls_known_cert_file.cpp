@@ -1,0 +1,99 @@
+#include "tables/tls_known_cert_file.h"
+
+#include "tables/table_file.h"
+
+#include <QFile>
+#include <QStringDecoder>
+
+namespace {
+
+const QVector<const char*>& Attribute_Names()
+{
+    static const QVector<const char*> names = {"Enable", "Certificate", "Mnemonic"};
+    return names;
+}
+
+// A PEM certificate is a few kilobytes; anything far larger is not one.
+constexpr qint64 Max_Pem_File_Size = 1024 * 1024;
+
+const QString Begin_Line = QStringLiteral("-----BEGIN CERTIFICATE-----");
+const QString End_Line = QStringLiteral("-----END CERTIFICATE-----");
+
+} // namespace
+
+TTLS_Known_Cert_Read Read_TLS_Known_Cert(const QString& path, int max_rows)
+{
+    const TTable_File_Rows file = Read_Table_File(path, Attribute_Names(), max_rows);
+    TTLS_Known_Cert_Read result;
+    result.File_Row_Count = file.File_Row_Count;
+    result.Error = file.Error;
+    for (const auto& values : file.Rows) {
+        TTLS_Known_Cert_Row row;
+        row.Enable = values[0].value_or(QString()) != QStringLiteral("N");
+        row.Certificate = values[1].value_or(QString());
+        row.Mnemonic = values[2].value_or(QString());
+        result.Rows << row;
+    }
+    return result;
+}
+
+qsizetype TLS_Known_Cert_Used_Rows(const QVector<TTLS_Known_Cert_Row>& rows)
+{
+    qsizetype n = 0;
+    while (n < rows.size() && !rows[n].Certificate.trimmed().isEmpty())
+        ++n;
+    return n;
+}
+
+QString Save_TLS_Known_Cert(const QString& path, const QVector<TTLS_Known_Cert_Row>& rows)
+{
+    QVector<QVector<QString>> values;
+    const qsizetype used = TLS_Known_Cert_Used_Rows(rows);
+    for (qsizetype i = 0; i < used; ++i) {
+        const TTLS_Known_Cert_Row& row = rows[i];
+        values << QVector<QString>{row.Enable ? QStringLiteral("Y") : QStringLiteral("N"), row.Certificate,
+                                   row.Mnemonic};
+    }
+    return Save_Table_File(path, TLS_Known_Cert_Root, Attribute_Names(), values);
+}
+
+TPem_Certificate Extract_Pem_Certificate(const QByteArray& data)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString text = decoder(data);
+    if (decoder.hasError())
+        return {};
+    QStringList block;
+    bool inside = false;
+    for (QString line : text.split(u'\n')) {
+        line = line.trimmed();
+        if (!inside) {
+            if (line == Begin_Line) {
+                inside = true;
+                block << line;
+            }
+            continue;
+        }
+        if (line.isEmpty())
+            continue;
+        block << line;
+        if (line == End_Line)
+            return {TPem_Certificate::Ok, block.join(u'\n'), {}};
+        if (line.startsWith(QStringLiteral("-----")))
+            break; // another block begins before this one ended
+    }
+    return {};
+}
+
+TPem_Certificate Read_Pem_Certificate(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {TPem_Certificate::Unreadable, {}, file.errorString()};
+    if (file.size() > Max_Pem_File_Size)
+        return {};
+    const QByteArray data = file.read(Max_Pem_File_Size + 1);
+    if (file.error() != QFileDevice::NoError)
+        return {TPem_Certificate::Unreadable, {}, file.errorString()};
+    return Extract_Pem_Certificate(data);
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QString>
+#include <QVector>
+
+// The client certificates the TLS server accepts (TLS_Known_Cert.xml).
+
+inline constexpr int TLS_Known_Cert_Table_Rows = 10;
+inline constexpr const char* TLS_Known_Cert_Root = "TLS_Server_Known_Cert";
+
+struct TTLS_Known_Cert_Row {
+    bool Enable = true;
+    QString Certificate; // the certificate itself as text, line breaks kept
+    QString Mnemonic;
+
+    bool operator==(const TTLS_Known_Cert_Row&) const = default;
+};
+
+struct TTLS_Known_Cert_Read {
+    QVector<TTLS_Known_Cert_Row> Rows;
+    int File_Row_Count = 0;
+    QString Error;
+};
+
+// Reads the first max_rows rows (all when negative). Enable is off only for exactly
+// "N"; a missing Certificate or Mnemonic reads empty. A missing file gives no rows.
+TTLS_Known_Cert_Read Read_TLS_Known_Cert(const QString& path, int max_rows = -1);
+
+// Writes the rows up to the first whose Certificate is empty after trimming; Enable as
+// "Y"/"N", texts unchanged. Returns an empty text on success, otherwise the message
+// for an error box.
+QString Save_TLS_Known_Cert(const QString& path, const QVector<TTLS_Known_Cert_Row>& rows);
+
+// The rows that count: those before the first empty (trimmed) Certificate.
+qsizetype TLS_Known_Cert_Used_Rows(const QVector<TTLS_Known_Cert_Row>& rows);
+
+struct TPem_Certificate {
+    enum TStatus { Ok, Unreadable, No_Certificate };
+    TStatus Status = No_Certificate;
+    QString Text;   // Ok: the first certificate block, lines joined by "\n"
+    QString Reason; // Unreadable: the system's reason
+};
+
+// The first "CERTIFICATE" block of a PEM file, from its BEGIN line to its END line.
+// Anything else the file holds (a private key above all) is left out, so a combined
+// key-and-certificate file never puts its key into the list.
+TPem_Certificate Read_Pem_Certificate(const QString& path);
+// The same on the bytes of such a file.
+TPem_Certificate Extract_Pem_Certificate(const QByteArray& data);

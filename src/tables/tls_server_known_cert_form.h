@@ -1,0 +1,61 @@
+#pragma once
+
+#include "lang/lang_window.h"
+#include "tables/table_form_ui.h"
+
+#include <QDialog>
+#include <QStringList>
+#include <QVector>
+#include <functional>
+
+struct TApp_State;
+struct TTLS_Known_Cert_Row;
+class TGrid_Model;
+class TGrid_View;
+
+// The client certificates the converter's TLS server accepts (TLS_Known_Cert.xml of the
+// open configuration). Loaded at every showing; OK saves.
+class TFTLS_Server_Known_Cert : public QDialog, public TLang_Window {
+    Q_OBJECT
+
+public:
+    explicit TFTLS_Server_Known_Cert(TApp_State& app, QWidget* parent = nullptr);
+
+    void Init_Table();
+    void Set_Lang() override;
+    // Resets every row and loads the file; problems with the file are reported once the
+    // window shows.
+    void Form_Show();
+    // There is nothing to check in a certificate list.
+    bool Controllo_dati() { return true; }
+
+    QVector<TTLS_Known_Cert_Row> Table_Rows() const;
+
+    void Btn_OKClick();
+    void Btn_DelRowClick();
+    void Btn_InsRowClick();
+    void Btn_CopyRowClick();
+    void Btn_PasteRowClick();
+    // Fills the Certificate cell of the row from a PEM file the user picks.
+    void Load_Certificate_File(int row);
+
+    // Asks for the PEM file to load; empty when the user cancels. Tests replace it.
+    std::function<QString()> Choose_Pem_File;
+
+    TGrid_Model* Grid() const { return Grid_Data; }
+    TGrid_View* ASG = nullptr;
+    QStringList Hint_List;
+    bool Do_Copy = false;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void Report_Load_Problems();
+
+    TApp_State& App;
+    TGrid_Model* Grid_Data = nullptr;
+    TTable_Form_Widgets W;
+    QString Load_Error;
+    int File_Rows = 0;
+};

@@ -1,0 +1,83 @@
+#include "tables/value_helpers.h"
+
+#include <QLocale>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct TFloat_Case {
+    const char* Text;
+    char Separator;
+    bool Ok;
+    float Value;
+};
+
+TEST(Text_To_Float, Reads_Either_Decimal_Mark_With_Either_Separator)
+{
+    const TFloat_Case cases[] = {
+        {"2.5", ',', true, 2.5f},    {"2,5", ',', true, 2.5f},       {"2.5", '.', true, 2.5f},
+        {"2,5", '.', true, 2.5f},    {"-0,125", ',', true, -0.125f}, {" 10 ", ',', true, 10.0f},
+        {"1e3", '.', true, 1000.0f}, {"abc", ',', false, 1.0f},      {"abc", '.', false, 1.0f},
+        {"", ',', false, 1.0f},      {"1,2,3", ',', false, 1.0f},    {"1.5x", '.', false, 1.0f},
+        {"1e99", '.', false, 1.0f},  {"-", ',', false, 1.0f},
+    };
+    for (const TFloat_Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Text) + " with '" + c.Separator + "'");
+        const TFloat_Result result =
+            Text_To_Float(QString::fromLatin1(c.Text), QChar::fromLatin1(c.Separator));
+        EXPECT_EQ(result.Ok, c.Ok);
+        EXPECT_FLOAT_EQ(result.Value, c.Value);
+    }
+}
+
+TEST(Split_IP_Address, Accepts_Four_Groups_Of_0_To_255)
+{
+    struct TCase {
+        const char* Text;
+        bool Ok;
+        std::array<const char*, 4> Octets;
+    };
+    const TCase cases[] = {
+        {" 192 . 168 .2. 205 ", true, {"192", "168", "2", "205"}},
+        {"0.0.0.0", true, {"0", "0", "0", "0"}},
+        {"10.0.0", false, {}},
+        {"10.0.0.1.5", false, {}},
+        {"10.0.256.1", false, {}},
+        {"10.0.-1.1", false, {}},
+        {"10.a.0.1", false, {}},
+        {"10..0.1", false, {}},
+        {"", false, {}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Text);
+        const TIP_Split split = Split_IP_Address(QString::fromLatin1(c.Text));
+        EXPECT_EQ(split.Ok, c.Ok);
+        if (c.Ok) {
+            for (int i = 0; i < 4; ++i)
+                EXPECT_EQ(split.Octets[i], QString::fromLatin1(c.Octets[i]));
+        }
+    }
+}
+
+TEST(Get_Decimal_Separator, Follows_The_Locale_And_Falls_Back_To_Comma)
+{
+    const QLocale saved;
+    const struct {
+        QLocale Locale;
+        QChar Expected;
+    } cases[] = {
+        {QLocale(QLocale::English, QLocale::UnitedStates), u'.'},
+        {QLocale(QLocale::German, QLocale::Germany), u','},
+        {QLocale(QLocale::Italian, QLocale::Italy), u','},
+        // Arabic writes its own decimal mark, which is neither of the two.
+        {QLocale(QLocale::Arabic, QLocale::Egypt), u','},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Locale.name().toStdString());
+        QLocale::setDefault(c.Locale);
+        EXPECT_EQ(Get_Decimal_Separator(), c.Expected);
+    }
+    QLocale::setDefault(saved);
+}
+
+} // namespace
