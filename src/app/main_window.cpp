@@ -6,6 +6,9 @@
 #include "app/messages.h"
 #include "app/url_opener.h"
 #include "app/window_style_ui.h"
+#include "compiler/bank_compiler.h"
+#include "compiler/bank_files.h"
+#include "tables/value_helpers.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -279,6 +282,21 @@ void TFTessaraFirmWare::Create_New_Project()
 
 void TFTessaraFirmWare::Update_Device()
 {
+    const TConfig_Paths paths{App.Files.Par_Gen, App.Files.IEC61850_Variables, App.Files.TLS_Known_Cert};
+    const TCompiled_Banks banks = Compile_Configuration(paths, Get_Decimal_Separator());
+    // A bank that was not compiled or not written must not reach the device.
+    const QString error = banks.Ok() ? Save_Bank_Files(App.Project_Dir + QStringLiteral("/bin"), banks) : banks.Error;
+    if (!error.isEmpty()) {
+        if (App.Messages)
+            App.Messages->Error(error);
+        return;
+    }
+    Open_Update_Dialog();
+}
+
+void TFTessaraFirmWare::Open_Update_Dialog()
+{
+    // The update dialog opens here.
 }
 
 void TFTessaraFirmWare::Btn_Click(QPushButton* sender)

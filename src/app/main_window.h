@@ -34,7 +34,11 @@ public:
 
     void Open_Project();
     void Create_New_Project();
+    // Compiles the configuration and writes its bank files; any failure is shown in an
+    // error box and the update dialog stays closed.
     void Update_Device();
+    // Virtual so that tests see whether the update would go on.
+    virtual void Open_Update_Dialog();
 
     QTimer* Timer_Update = nullptr;
 
