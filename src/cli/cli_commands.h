@@ -16,7 +16,7 @@ struct TCli_Command {
     const char* Name;
     const char* Synopsis; // arguments after the command name
     const char* Summary;
-    const char* Help;     // options and details, shown by "COMMAND --help"
+    const char* Help; // options and details, shown by "COMMAND --help"
     int (*Run)(const QStringList& arguments, TCli_Streams& streams);
 };
 
@@ -26,10 +26,10 @@ int Run_Dump(const QStringList& arguments, TCli_Streams& streams);
 // Parsed arguments of one command: positional values and options.
 struct TParsed_Arguments {
     QStringList Positional;
-    QStringList Flags;                 // options without a value, e.g. "--json"
+    QStringList Flags;                     // options without a value, e.g. "--json"
     QList<QPair<QString, QString>> Values; // options with a value, e.g. "--out" DIR
     bool Help = false;
-    QString Error;                     // a usage error, empty when the arguments parse
+    QString Error; // a usage error, empty when the arguments parse
 
     QString Value(const QString& option) const;
     bool Has_Flag(const QString& flag) const { return Flags.contains(flag); }

@@ -14,13 +14,15 @@ int Run_Compile(const QStringList& arguments, TCli_Streams& streams)
         return Usage_Error(streams, "compile", parsed.Error);
     if (parsed.Positional.size() != 1)
         return Usage_Error(streams, "compile",
-                           parsed.Positional.isEmpty() ? QStringLiteral("missing CONFIG_DIR")
-                                                       : QStringLiteral("only one CONFIG_DIR is compiled at a time"));
+                           parsed.Positional.isEmpty()
+                               ? QStringLiteral("missing CONFIG_DIR")
+                               : QStringLiteral("only one CONFIG_DIR is compiled at a time"));
 
     const QString config_dir = QDir::cleanPath(parsed.Positional.first());
     // A mistyped folder would otherwise compile as an empty configuration.
     if (!QFileInfo(config_dir).isDir()) {
-        streams.Err << "tessara-cli compile: " << QDir::toNativeSeparators(config_dir) << ": no such folder\n";
+        streams.Err << "tessara-cli compile: " << QDir::toNativeSeparators(config_dir)
+                    << ": no such folder\n";
         return Exit_Failure;
     }
     const QString out_dir = parsed.Value(QStringLiteral("--out")).isEmpty()

@@ -9,14 +9,15 @@
 
 int Run_Dump(const QStringList& arguments, TCli_Streams& streams)
 {
-    const TParsed_Arguments parsed
-        = Parse_Arguments(arguments, {QStringLiteral("--json"), QStringLiteral("--show-secrets")}, {});
+    const TParsed_Arguments parsed =
+        Parse_Arguments(arguments, {QStringLiteral("--json"), QStringLiteral("--show-secrets")}, {});
     if (!parsed.Error.isEmpty())
         return Usage_Error(streams, "dump", parsed.Error);
     if (parsed.Positional.size() != 1)
         return Usage_Error(streams, "dump",
-                           parsed.Positional.isEmpty() ? QStringLiteral("missing FILE")
-                                                       : QStringLiteral("only one FILE is decoded at a time"));
+                           parsed.Positional.isEmpty()
+                               ? QStringLiteral("missing FILE")
+                               : QStringLiteral("only one FILE is decoded at a time"));
 
     const QString path = parsed.Positional.first();
     const QString shown = QDir::toNativeSeparators(path);
@@ -40,7 +41,8 @@ int Run_Dump(const QStringList& arguments, TCli_Streams& streams)
         return Exit_Failure;
     }
     if (parsed.Has_Flag(QStringLiteral("--json"))) {
-        streams.Out << QString::fromUtf8(QJsonDocument(Dump_To_Json(dump.Root).toObject()).toJson(QJsonDocument::Indented));
+        streams.Out << QString::fromUtf8(
+            QJsonDocument(Dump_To_Json(dump.Root).toObject()).toJson(QJsonDocument::Indented));
     } else {
         streams.Out << shown << ":\n" << Dump_To_Text(dump.Root);
     }

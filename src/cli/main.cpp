@@ -11,8 +11,7 @@
 namespace {
 
 const TCli_Command Commands[] = {
-    {"compile", "CONFIG_DIR [--out DIR]",
-     "compile a configuration folder into bank1.bin and bank2.bin",
+    {"compile", "CONFIG_DIR [--out DIR]", "compile a configuration folder into bank1.bin and bank2.bin",
      "Reads ParGen.xml, IEC61850_Variables.xml and TLS_Known_Cert.xml of CONFIG_DIR (a missing\n"
      "file counts as not configured) and writes bank1.bin and bank2.bin.\n"
      "\n"
@@ -156,8 +155,8 @@ int main(int argc, char** argv)
         return Exit_Usage;
     }
     if (first == QStringLiteral("--version")) {
-        out << "tessara-cli " << Build_Identity::Software_Version << " (" << Build_Identity::Software_Code << ", "
-            << Build_Identity::Device_Description << ")\n";
+        out << "tessara-cli " << Build_Identity::Software_Version << " (" << Build_Identity::Software_Code
+            << ", " << Build_Identity::Device_Description << ")\n";
         return Exit_Ok;
     }
     const TCli_Command* command = Find_Command(first);

@@ -46,8 +46,10 @@ std::array<uint8_t, 4> Key_Octets(pugi::xml_node root, const char* prefix, const
     std::array<uint8_t, 4> octets{};
     for (int n = 0; n < 4; ++n) {
         const std::string key = std::string(prefix) + char('1' + n);
-        const std::string fallback = fallback_prefix ? std::string(fallback_prefix) + char('1' + n) : std::string();
-        octets[n] = uint8_t(Key_Integer(root, key.c_str(), fallback_prefix ? fallback.c_str() : nullptr, defaults[n]));
+        const std::string fallback =
+            fallback_prefix ? std::string(fallback_prefix) + char('1' + n) : std::string();
+        octets[n] = uint8_t(
+            Key_Integer(root, key.c_str(), fallback_prefix ? fallback.c_str() : nullptr, defaults[n]));
     }
     return octets;
 }
@@ -72,47 +74,125 @@ bool Attribute_Is_Y(pugi::xml_node row, const char* name)
     return attribute && std::strcmp(attribute.value(), "Y") == 0;
 }
 
-// The attribute trimmed and upper-cased, the way the table cells are compared;
-// nullopt when missing.
-std::optional<QString> Attribute_Key(pugi::xml_node row, const char* name)
+bool Is_Y(const char* value)
 {
-    const pugi::xml_attribute attribute = row.attribute(name);
-    if (!attribute)
-        return std::nullopt;
-    const char* value = attribute.value();
-    // Plain ASCII, the usual case, without going through the Unicode case tables.
-    bool ascii = true;
-    for (const char* p = value; *p; ++p) {
-        if (uint8_t(*p) >= 0x80) {
-            ascii = false;
-            break;
-        }
-    }
-    if (!ascii)
-        return QString::fromUtf8(value).trimmed().toUpper();
-    std::size_t begin = 0;
-    std::size_t end = std::strlen(value);
-    const auto is_space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
-    while (begin < end && is_space(value[begin]))
-        ++begin;
-    while (end > begin && is_space(value[end - 1]))
-        --end;
-    QString result(qsizetype(end - begin), Qt::Uninitialized);
-    for (std::size_t i = begin; i < end; ++i) {
-        char c = value[i];
-        if (c >= 'a' && c <= 'z')
-            c = char(c - 'a' + 'A');
-        result[qsizetype(i - begin)] = QLatin1Char(c);
-    }
-    return result;
+    return value && value[0] == 'Y' && value[1] == '\0';
 }
 
-uint32_t Attribute_Integer(pugi::xml_node row, const char* name)
+// The attributes of a variable row that the compiler reads, found in one pass over the
+// row (the first attribute of a name counts, as with a lookup by name).
+enum TColumn {
+    C_Enable,
+    C_Name,
+    C_Type,
+    C_Length,
+    C_ReadOnly,
+    C_Position,
+    C_StartBit,
+    C_Conversion,
+    C_MultiplicationFactor,
+    C_Swap,
+    C_SwapWord,
+    Column_Count
+};
+
+int Column_Of(const char* name)
 {
-    const pugi::xml_attribute attribute = row.attribute(name);
-    if (!attribute)
+    const auto is = [name](const char* candidate) { return std::strcmp(name, candidate) == 0; };
+    switch (name[0]) {
+    case 'E':
+        return is("Enable") ? C_Enable : -1;
+    case 'N':
+        return is("Name") ? C_Name : -1;
+    case 'T':
+        return is("Type") ? C_Type : -1;
+    case 'L':
+        return is("Length") ? C_Length : -1;
+    case 'R':
+        return is("ReadOnly") ? C_ReadOnly : -1;
+    case 'P':
+        return is("Position") ? C_Position : -1;
+    case 'S':
+        return is("StartBit") ? C_StartBit : is("Swap") ? C_Swap : is("SwapWord") ? C_SwapWord : -1;
+    case 'C':
+        return is("Conversion") ? C_Conversion : -1;
+    case 'M':
+        return is("MultiplicationFactor") ? C_MultiplicationFactor : -1;
+    default:
+        return -1;
+    }
+}
+
+// A cell compared the way the table shows it: trimmed and upper-cased. Plain ASCII,
+// the usual case, is folded into a small buffer without allocating; anything else (or
+// a long text) goes through QString's Unicode rules.
+class TCell_Key {
+public:
+    explicit TCell_Key(const char* value)
+    {
+        if (!value)
+            return;
+        Present = true;
+        std::size_t length = 0;
+        bool ascii = true;
+        for (; value[length]; ++length) {
+            if (uint8_t(value[length]) >= 0x80)
+                ascii = false;
+        }
+        const auto is_space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+        std::size_t begin = 0;
+        std::size_t end = length;
+        while (ascii && begin < end && is_space(value[begin]))
+            ++begin;
+        while (ascii && end > begin && is_space(value[end - 1]))
+            --end;
+        if (!ascii || end - begin > sizeof Folded) {
+            Unicode = QString::fromUtf8(value, qsizetype(length)).trimmed().toUpper();
+            Use_Unicode = true;
+            return;
+        }
+        Size = end - begin;
+        for (std::size_t i = 0; i < Size; ++i) {
+            const char c = value[begin + i];
+            Folded[i] = c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+        }
+    }
+
+    // keyword in upper case
+    template <std::size_t N> bool Is(const char (&keyword)[N]) const
+    {
+        if (!Present)
+            return false;
+        if (Use_Unicode)
+            return Unicode == QLatin1String(keyword, N - 1);
+        return Size == N - 1 && std::memcmp(Folded, keyword, N - 1) == 0;
+    }
+
+private:
+    bool Present = false;
+    bool Use_Unicode = false;
+    char Folded[24];
+    std::size_t Size = 0;
+    QString Unicode;
+};
+
+// An integer attribute stored in 32 bits; missing or not a number gives 0. Plain
+// digits, the usual case, are read in place (nine digits always fit); every other
+// text goes through the program's integer reader.
+uint32_t Integer_Value(const char* value)
+{
+    if (!value)
         return 0;
-    return uint32_t(Read_Integer_Or(QString::fromUtf8(attribute.value()), 0));
+    uint32_t result = 0;
+    int digits = 0;
+    for (const char* p = value; *p; ++p) {
+        if (*p < '0' || *p > '9' || ++digits > 9)
+            return uint32_t(Read_Integer_Or(QString::fromUtf8(value), 0));
+        result = result * 10 + uint32_t(*p - '0');
+    }
+    if (digits == 0)
+        return 0;
+    return result;
 }
 
 void Put_U16(uint8_t* p, uint16_t value)
@@ -147,9 +227,12 @@ QString TBank_Compiler::Load_ParGen_Parameters(const QString& path)
     const pugi::xml_node root = First_Node(doc);
     Block.Set_Parameter_Version();
 
-    Block.Put_IP(IEC61850_Server_IP, Key_Octets(root, "IEC61850_Server_IP", "Ethernet_IP", {192, 168, 0, 10}));
-    Block.Put_IP(IEC61850_Server_SM, Key_Octets(root, "IEC61850_Server_SM", "Ethernet_SM", {255, 255, 255, 0}));
-    std::array<uint8_t, 4> gateway = Key_Octets(root, "IEC61850_Server_GAT", "Ethernet_GAT", {192, 168, 0, 1});
+    Block.Put_IP(IEC61850_Server_IP,
+                 Key_Octets(root, "IEC61850_Server_IP", "Ethernet_IP", {192, 168, 0, 10}));
+    Block.Put_IP(IEC61850_Server_SM,
+                 Key_Octets(root, "IEC61850_Server_SM", "Ethernet_SM", {255, 255, 255, 0}));
+    std::array<uint8_t, 4> gateway =
+        Key_Octets(root, "IEC61850_Server_GAT", "Ethernet_GAT", {192, 168, 0, 1});
     if (!Key_Is_One(root, "IEC61850_Server_EN_GAT", "Ethernet_EN_GAT"))
         gateway = {255, 255, 255, 255};
     Block.Put_IP(IEC61850_Server_GAT, gateway);
@@ -166,7 +249,8 @@ QString TBank_Compiler::Load_ParGen_Parameters(const QString& path)
 
     if (Key_Is_One(root, "Eth_Conn_Enable_DNS")) {
         Block.Put_IP(Eth_Conn_Primary_DNS, Key_Octets(root, "Eth_Conn_Primary_DNS", nullptr, {8, 8, 8, 8}));
-        Block.Put_IP(Eth_Conn_Secondary_DNS, Key_Octets(root, "Eth_Conn_Secondary_DNS", nullptr, {8, 8, 4, 4}));
+        Block.Put_IP(Eth_Conn_Secondary_DNS,
+                     Key_Octets(root, "Eth_Conn_Secondary_DNS", nullptr, {8, 8, 4, 4}));
     }
 
     TTLS_Bank& tls = IEC61850.TLS_Data;
@@ -211,45 +295,53 @@ QString TBank_Compiler::Load_IEC61850_Variables(const QString& path, QChar decim
     pugi::xml_document doc;
     if (QString error = Load_Xml_File(path, doc); !error.isEmpty())
         return error;
+    std::size_t rows = 0;
+    For_Each_Row(doc, [&](pugi::xml_node) { ++rows; });
+    IEC61850.Variables.reserve(rows);
     For_Each_Row(doc, [&](pugi::xml_node row) {
-        if (!Attribute_Is_Y(row, "Enable"))
+        const char* a[Column_Count] = {};
+        for (pugi::xml_attribute attribute = row.first_attribute(); attribute;
+             attribute = attribute.next_attribute()) {
+            const int column = Column_Of(attribute.name());
+            if (column >= 0 && !a[column])
+                a[column] = attribute.value();
+        }
+        if (!Is_Y(a[C_Enable]))
             return;
         TIEC61850_Var v;
-        v.Name = Attribute_Text(row, "Name").value_or(QString());
+        if (a[C_Name])
+            v.Name = QString::fromUtf8(a[C_Name]);
 
-        const std::optional<QString> type = Attribute_Key(row, "Type");
-        if (type && *type == u"FLOAT")
+        const TCell_Key type(a[C_Type]);
+        if (type.Is("FLOAT"))
             v.Data_Type = 6;
-        else if (type && *type == u"DIGITAL (BIT)")
+        else if (type.Is("DIGITAL (BIT)"))
             v.Data_Type = 2;
         else
             v.Data_Type = 4;
 
-        v.Length = Attribute_Integer(row, "Length");
-        if (v.Data_Type == 2)
-            v.Length = 1;
-        const std::optional<QString> read_only = Attribute_Key(row, "ReadOnly");
-        v.Read_Only = read_only && *read_only == u"Y" ? 1 : 0;
-        v.Position = Attribute_Integer(row, "Position");
-        v.Start_Bit = Attribute_Integer(row, "StartBit");
+        v.Length = v.Data_Type == 2 ? 1 : Integer_Value(a[C_Length]);
+        v.Read_Only = TCell_Key(a[C_ReadOnly]).Is("Y") ? 1 : 0;
+        v.Position = Integer_Value(a[C_Position]);
+        v.Start_Bit = Integer_Value(a[C_StartBit]);
 
-        const std::optional<QString> conversion = Attribute_Key(row, "Conversion");
-        if (conversion && *conversion == u"INT TO FLOAT")
+        const TCell_Key conversion(a[C_Conversion]);
+        if (conversion.Is("INT TO FLOAT"))
             v.Operation = 1;
-        else if (conversion && *conversion == u"FLOAT TO INT")
+        else if (conversion.Is("FLOAT TO INT"))
             v.Operation = 2;
 
         v.Multiplication_Factor = 1.0f;
-        const std::optional<QString> factor = Attribute_Key(row, "MultiplicationFactor");
-        if (factor && *factor != u"NONE") {
-            const TFloat_Result number = Text_To_Float(*factor, decimal_separator);
+        if (a[C_MultiplicationFactor] && !TCell_Key(a[C_MultiplicationFactor]).Is("NONE")) {
+            const TFloat_Result number =
+                Text_To_Float(QString::fromUtf8(a[C_MultiplicationFactor]).trimmed(), decimal_separator);
             if (number.Ok)
                 v.Multiplication_Factor = number.Value;
         }
 
-        if (Attribute_Is_Y(row, "Swap"))
+        if (Is_Y(a[C_Swap]))
             v.Options |= 1;
-        if (Attribute_Is_Y(row, "SwapWord"))
+        if (Is_Y(a[C_SwapWord]))
             v.Options |= 2;
 
         IEC61850.Variables.push_back(std::move(v));
@@ -448,10 +540,12 @@ QString TBank_Compiler::Compile_Configuration(const TConfig_Paths& paths, QChar 
     Bank1_Length = 0;
     Bank2_Length = 0;
     Bank2_Buffer.clear();
+    Bank1_Buffer.resize(qsizetype(Parameter_Block::Size));
 
     if (QString error = Load_ParGen_Parameters(paths.Par_Gen); !error.isEmpty())
         return error;
-    if (QString error = Load_IEC61850_Variables(paths.IEC61850_Variables, decimal_separator); !error.isEmpty())
+    if (QString error = Load_IEC61850_Variables(paths.IEC61850_Variables, decimal_separator);
+        !error.isEmpty())
         return error;
     if (QString error = Load_TLS_Known_Certificates(paths.TLS_Known_Cert); !error.isEmpty())
         return error;
@@ -460,7 +554,8 @@ QString TBank_Compiler::Compile_Configuration(const TConfig_Paths& paths, QChar 
     Block.Put_U32(Parameter_Block::IEC61850_Data_Address, IEC61850_Section_Device_Address);
 
     // Size the second bank before writing a byte of it: the device has no more room.
-    const uint64_t needed = Bank2_Layout::NTP_Text_Size + Assign_IEC61850_Addresses(IEC61850_Section_Device_Address);
+    const uint64_t needed =
+        Bank2_Layout::NTP_Text_Size + Assign_IEC61850_Addresses(IEC61850_Section_Device_Address);
     if (needed > Bank2_Layout::Capacity) {
         return QStringLiteral("The configuration does not fit into the device: the second bank would need "
                               "%1 bytes, but at most %2 bytes fit (%3 variables, %4 known certificates).")
@@ -469,11 +564,12 @@ QString TBank_Compiler::Compile_Configuration(const TConfig_Paths& paths, QChar 
             .arg(IEC61850.Var_Number)
             .arg(Known_Certificates_Active() ? IEC61850.TLS_Data.Known_Cert_Num : 0);
     }
-    Bank2_Buffer.assign(std::size_t(needed), 0);
-    Bank2_Length = Put_NTP_Text(0, Bank2_Buffer.data());
-    Bank2_Length = Put_IEC61850_Section(IEC61850_Section_Device_Address, Bank2_Length, Bank2_Buffer.data());
+    Bank2_Buffer = QByteArray(qsizetype(needed), '\0');
+    uint8_t* bank2 = reinterpret_cast<uint8_t*>(Bank2_Buffer.data());
+    Bank2_Length = Put_NTP_Text(0, bank2);
+    Bank2_Length = Put_IEC61850_Section(IEC61850_Section_Device_Address, Bank2_Length, bank2);
 
-    Bank1_Length = Block.Put_Parameter_Block(0, Bank1_Buffer.data());
+    Bank1_Length = Block.Put_Parameter_Block(0, reinterpret_cast<uint8_t*>(Bank1_Buffer.data()));
     return {};
 }
 
@@ -484,7 +580,9 @@ TCompiled_Banks Compile_Configuration(const TConfig_Paths& paths, QChar decimal_
     banks.Error = compiler.Compile_Configuration(paths, decimal_separator);
     if (!banks.Ok())
         return banks;
-    banks.Bank1 = QByteArray(reinterpret_cast<const char*>(compiler.Bank1_Buffer.data()), qsizetype(compiler.Bank1_Length));
-    banks.Bank2 = QByteArray(reinterpret_cast<const char*>(compiler.Bank2_Buffer.data()), qsizetype(compiler.Bank2_Length));
+    compiler.Bank1_Buffer.truncate(qsizetype(compiler.Bank1_Length));
+    compiler.Bank2_Buffer.truncate(qsizetype(compiler.Bank2_Length));
+    banks.Bank1 = std::move(compiler.Bank1_Buffer);
+    banks.Bank2 = std::move(compiler.Bank2_Buffer);
     return banks;
 }

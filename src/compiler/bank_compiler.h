@@ -99,8 +99,9 @@ public:
     TMQTT MQTT;
     QString NTP_Server_Text;
 
-    std::vector<uint8_t> Bank1_Buffer = std::vector<uint8_t>(Parameter_Block::Size);
+    QByteArray Bank1_Buffer = QByteArray(qsizetype(Parameter_Block::Size), '\0');
     std::size_t Bank1_Length = 0;
-    std::vector<uint8_t> Bank2_Buffer;
+    // Sized to the second bank once its size is known (at most Bank2_Layout::Capacity).
+    QByteArray Bank2_Buffer;
     std::size_t Bank2_Length = 0;
 };

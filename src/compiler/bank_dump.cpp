@@ -19,7 +19,10 @@ public:
     {
     }
     std::size_t Size() const { return std::size_t(Data.size()); }
-    bool Has(std::size_t offset, std::size_t count) const { return offset <= Size() && count <= Size() - offset; }
+    bool Has(std::size_t offset, std::size_t count) const
+    {
+        return offset <= Size() && count <= Size() - offset;
+    }
     uint8_t U8(std::size_t offset) const { return uint8_t(Data[qsizetype(offset)]); }
     uint16_t U16(std::size_t offset) const { return uint16_t(U8(offset) | (U8(offset + 1) << 8)); }
     uint32_t U32(std::size_t offset) const
@@ -102,7 +105,11 @@ TDump_Node List_Node(const QString& name)
 
 QString Dotted(const TReader& r, std::size_t offset)
 {
-    return QStringLiteral("%1.%2.%3.%4").arg(r.U8(offset)).arg(r.U8(offset + 1)).arg(r.U8(offset + 2)).arg(r.U8(offset + 3));
+    return QStringLiteral("%1.%2.%3.%4")
+        .arg(r.U8(offset))
+        .arg(r.U8(offset + 1))
+        .arg(r.U8(offset + 2))
+        .arg(r.U8(offset + 3));
 }
 
 bool Is_Bank1(const TReader& r)
@@ -139,12 +146,14 @@ TDump_Node Decode_Bank1(const TReader& r)
                             .arg(flags)
                             .arg((flags & 1) ? QStringLiteral("yes") : QStringLiteral("no"))));
     bool terminated = false;
-    const QByteArray name = r.Zero_Terminated(PB::Eth_Conn_Device_Name, PB::Eth_Conn_Device_Name_Size, terminated);
+    const QByteArray name =
+        r.Zero_Terminated(PB::Eth_Conn_Device_Name, PB::Eth_Conn_Device_Name_Size, terminated);
     root.Add(Text(QStringLiteral("Eth_Conn_Device_Name"), QString::fromLatin1(name)));
     root.Add(Text(QStringLiteral("Eth_Conn_Secondary_DNS"), Dotted(r, PB::Eth_Conn_Secondary_DNS)));
     root.Add(Text(QStringLiteral("Eth_Conn_Primary_DNS"), Dotted(r, PB::Eth_Conn_Primary_DNS)));
     root.Add(Address(QStringLiteral("IEC61850_Data_Address"), r.U32(PB::IEC61850_Data_Address)));
-    const QByteArray version = r.Zero_Terminated(PB::Parameter_Version, PB::Parameter_Version_Size, terminated);
+    const QByteArray version =
+        r.Zero_Terminated(PB::Parameter_Version, PB::Parameter_Version_Size, terminated);
     root.Add(Text(QStringLiteral("Parameter_Version"), QString::fromLatin1(version)));
 
     // The fixed values and the reserved zeros, compared with a fresh default block.
@@ -156,12 +165,18 @@ TDump_Node Decode_Bank1(const TReader& r)
         struct TSpan {
             std::size_t Offset, Size;
         };
-        static constexpr TSpan fields[] = {
-            {PB::IEC61850_Server_IP, 12}, {PB::Ethernet_TCP_Port, 2},      {PB::NTP_Text_Address, 8},
-            {PB::Ethernet_UDP_Port, 2},   {PB::Ethernet_IP, 12},           {PB::Network_Flags, 2},
-            {PB::Eth_Conn_Device_Name, PB::Eth_Conn_Device_Name_Size},     {PB::Eth_Conn_Secondary_DNS, 4},
-            {PB::Eth_Conn_Primary_DNS, 4}, {PB::IEC61850_Data_Address, 4}, {PB::Parameter_Version, 8},
-            {PB::Block_Checksum, 4}};
+        static constexpr TSpan fields[] = {{PB::IEC61850_Server_IP, 12},
+                                           {PB::Ethernet_TCP_Port, 2},
+                                           {PB::NTP_Text_Address, 8},
+                                           {PB::Ethernet_UDP_Port, 2},
+                                           {PB::Ethernet_IP, 12},
+                                           {PB::Network_Flags, 2},
+                                           {PB::Eth_Conn_Device_Name, PB::Eth_Conn_Device_Name_Size},
+                                           {PB::Eth_Conn_Secondary_DNS, 4},
+                                           {PB::Eth_Conn_Primary_DNS, 4},
+                                           {PB::IEC61850_Data_Address, 4},
+                                           {PB::Parameter_Version, 8},
+                                           {PB::Block_Checksum, 4}};
         for (const TSpan& f : fields) {
             if (i >= f.Offset && i < f.Offset + f.Size)
                 return true;
@@ -272,8 +287,9 @@ public:
         }
         root.Add(std::move(certificates));
         if (cert_fits < cert_count)
-            root.Add(Text(QStringLiteral("Known_Certificates_Problem"),
-                          QStringLiteral("the table of %1 entries runs past the end of the file").arg(cert_count)));
+            root.Add(Text(
+                QStringLiteral("Known_Certificates_Problem"),
+                QStringLiteral("the table of %1 entries runs past the end of the file").arg(cert_count)));
 
         TDump_Node variables = List_Node(QStringLiteral("Variables"));
         const std::size_t var_offset = File_Offset(var_table);
@@ -299,8 +315,9 @@ public:
         }
         root.Add(std::move(variables));
         if (var_fits < var_count)
-            root.Add(Text(QStringLiteral("Variables_Problem"),
-                          QStringLiteral("the table of %1 records runs past the end of the file").arg(var_count)));
+            root.Add(
+                Text(QStringLiteral("Variables_Problem"),
+                     QStringLiteral("the table of %1 records runs past the end of the file").arg(var_count)));
         return root;
     }
 
@@ -447,8 +464,8 @@ void Append_Text(const TDump_Node& node, int depth, const QString& label, QStrin
     }
     int index = 0;
     for (const TDump_Node& child : node.Children) {
-        const QString child_label
-            = node.Kind == TDump_Node::TKind::List ? QStringLiteral("[%1]").arg(index++) : child.Name;
+        const QString child_label =
+            node.Kind == TDump_Node::TKind::List ? QStringLiteral("[%1]").arg(index++) : child.Name;
         Append_Text(child, child_depth, child_label, out);
     }
 }

@@ -11,9 +11,9 @@
 struct TDump_Node {
     enum class TKind { Value, Object, List };
     TKind Kind = TKind::Value;
-    QString Name;      // key inside an object; empty inside a list
-    QJsonValue Value;  // for a value
-    QString Shown;     // the value as people read it (hex addresses...); empty: from Value
+    QString Name;     // key inside an object; empty inside a list
+    QJsonValue Value; // for a value
+    QString Shown;    // the value as people read it (hex addresses...); empty: from Value
     std::vector<TDump_Node> Children;
 
     TDump_Node& Add(TDump_Node child);

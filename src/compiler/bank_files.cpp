@@ -17,5 +17,6 @@ QString Save_Bank_Files(const QString& bin_dir, const TCompiled_Banks& banks)
                                          TFile_Access::Owner_Only);
         !error.isEmpty())
         return error;
-    return Save_File_Atomic(bin_dir + u'/' + QLatin1String(Bank1_File_Name), banks.Bank1, TFile_Access::Default);
+    return Save_File_Atomic(bin_dir + u'/' + QLatin1String(Bank1_File_Name), banks.Bank1,
+                            TFile_Access::Default);
 }

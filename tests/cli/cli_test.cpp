@@ -37,7 +37,8 @@ TRun Run_Cli(const QStringList& arguments)
 
 QJsonObject Dump_Json(const QString& file)
 {
-    const TRun run = Run_Cli({QStringLiteral("dump"), file, QStringLiteral("--json"), QStringLiteral("--show-secrets")});
+    const TRun run =
+        Run_Cli({QStringLiteral("dump"), file, QStringLiteral("--json"), QStringLiteral("--show-secrets")});
     EXPECT_EQ(run.Code, 0) << run.Err.toStdString();
     return QJsonDocument::fromJson(run.Out.toUtf8()).object();
 }
@@ -61,10 +62,10 @@ void Expect_Subset(const QJsonValue& expected, const QJsonValue& actual, const Q
         for (qsizetype i = 0; i < e.size(); ++i)
             Expect_Subset(e[i], a[i], path + QStringLiteral("[%1]").arg(i));
     } else {
-        EXPECT_EQ(expected, actual) << path.toStdString() << ": expected "
-                                    << QJsonDocument(QJsonArray{expected}).toJson(QJsonDocument::Compact).toStdString()
-                                    << ", got "
-                                    << QJsonDocument(QJsonArray{actual}).toJson(QJsonDocument::Compact).toStdString();
+        EXPECT_EQ(expected, actual)
+            << path.toStdString() << ": expected "
+            << QJsonDocument(QJsonArray{expected}).toJson(QJsonDocument::Compact).toStdString() << ", got "
+            << QJsonDocument(QJsonArray{actual}).toJson(QJsonDocument::Compact).toStdString();
     }
 }
 
@@ -115,9 +116,12 @@ INSTANTIATE_TEST_SUITE_P(
         TUsage_Case{"unknown_command", {"frob"}, 2, nullptr, "unknown command 'frob'"},
         TUsage_Case{"compile_without_folder", {"compile"}, 2, nullptr, "missing CONFIG_DIR"},
         TUsage_Case{"compile_two_folders", {"compile", "a", "b"}, 2, nullptr, "one CONFIG_DIR"},
-        TUsage_Case{"compile_unknown_option", {"compile", ".", "--bogus"}, 2, nullptr, "unknown option '--bogus'"},
-        TUsage_Case{"compile_out_without_value", {"compile", ".", "--out"}, 2, nullptr, "'--out' needs a value"},
-        TUsage_Case{"compile_missing_folder", {"compile", "/nonexistent/tessara"}, 1, nullptr, "no such folder"},
+        TUsage_Case{
+            "compile_unknown_option", {"compile", ".", "--bogus"}, 2, nullptr, "unknown option '--bogus'"},
+        TUsage_Case{
+            "compile_out_without_value", {"compile", ".", "--out"}, 2, nullptr, "'--out' needs a value"},
+        TUsage_Case{
+            "compile_missing_folder", {"compile", "/nonexistent/tessara"}, 1, nullptr, "no such folder"},
         TUsage_Case{"dump_without_file", {"dump"}, 2, nullptr, "missing FILE"},
         TUsage_Case{"dump_unknown_option", {"dump", "x", "--xml"}, 2, nullptr, "unknown option"},
         TUsage_Case{"dump_missing_file", {"dump", "/nonexistent/bank1.bin"}, 1, nullptr, "bank1.bin"}),
@@ -134,8 +138,8 @@ TEST_P(Cli_Round_Trip, Dump_Matches_The_Configuration)
     ASSERT_EQ(run.Code, 0) << run.Err.toStdString();
     EXPECT_TRUE(run.Out.contains(QStringLiteral("bank2.bin"))) << run.Out.toStdString();
 
-    const QJsonObject expected
-        = QJsonDocument::fromJson(Read_File_Bytes(config + QStringLiteral("/expected.json"))).object();
+    const QJsonObject expected =
+        QJsonDocument::fromJson(Read_File_Bytes(config + QStringLiteral("/expected.json"))).object();
     ASSERT_FALSE(expected.isEmpty());
     Expect_Subset(expected[QStringLiteral("bank1")], Dump_Json(config + QStringLiteral("/bin/bank1.bin")),
                   QStringLiteral("bank1"));
@@ -143,10 +147,10 @@ TEST_P(Cli_Round_Trip, Dump_Matches_The_Configuration)
                   QStringLiteral("bank2"));
 
     // The CLI writes exactly what the window's compile gives.
-    const TCompiled_Banks banks = Compile_Configuration(
-        {config + QStringLiteral("/ParGen.xml"), config + QStringLiteral("/IEC61850_Variables.xml"),
-         config + QStringLiteral("/TLS_Known_Cert.xml")},
-        u'.');
+    const TCompiled_Banks banks = Compile_Configuration({config + QStringLiteral("/ParGen.xml"),
+                                                         config + QStringLiteral("/IEC61850_Variables.xml"),
+                                                         config + QStringLiteral("/TLS_Known_Cert.xml")},
+                                                        u'.');
     EXPECT_EQ(Read_File_Bytes(config + QStringLiteral("/bin/bank1.bin")), banks.Bank1);
     EXPECT_EQ(Read_File_Bytes(config + QStringLiteral("/bin/bank2.bin")), banks.Bank2);
 }
@@ -157,8 +161,9 @@ TEST(Cli, Compile_Into_Another_Folder)
 {
     QTemporaryDir dir;
     const QString config = Copy_Fixture(dir, QStringLiteral("full"));
-    for (const QStringList& out : {QStringList{QStringLiteral("--out"), dir.path() + QStringLiteral("/a/b")},
-                                   QStringList{QStringLiteral("--out=") + dir.path() + QStringLiteral("/c")}}) {
+    for (const QStringList& out :
+         {QStringList{QStringLiteral("--out"), dir.path() + QStringLiteral("/a/b")},
+          QStringList{QStringLiteral("--out=") + dir.path() + QStringLiteral("/c")}}) {
         const TRun run = Run_Cli(QStringList{QStringLiteral("compile"), config} + out);
         ASSERT_EQ(run.Code, 0) << run.Err.toStdString();
     }
@@ -194,7 +199,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TCompile_Failure{"not_XML", "IEC61850_Variables.xml", "<IEC61850_Variables><row",
                                        "IEC61850_Variables.xml"},
                       TCompile_Failure{"too_large", "IEC61850_Variables.xml",
-                                       "<r><row Enable=\"Y\" Name=\"" + QByteArray(524288, 'n') + "\"/></r>", "524288"},
+                                       "<r><row Enable=\"Y\" Name=\"" + QByteArray(524288, 'n') + "\"/></r>",
+                                       "524288"},
                       TCompile_Failure{"bin_is_a_file", "bin", "x", "bin"}),
     [](const auto& info) { return std::string(info.param.Title); });
 
@@ -213,7 +219,8 @@ TEST(Cli, Dump_Of_An_Empty_Configuration)
     // The text form for people names the fields too.
     const TRun text = Run_Cli({QStringLiteral("dump"), dir.path() + QStringLiteral("/bin/bank1.bin")});
     EXPECT_EQ(text.Code, 0);
-    EXPECT_TRUE(text.Out.contains(QStringLiteral("IEC61850_Server_IP: \"192.168.2.205\""))) << text.Out.toStdString();
+    EXPECT_TRUE(text.Out.contains(QStringLiteral("IEC61850_Server_IP: \"192.168.2.205\"")))
+        << text.Out.toStdString();
     EXPECT_TRUE(text.Out.contains(QStringLiteral("Checksum_Holds: yes")));
 }
 
@@ -244,18 +251,20 @@ TEST(Cli, Dump_Does_Not_Follow_Addresses_Out_Of_The_File)
         for (int i = 0; i < 4; ++i)
             data[offset + i] = char(value >> (8 * i));
     };
-    put_u32(1078, 0x90000);       // first name far beyond the end
-    put_u32(1078 + 32, 0x7FFFF);  // second name before the bank
-    put_u32(1024 + 6, 0x100000);  // key address beyond the end, with a length
+    put_u32(1078, 0x90000);      // first name far beyond the end
+    put_u32(1078 + 32, 0x7FFFF); // second name before the bank
+    put_u32(1024 + 6, 0x100000); // key address beyond the end, with a length
     put_u32(1024 + 10, 5);
-    put_u32(1024 + 46, 1000000);  // more variables than the file holds
+    put_u32(1024 + 46, 1000000); // more variables than the file holds
     Write_File_Bytes(bank2, data);
 
     const QJsonObject dump = Dump_Json(bank2);
     const QJsonArray variables = dump[QStringLiteral("Variables")].toArray();
     ASSERT_EQ(variables.size(), 2);
-    EXPECT_EQ(variables[0][QStringLiteral("Name_Problem")].toString(), QStringLiteral("the address lies outside the file"));
-    EXPECT_EQ(variables[1][QStringLiteral("Name_Problem")].toString(), QStringLiteral("the address lies outside the file"));
+    EXPECT_EQ(variables[0][QStringLiteral("Name_Problem")].toString(),
+              QStringLiteral("the address lies outside the file"));
+    EXPECT_EQ(variables[1][QStringLiteral("Name_Problem")].toString(),
+              QStringLiteral("the address lies outside the file"));
     EXPECT_TRUE(dump[QStringLiteral("Variables_Problem")].toString().contains(QStringLiteral("1000000")));
     EXPECT_EQ(dump[QStringLiteral("Key")][QStringLiteral("Text_Problem")].toString(),
               QStringLiteral("the address lies outside the file"));
@@ -273,7 +282,8 @@ TEST(Cli, Dump_Hides_Secrets_Unless_Asked)
         EXPECT_FALSE(run.Out.contains(QStringLiteral("MIIBVgIBADANBgkqhkiG9w0BAQEFAASCAUAwggE8AgEAAkEA")));
         EXPECT_FALSE(run.Out.contains(QStringLiteral("Srv&Pass")));
         EXPECT_FALSE(run.Out.contains(QStringLiteral("k3y-p")));
-        EXPECT_TRUE(run.Out.contains(QStringLiteral("U2VydmVyIGNlcnRpZmljYXRl"))) << "certificates are public";
+        EXPECT_TRUE(run.Out.contains(QStringLiteral("U2VydmVyIGNlcnRpZmljYXRl")))
+            << "certificates are public";
     }
     const TRun shown = Run_Cli({QStringLiteral("dump"), bank2, QStringLiteral("--show-secrets")});
     EXPECT_TRUE(shown.Out.contains(QStringLiteral("Srv&Pass"))) << shown.Out.toStdString();

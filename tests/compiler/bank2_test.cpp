@@ -33,7 +33,9 @@ QByteArray Text_At(const QByteArray& bank, uint32_t address)
 
 std::vector<TKey> TLS_Keys(const QString& tls_enable, const QString& known_enable)
 {
-    return {{"TLS_Server_Enable", tls_enable}, {"TLS_Server_Key", S("KEY")}, {"TLS_Server_Enable_Known_Cert", known_enable}};
+    return {{"TLS_Server_Enable", tls_enable},
+            {"TLS_Server_Key", S("KEY")},
+            {"TLS_Server_Enable_Known_Cert", known_enable}};
 }
 
 } // namespace
@@ -44,16 +46,16 @@ TEST(Bank2, Empty_Configuration)
     const TCompiled_Banks banks = folder.Compile();
     ASSERT_TRUE(banks.Ok());
     QByteArray expected(1024, '\0');
-    expected += Hex("66 00"                     // port 102
-                    "00 00 00 00"               // TLS_Enable
-                    "36 04 08 00 00 00 00 00"   // key_add = E, key length 0
-                    "00 00 00 00"               // Key_Password_Add
-                    "36 04 08 00 00 00 00 00"   // server certificate
-                    "36 04 08 00 00 00 00 00"   // root certificate
-                    "00 00 00 00 36 04 08 00"   // no known certificates, table address
-                    "00 00 00 00"               // Password_Add
-                    "00 00 00 00 36 04 08 00"   // no variables, Var_Add
-                    "00");                      // the shared zero byte
+    expected += Hex("66 00"                   // port 102
+                    "00 00 00 00"             // TLS_Enable
+                    "36 04 08 00 00 00 00 00" // key_add = E, key length 0
+                    "00 00 00 00"             // Key_Password_Add
+                    "36 04 08 00 00 00 00 00" // server certificate
+                    "36 04 08 00 00 00 00 00" // root certificate
+                    "00 00 00 00 36 04 08 00" // no known certificates, table address
+                    "00 00 00 00"             // Password_Add
+                    "00 00 00 00 36 04 08 00" // no variables, Var_Add
+                    "00");                    // the shared zero byte
     EXPECT_EQ(banks.Bank2.toHex(' '), expected.toHex(' '));
 }
 
@@ -90,7 +92,8 @@ TEST_P(Bank2_Known_Certificates, Only_When_Both_Are_One)
     const TKnown_Case& c = GetParam();
     TConfig_Folder folder;
     folder.Write_Par_Gen(TLS_Keys(S(c.TLS_Enable), S(c.Known_Cert_En)));
-    folder.Write_Known_Certs({Known_Cert_Row(S("AB")), Known_Cert_Row(S("off"), S("N")), Known_Cert_Row(S("C"))});
+    folder.Write_Known_Certs(
+        {Known_Cert_Row(S("AB")), Known_Cert_Row(S("off"), S("N")), Known_Cert_Row(S("C"))});
     const TCompiled_Banks banks = folder.Compile();
     ASSERT_TRUE(banks.Ok());
     const QByteArray& b = banks.Bank2;
@@ -101,7 +104,8 @@ TEST_P(Bank2_Known_Certificates, Only_When_Both_Are_One)
         EXPECT_EQ(Header(b, L::H_Known_Cert_Num), 2u);
         EXPECT_EQ(Header(b, L::H_Var_Add), 0x80446u);
         EXPECT_EQ(Header(b, L::H_Key_Add), 0x80447u);
-        EXPECT_EQ(b.mid(1078, 16).toHex(' '), Hex("4B 04 08 00 02 00 00 00 4E 04 08 00 01 00 00 00").toHex(' '));
+        EXPECT_EQ(b.mid(1078, 16).toHex(' '),
+                  Hex("4B 04 08 00 02 00 00 00 4E 04 08 00 01 00 00 00").toHex(' '));
         EXPECT_EQ(b.mid(1094), QByteArray("\0KEY\0AB\0C\0", 10));
     } else {
         ASSERT_EQ(b.size(), 1083);
@@ -157,8 +161,16 @@ const TVariable_Case Variable_Cases[] = {
     {"editor_defaults", {}, 4, 4, 0, 0, 0, One, 0, 0},
     {"float", {{"Type", S("Float")}}, 6, 4, 0, 0, 0, One, 0, 0},
     {"float_blanks_lower_case", {{"Type", S(" float ")}}, 6, 4, 0, 0, 0, One, 0, 0},
-    {"digital_length_forced", {{"Type", S("Digital (Bit)")}, {"Length", S("16")}, {"StartBit", S("7")}}, 2, 1, 0, 0, 7,
-     One, 0, 0},
+    {"digital_length_forced",
+     {{"Type", S("Digital (Bit)")}, {"Length", S("16")}, {"StartBit", S("7")}},
+     2,
+     1,
+     0,
+     0,
+     7,
+     One,
+     0,
+     0},
     {"digital_upper_case", {{"Type", S("DIGITAL (BIT)")}, {"Length", QString()}}, 2, 1, 0, 0, 0, One, 0, 0},
     {"unknown_type_is_integer", {{"Type", S("Bool")}}, 4, 4, 0, 0, 0, One, 0, 0},
     {"no_type_is_integer", {{"Type", QString()}}, 4, 4, 0, 0, 0, One, 0, 0},
@@ -166,8 +178,16 @@ const TVariable_Case Variable_Cases[] = {
     {"length_hexadecimal", {{"Length", S("$10")}}, 4, 16, 0, 0, 0, One, 0, 0},
     {"read_only_blanks_lower_case", {{"ReadOnly", S(" y ")}}, 4, 4, 1, 0, 0, One, 0, 0},
     {"read_only_yes_is_not_Y", {{"ReadOnly", S("yes")}}, 4, 4, 0, 0, 0, One, 0, 0},
-    {"position_and_negative_start_bit", {{"Position", S("1437")}, {"StartBit", S("-1")}}, 4, 4, 0, 1437, 0xFFFFFFFF,
-     One, 0, 0},
+    {"position_and_negative_start_bit",
+     {{"Position", S("1437")}, {"StartBit", S("-1")}},
+     4,
+     4,
+     0,
+     1437,
+     0xFFFFFFFF,
+     One,
+     0,
+     0},
     {"int_to_float", {{"Conversion", S("int to float")}}, 4, 4, 0, 0, 0, One, 1, 0},
     {"float_to_int", {{"Conversion", S(" FLOAT TO INT ")}}, 4, 4, 0, 0, 0, One, 2, 0},
     {"no_conversion", {{"Conversion", QString()}}, 4, 4, 0, 0, 0, One, 0, 0},
@@ -192,7 +212,8 @@ TEST(Bank2, Only_Rows_Enabled_With_Exactly_Y)
 {
     TConfig_Folder folder;
     folder.Write_Variables({Variable_Row(S("A")), Variable_Row(S("b"), {{"Enable", S("y")}}),
-                            Variable_Row(S("c"), {{"Enable", S(" Y")}}), Variable_Row(S("d"), {{"Enable", S("N")}}),
+                            Variable_Row(S("c"), {{"Enable", S(" Y")}}),
+                            Variable_Row(S("d"), {{"Enable", S("N")}}),
                             Variable_Row(S("e"), {{"Enable", QString()}}), Variable_Row(S("F"))});
     const TCompiled_Banks banks = folder.Compile();
     ASSERT_TRUE(banks.Ok());
@@ -260,12 +281,15 @@ TEST(Bank2, Every_Address_Points_At_Its_Text)
         uint32_t Address;
         QByteArray Text;
     };
-    const TExpected expected[] = {
-        {Header(b, L::H_Key_Add), "-----KEY-----\nabc\n"}, {Header(b, L::H_Key_Password_Add), "kp\xC3\xA9"},
-        {Header(b, L::H_Server_Cert_Add), "server"},       {Header(b, L::H_Root_Cert_Add), "root"},
-        {Header(b, L::H_Password_Add), "pass"},            {U32(b, 1078), "k1"},
-        {U32(b, 1078 + 8), "k2"},                          {U32(b, 1094), "v1"},
-        {U32(b, 1094 + 32), "v2"}};
+    const TExpected expected[] = {{Header(b, L::H_Key_Add), "-----KEY-----\nabc\n"},
+                                  {Header(b, L::H_Key_Password_Add), "kp\xC3\xA9"},
+                                  {Header(b, L::H_Server_Cert_Add), "server"},
+                                  {Header(b, L::H_Root_Cert_Add), "root"},
+                                  {Header(b, L::H_Password_Add), "pass"},
+                                  {U32(b, 1078), "k1"},
+                                  {U32(b, 1078 + 8), "k2"},
+                                  {U32(b, 1094), "v1"},
+                                  {U32(b, 1094 + 32), "v2"}};
     uint32_t next = pool;
     for (const TExpected& e : expected) {
         EXPECT_EQ(e.Address, next) << e.Text.toStdString();
@@ -293,7 +317,7 @@ TEST(Bank2, Empty_Name_And_Empty_Certificate)
     const uint32_t empty_text = Base + 1024 + 54 + 16 + 64;
     const uint32_t key = empty_text + 1;
     EXPECT_EQ(b[qsizetype(empty_text - Base)], '\0');
-    EXPECT_EQ(U32(b, 1078), key + 4);     // where "Z" begins
+    EXPECT_EQ(U32(b, 1078), key + 4); // where "Z" begins
     EXPECT_EQ(U32(b, 1078 + 4), 0u);
     EXPECT_EQ(U32(b, 1086), key + 4);
     EXPECT_EQ(U32(b, 1094), empty_text); // the empty name
@@ -333,8 +357,11 @@ INSTANTIATE_TEST_SUITE_P(Sizes, Bank2_Capacity, ::testing::Values(524288, 524289
 TEST(Bank2, Nothing_Survives_From_One_Compile_To_The_Next)
 {
     TConfig_Folder full;
-    full.Write_Par_Gen({{"TLS_Server_Enable", S("1")}, {"TLS_Server_Key", S("key")}, {"NTP_Server_URL", S("x")},
-                        {"TLS_Server_Enable_Known_Cert", S("1")}, {"IEC61850_Server_Port", S("999")}});
+    full.Write_Par_Gen({{"TLS_Server_Enable", S("1")},
+                        {"TLS_Server_Key", S("key")},
+                        {"NTP_Server_URL", S("x")},
+                        {"TLS_Server_Enable_Known_Cert", S("1")},
+                        {"IEC61850_Server_Port", S("999")}});
     full.Write_Known_Certs({Known_Cert_Row(S("c"))});
     full.Write_Variables({Variable_Row(S("v"))});
     TConfig_Folder empty;
@@ -343,10 +370,8 @@ TEST(Bank2, Nothing_Survives_From_One_Compile_To_The_Next)
     TBank_Compiler compiler;
     ASSERT_EQ(compiler.Compile_Configuration(full.Paths(), u'.'), QString());
     ASSERT_EQ(compiler.Compile_Configuration(empty.Paths(), u'.'), QString());
-    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(compiler.Bank1_Buffer.data()), qsizetype(compiler.Bank1_Length)),
-              fresh.Bank1);
-    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(compiler.Bank2_Buffer.data()), qsizetype(compiler.Bank2_Length)),
-              fresh.Bank2);
+    EXPECT_EQ(compiler.Bank1_Buffer.left(qsizetype(compiler.Bank1_Length)), fresh.Bank1);
+    EXPECT_EQ(compiler.Bank2_Buffer.left(qsizetype(compiler.Bank2_Length)), fresh.Bank2);
 }
 
 class Bank2_Bad_File : public ::testing::TestWithParam<const char*> {};

@@ -14,7 +14,7 @@ namespace {
 // The file's permission bits as the system keeps them.
 unsigned Mode(const QString& path)
 {
-    struct stat info{};
+    struct stat info {};
     if (::stat(QFile::encodeName(path).constData(), &info) != 0)
         return 0xFFFF;
     return unsigned(info.st_mode) & 07777;
@@ -64,5 +64,6 @@ TEST(Bank_Files, Unwritable_Folder_Is_Reported)
     const QString error = Save_Bank_Files(bin, Small_Banks());
     EXPECT_TRUE(error.contains(QStringLiteral("bin"))) << error.toStdString();
     EXPECT_EQ(Read_File_Bytes(bin), "a file where the folder should be");
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden).size(), 1);
+    EXPECT_EQ(
+        QDir(dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden).size(), 1);
 }

@@ -59,14 +59,21 @@ TCompiled_Banks TConfig_Folder::Compile(QChar separator) const
 
 TAttributes Variable_Row(const QString& name, const TAttributes& overrides)
 {
-    TAttributes row = {{"Enable", QStringLiteral("Y")},       {"Name", name},
-                       {"Type", QStringLiteral("Int")},       {"Length", QStringLiteral("4")},
-                       {"ReadOnly", QStringLiteral("N")},     {"Position", QStringLiteral("0")},
-                       {"StartBit", QString()},               {"Conversion", QStringLiteral("None")},
-                       {"MultiplicationFactor", QStringLiteral("None")}, {"Swap", QStringLiteral("N")},
-                       {"SwapWord", QStringLiteral("N")},     {"Mnemonic", QString()}};
+    TAttributes row = {{"Enable", QStringLiteral("Y")},
+                       {"Name", name},
+                       {"Type", QStringLiteral("Int")},
+                       {"Length", QStringLiteral("4")},
+                       {"ReadOnly", QStringLiteral("N")},
+                       {"Position", QStringLiteral("0")},
+                       {"StartBit", QString()},
+                       {"Conversion", QStringLiteral("None")},
+                       {"MultiplicationFactor", QStringLiteral("None")},
+                       {"Swap", QStringLiteral("N")},
+                       {"SwapWord", QStringLiteral("N")},
+                       {"Mnemonic", QString()}};
     for (const auto& [key, value] : overrides) {
-        auto it = std::find_if(row.begin(), row.end(), [&](const auto& a) { return std::strcmp(a.first, key) == 0; });
+        auto it = std::find_if(row.begin(), row.end(),
+                               [&](const auto& a) { return std::strcmp(a.first, key) == 0; });
         if (value.isNull()) {
             if (it != row.end())
                 row.erase(it);

@@ -32,19 +32,21 @@ TEST(Parameter_Block, Default_Block_Is_Exactly_The_Layout)
     ASSERT_TRUE(banks.Ok()) << banks.Error.toStdString();
 
     QByteArray expected(2048, '\0');
-    const auto put = [&](int offset, const char* hex) { expected.replace(offset, Hex(hex).size(), Hex(hex)); };
-    put(0x000, "90 D0 03 00");  // 250000
-    put(0x004, "90 D0 03 00");  // 250000
-    put(0x00C, "80 25 00 00");  // 9600
-    put(0x028, "C0 A8 02 CD");  // 192.168.2.205
+    const auto put = [&](int offset, const char* hex) {
+        expected.replace(offset, Hex(hex).size(), Hex(hex));
+    };
+    put(0x000, "90 D0 03 00"); // 250000
+    put(0x004, "90 D0 03 00"); // 250000
+    put(0x00C, "80 25 00 00"); // 9600
+    put(0x028, "C0 A8 02 CD"); // 192.168.2.205
     put(0x02C, "FF FF FF 00");
     put(0x030, "FF FF FF FF");
-    put(0x034, "10 27");        // 10000
-    put(0x036, "11 27");        // 10001
-    put(0x038, "11 27");        // 10001
+    put(0x034, "10 27"); // 10000
+    put(0x036, "11 27"); // 10001
+    put(0x038, "11 27"); // 10001
     put(0x1B4, "08 08 08 08 08 08 08 08");
-    put(0x5E8, "00 04 08 00");  // 0x80400
-    put(0x7FC, "8E 0D 00 00");  // 3470
+    put(0x5E8, "00 04 08 00"); // 0x80400
+    put(0x7FC, "8E 0D 00 00"); // 3470
     EXPECT_EQ(banks.Bank1.toHex(' '), expected.toHex(' '));
 }
 
@@ -76,11 +78,12 @@ TEST_P(Parameter_Block_No_Keys, Gives_The_Reading_Defaults)
     EXPECT_EQ(Field(b, PB::Block_Checksum, 4), Hex("46 17 00 00")); // 5958
 }
 
-INSTANTIATE_TEST_SUITE_P(Documents, Parameter_Block_No_Keys,
-                         ::testing::Values("<Par_Gen/><!--SW_VERSION = 1.004-->",
-                                           // The first node is not the root: no key is found.
-                                           "<!--note--><Par_Gen><Ethernet_IP1>7</Ethernet_IP1></Par_Gen>",
-                                           "<?xml version=\"1.0\"?><Par_Gen><NTP_Poll_Time>5</NTP_Poll_Time></Par_Gen>"));
+INSTANTIATE_TEST_SUITE_P(
+    Documents, Parameter_Block_No_Keys,
+    ::testing::Values("<Par_Gen/><!--SW_VERSION = 1.004-->",
+                      // The first node is not the root: no key is found.
+                      "<!--note--><Par_Gen><Ethernet_IP1>7</Ethernet_IP1></Par_Gen>",
+                      "<?xml version=\"1.0\"?><Par_Gen><NTP_Poll_Time>5</NTP_Poll_Time></Par_Gen>"));
 
 struct TKey_Case {
     const char* Title;
@@ -110,64 +113,109 @@ const QString S(const char* text)
 
 const TKey_Case Key_Cases[] = {
     {"server octet falls back on its own",
-     {{"IEC61850_Server_IP1", S("10")}, {"IEC61850_Server_IP2", S("1")}, {"IEC61850_Server_IP4", S("9")},
+     {{"IEC61850_Server_IP1", S("10")},
+      {"IEC61850_Server_IP2", S("1")},
+      {"IEC61850_Server_IP4", S("9")},
       {"Ethernet_IP3", S("7")}},
-     PB::IEC61850_Server_IP, "0A 01 07 09"},
+     PB::IEC61850_Server_IP,
+     "0A 01 07 09"},
     {"a value that is no number takes the default, not the fallback",
-     {{"IEC61850_Server_IP1", S("abc")}, {"Ethernet_IP1", S("10")}}, PB::IEC61850_Server_IP, "C0 A8 00 0A"},
+     {{"IEC61850_Server_IP1", S("abc")}, {"Ethernet_IP1", S("10")}},
+     PB::IEC61850_Server_IP,
+     "C0 A8 00 0A"},
     {"only Ethernet keys: both interfaces read them",
-     {{"Ethernet_IP1", S("10")}, {"Ethernet_IP2", S("0")}, {"Ethernet_IP3", S("0")}, {"Ethernet_IP4", S("9")}},
-     PB::IEC61850_Server_IP, "0A 00 00 09"},
+     {{"Ethernet_IP1", S("10")},
+      {"Ethernet_IP2", S("0")},
+      {"Ethernet_IP3", S("0")},
+      {"Ethernet_IP4", S("9")}},
+     PB::IEC61850_Server_IP,
+     "0A 00 00 09"},
     {"only Ethernet keys: the Ethernet address",
-     {{"Ethernet_IP1", S("10")}, {"Ethernet_IP2", S("0")}, {"Ethernet_IP3", S("0")}, {"Ethernet_IP4", S("9")}},
-     PB::Ethernet_IP, "0A 00 00 09"},
+     {{"Ethernet_IP1", S("10")},
+      {"Ethernet_IP2", S("0")},
+      {"Ethernet_IP3", S("0")},
+      {"Ethernet_IP4", S("9")}},
+     PB::Ethernet_IP,
+     "0A 00 00 09"},
     {"server mask falls back", {{"Ethernet_SM3", S("0")}}, PB::IEC61850_Server_SM, "FF FF 00 00"},
     {"octet 300 keeps its low 8 bits", {{"Ethernet_IP1", S("300")}}, PB::Ethernet_IP, "2C A8 00 0A"},
     {"negative and hexadecimal octets",
-     {{"Ethernet_IP1", S("-1")}, {"Ethernet_IP2", S("$C0")}, {"Ethernet_IP3", S("0x0a")}, {"Ethernet_IP4", S(" 12")}},
-     PB::Ethernet_IP, "FF C0 0A 0C"},
-    {"server gateway used", {{"IEC61850_Server_EN_GAT", S("1")}, {"IEC61850_Server_GAT1", S("10")}},
-     PB::IEC61850_Server_GAT, "0A A8 00 01"},
-    {"server gateway flag 0", {{"IEC61850_Server_EN_GAT", S("0")}, {"IEC61850_Server_GAT1", S("10")}},
-     PB::IEC61850_Server_GAT, "FF FF FF FF"},
-    {"server gateway flag true", {{"IEC61850_Server_EN_GAT", S("true")}}, PB::IEC61850_Server_GAT, "FF FF FF FF"},
-    {"server gateway flag with a blank", {{"IEC61850_Server_EN_GAT", S(" 1")}}, PB::IEC61850_Server_GAT,
+     {{"Ethernet_IP1", S("-1")},
+      {"Ethernet_IP2", S("$C0")},
+      {"Ethernet_IP3", S("0x0a")},
+      {"Ethernet_IP4", S(" 12")}},
+     PB::Ethernet_IP,
+     "FF C0 0A 0C"},
+    {"server gateway used",
+     {{"IEC61850_Server_EN_GAT", S("1")}, {"IEC61850_Server_GAT1", S("10")}},
+     PB::IEC61850_Server_GAT,
+     "0A A8 00 01"},
+    {"server gateway flag 0",
+     {{"IEC61850_Server_EN_GAT", S("0")}, {"IEC61850_Server_GAT1", S("10")}},
+     PB::IEC61850_Server_GAT,
+     "FF FF FF FF"},
+    {"server gateway flag true",
+     {{"IEC61850_Server_EN_GAT", S("true")}},
+     PB::IEC61850_Server_GAT,
+     "FF FF FF FF"},
+    {"server gateway flag with a blank",
+     {{"IEC61850_Server_EN_GAT", S(" 1")}},
+     PB::IEC61850_Server_GAT,
      "FF FF FF FF"},
     {"no gateway flag at all", {{"IEC61850_Server_GAT1", S("10")}}, PB::IEC61850_Server_GAT, "FF FF FF FF"},
     {"server gateway from the Ethernet keys",
-     {{"Ethernet_EN_GAT", S("1")}, {"Ethernet_GAT1", S("10")}, {"Ethernet_GAT4", S("254")}}, PB::IEC61850_Server_GAT,
+     {{"Ethernet_EN_GAT", S("1")}, {"Ethernet_GAT1", S("10")}, {"Ethernet_GAT4", S("254")}},
+     PB::IEC61850_Server_GAT,
      "0A A8 00 FE"},
     {"Ethernet gateway used, default octets", {{"Ethernet_EN_GAT", S("1")}}, PB::Ethernet_GAT, "C0 A8 00 01"},
-    {"Ethernet gateway not used", {{"Ethernet_EN_GAT", S("")}, {"Ethernet_GAT1", S("10")}}, PB::Ethernet_GAT,
+    {"Ethernet gateway not used",
+     {{"Ethernet_EN_GAT", S("")}, {"Ethernet_GAT1", S("10")}},
+     PB::Ethernet_GAT,
      "FF FF FF FF"},
     {"TCP port keeps its low 16 bits", {{"Ethernet_TCP_Port", S("70000")}}, PB::Ethernet_TCP_Port, "70 11"},
     {"empty UDP port takes the default", {{"Ethernet_UDP_Port", S("")}}, PB::Ethernet_UDP_Port, "11 27"},
     {"UDP port", {{"Ethernet_UDP_Port", S("2000")}}, PB::Ethernet_UDP_Port, "D0 07"},
     {"poll time, 32 bits", {{"NTP_Poll_Time", S("100000")}}, PB::NTP_Poll_Time, "A0 86 01 00"},
     {"DNS on without addresses", {{"Eth_Conn_Enable_DNS", S("1")}}, PB::Eth_Conn_Primary_DNS, "08 08 08 08"},
-    {"DNS on without addresses, secondary", {{"Eth_Conn_Enable_DNS", S("1")}}, PB::Eth_Conn_Secondary_DNS,
+    {"DNS on without addresses, secondary",
+     {{"Eth_Conn_Enable_DNS", S("1")}},
+     PB::Eth_Conn_Secondary_DNS,
      "08 08 04 04"},
     {"DNS on: secondary lies before the primary",
-     {{"Eth_Conn_Enable_DNS", S("1")}, {"Eth_Conn_Primary_DNS1", S("1")}, {"Eth_Conn_Primary_DNS2", S("2")},
-      {"Eth_Conn_Primary_DNS3", S("3")}, {"Eth_Conn_Primary_DNS4", S("4")}, {"Eth_Conn_Secondary_DNS1", S("5")},
-      {"Eth_Conn_Secondary_DNS2", S("6")}, {"Eth_Conn_Secondary_DNS3", S("7")}, {"Eth_Conn_Secondary_DNS4", S("8")}},
-     PB::Eth_Conn_Secondary_DNS, "05 06 07 08"},
+     {{"Eth_Conn_Enable_DNS", S("1")},
+      {"Eth_Conn_Primary_DNS1", S("1")},
+      {"Eth_Conn_Primary_DNS2", S("2")},
+      {"Eth_Conn_Primary_DNS3", S("3")},
+      {"Eth_Conn_Primary_DNS4", S("4")},
+      {"Eth_Conn_Secondary_DNS1", S("5")},
+      {"Eth_Conn_Secondary_DNS2", S("6")},
+      {"Eth_Conn_Secondary_DNS3", S("7")},
+      {"Eth_Conn_Secondary_DNS4", S("8")}},
+     PB::Eth_Conn_Secondary_DNS,
+     "05 06 07 08"},
     {"DNS addresses without the flag are not read",
-     {{"Eth_Conn_Primary_DNS1", S("1")}, {"Eth_Conn_Secondary_DNS1", S("5")}}, PB::Eth_Conn_Primary_DNS,
+     {{"Eth_Conn_Primary_DNS1", S("1")}, {"Eth_Conn_Secondary_DNS1", S("5")}},
+     PB::Eth_Conn_Primary_DNS,
      "00 00 00 00"},
     {"older DNS keys are not read",
-     {{"IEC61850_Server_EN_DNS", S("1")}, {"IEC61850_Server_DNS1", S("1")}}, PB::Eth_Conn_Primary_DNS,
+     {{"IEC61850_Server_EN_DNS", S("1")}, {"IEC61850_Server_DNS1", S("1")}},
+     PB::Eth_Conn_Primary_DNS,
      "00 00 00 00"},
     {"DHCP on the cable", {{"Eth_Conn_DHCP_Cable", S("1")}}, PB::Network_Flags, "01 00"},
     {"DHCP flag true is not 1", {{"Eth_Conn_DHCP_Cable", S("true")}}, PB::Network_Flags, "00 00"},
     {"device name of 40 characters keeps 31 and a zero",
-     {{"Eth_Conn_Device_Name", S("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcd")}}, PB::Eth_Conn_Device_Name,
+     {{"Eth_Conn_Device_Name", S("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcd")}},
+     PB::Eth_Conn_Device_Name,
      "41 42 43 44 45 46 47 48 49 4A 4B 4C 4D 4E 4F 50 51 52 53 54 55 56 57 58 59 5A 30 31 32 33 34 00"},
-    {"device name: one byte per code unit", {{"Eth_Conn_Device_Name", S("R\u00E9\u20AC")}},
-     PB::Eth_Conn_Device_Name, "52 E9 AC 00"},
+    {"device name: one byte per code unit",
+     {{"Eth_Conn_Device_Name", S("R\u00E9\u20AC")}},
+     PB::Eth_Conn_Device_Name,
+     "52 E9 AC 00"},
     {"NTP text present", {{"NTP_Server_URL", S("pool.ntp.org")}}, PB::NTP_Text_Address, "00 00 08 00"},
     {"NTP text empty", {{"NTP_Server_URL", S("")}}, PB::NTP_Text_Address, "00 00 00 00"},
-    {"the version is written whenever the file exists", {{"Eth_Conn_WiFi", S("1")}}, PB::Parameter_Version,
+    {"the version is written whenever the file exists",
+     {{"Eth_Conn_WiFi", S("1")}},
+     PB::Parameter_Version,
      "31 2E 30 30 30 00 00 00"},
 };
 

@@ -31,7 +31,10 @@ protected:
         App.Set_Files();
     }
 
-    void Write(const QString& name, const QByteArray& data) { Write_File_Bytes(App.Project_Dir + u'/' + name, data); }
+    void Write(const QString& name, const QByteArray& data)
+    {
+        Write_File_Bytes(App.Project_Dir + u'/' + name, data);
+    }
     QString Bin() const { return App.Project_Dir + QStringLiteral("/bin"); }
 
     QTemporaryDir Program;
@@ -45,7 +48,8 @@ protected:
 TEST_F(Update_Device, Writes_The_Banks_Then_Opens_The_Dialog)
 {
     Write(QStringLiteral("ParGen.xml"), "<Par_Gen><NTP_Server_URL>ntp</NTP_Server_URL></Par_Gen>");
-    Write(QStringLiteral("IEC61850_Variables.xml"), "<IEC61850_Variables><row Enable=\"Y\" Name=\"Temp\"/></IEC61850_Variables>");
+    Write(QStringLiteral("IEC61850_Variables.xml"),
+          "<IEC61850_Variables><row Enable=\"Y\" Name=\"Temp\"/></IEC61850_Variables>");
     Window->Update_Device();
     EXPECT_EQ(Messages.Errors, QStringList());
     EXPECT_EQ(Window->Dialogs, 1);
@@ -58,9 +62,9 @@ TEST_F(Update_Device, Writes_The_Banks_Then_Opens_The_Dialog)
 
 struct TFailure_Case {
     const char* Title;
-    const char* File;     // written into the configuration folder
+    const char* File; // written into the configuration folder
     QByteArray Content;
-    const char* Message;  // part of the error shown
+    const char* Message; // part of the error shown
 };
 
 class Update_Device_Failure : public Update_Device, public ::testing::WithParamInterface<TFailure_Case> {};
@@ -71,7 +75,8 @@ TEST_P(Update_Device_Failure, Shows_The_Error_And_Stops)
     Write(QString::fromLatin1(c.File), c.Content);
     Window->Update_Device();
     ASSERT_EQ(Messages.Errors.size(), 1);
-    EXPECT_TRUE(Messages.Errors[0].contains(QString::fromLatin1(c.Message))) << Messages.Errors[0].toStdString();
+    EXPECT_TRUE(Messages.Errors[0].contains(QString::fromLatin1(c.Message)))
+        << Messages.Errors[0].toStdString();
     EXPECT_EQ(Window->Dialogs, 0);
     EXPECT_FALSE(QFileInfo::exists(Bin() + QStringLiteral("/bank1.bin")));
     EXPECT_FALSE(QFileInfo::exists(Bin() + QStringLiteral("/bank2.bin")));
@@ -79,7 +84,8 @@ TEST_P(Update_Device_Failure, Shows_The_Error_And_Stops)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Update_Device_Failure,
-    ::testing::Values(TFailure_Case{"parameters_not_XML", "ParGen.xml", "<Par_Gen><a></Par_Gen>", "ParGen.xml"},
+    ::testing::Values(TFailure_Case{"parameters_not_XML", "ParGen.xml", "<Par_Gen><a></Par_Gen>",
+                                    "ParGen.xml"},
                       TFailure_Case{"certificates_not_XML", "TLS_Known_Cert.xml", "<r", "TLS_Known_Cert.xml"},
                       TFailure_Case{"bin_is_a_file", "bin", "x", "bin"},
                       TFailure_Case{"too_large", "IEC61850_Variables.xml",
