@@ -93,3 +93,13 @@ INSTANTIATE_TEST_SUITE_P(
                                         + "\"/></IEC61850_Variables>",
                                     "524288"}),
     [](const auto& info) { return std::string(info.param.Title); });
+
+TEST_F(Update_Device, Without_An_Open_Configuration)
+{
+    App.Project_Dir.clear();
+    App.Set_Files();
+    Window->Update_Device();
+    EXPECT_EQ(Messages.Errors, QStringList{App.Lang[18]});
+    EXPECT_EQ(Window->Dialogs, 0);
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("bin")));
+}
