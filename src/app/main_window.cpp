@@ -14,6 +14,9 @@
 #include "params/par_gen_form.h"
 #include "tables/iec61850_variables_form.h"
 #include "tables/tls_server_known_cert_form.h"
+#include "compiler/bank_compiler.h"
+#include "compiler/bank_files.h"
+#include "tables/value_helpers.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -342,6 +345,21 @@ void TFTessaraFirmWare::Create_New_Project()
 
 void TFTessaraFirmWare::Update_Device()
 {
+    if (!App.Is_Config_Open()) {
+        if (App.Messages)
+            App.Messages->Error(App.Lang[18]);
+        return;
+    }
+    const TConfig_Paths paths{App.Files.Par_Gen, App.Files.IEC61850_Variables, App.Files.TLS_Known_Cert};
+    const TCompiled_Banks banks = Compile_Configuration(paths, Get_Decimal_Separator());
+    // A bank that was not compiled or not written must not reach the device.
+    const QString error
+        = banks.Ok() ? Save_Bank_Files(App.Project_Dir + QStringLiteral("/bin"), banks) : banks.Error;
+    if (!error.isEmpty()) {
+        if (App.Messages)
+            App.Messages->Error(error);
+        return;
+    }
     Open_Update_Dialog();
 }
 

@@ -41,11 +41,14 @@ public:
 
     void Open_Project();
     void Create_New_Project();
+    // Compiles the configuration and writes its bank files; any failure is shown in an
+    // error box and the update dialog stays closed.
     void Update_Device();
     // The automatic version check; its answer arrives later and shows or hides LL_Update.
     void Timer_UpdateTimer();
     // Opens the update dialog in its Ethernet mode (after the bank files are written).
-    void Open_Update_Dialog();
+    // Virtual so that tests see whether the update would go on.
+    virtual void Open_Update_Dialog();
 
     QTimer* Timer_Update = nullptr;
 

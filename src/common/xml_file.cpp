@@ -52,6 +52,12 @@ QString Load_Xml_Buffer(const QByteArray& data, const QString& display_name, pug
 QString Load_Xml_File(const QString& path, pugi::xml_document& doc)
 {
     doc.reset();
+    // pugixml reads the file into the one buffer it parses in place: no second copy of
+    // a large table file. Any failure is worked out again below for its message.
+    const QByteArray native_path = QFile::encodeName(path);
+    if (doc.load_file(native_path.constData(), Load_Options))
+        return {};
+    doc.reset();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), file.errorString());

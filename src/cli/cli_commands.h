@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QStringList>
+#include <QTextStream>
+
+// tessara-cli: one entry per command, so a new command is one more table row.
+
+enum TExit_Code { Exit_Ok = 0, Exit_Failure = 1, Exit_Usage = 2 };
+
+struct TCli_Streams {
+    QTextStream& Out;
+    QTextStream& Err;
+};
+
+struct TCli_Command {
+    const char* Name;
+    const char* Synopsis; // arguments after the command name
+    const char* Summary;
+    const char* Help; // options and details, shown by "COMMAND --help"
+    int (*Run)(const QStringList& arguments, TCli_Streams& streams);
+};
+
+int Run_Compile(const QStringList& arguments, TCli_Streams& streams);
+int Run_Dump(const QStringList& arguments, TCli_Streams& streams);
+
+// Parsed arguments of one command: positional values and options.
+struct TParsed_Arguments {
+    QStringList Positional;
+    QStringList Flags;                     // options without a value, e.g. "--json"
+    QList<QPair<QString, QString>> Values; // options with a value, e.g. "--out" DIR
+    bool Help = false;
+    QString Error; // a usage error, empty when the arguments parse
+
+    QString Value(const QString& option) const;
+    bool Has_Flag(const QString& flag) const { return Flags.contains(flag); }
+};
+
+// Splits arguments; flags and value_options are the options the command knows.
+// "--opt=value" and "--opt value" both work; "--" ends the options.
+TParsed_Arguments Parse_Arguments(const QStringList& arguments, const QStringList& flags,
+                                  const QStringList& value_options);
+
+// Prints a usage error with a pointer to the command's help; returns Exit_Usage.
+int Usage_Error(TCli_Streams& streams, const char* command, const QString& message);

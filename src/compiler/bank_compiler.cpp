@@ -1,0 +1,588 @@
+#include "compiler/bank_compiler.h"
+
+#include "common/int_reader.h"
+#include "common/xml_file.h"
+#include "tables/value_helpers.h"
+
+#include <QFileInfo>
+#include <cstring>
+
+using namespace Parameter_Block;
+
+namespace {
+
+// A key is the root's first child element of that name whose content is a single
+// text; anything else counts as missing.
+std::optional<QString> Key_Text(pugi::xml_node root, const char* key)
+{
+    return Single_Text(Find_Child_Element(root, key));
+}
+
+// An integer key: a missing key reads the fallback key in its place; a text that is not
+// a number gives the default (the fallback is not consulted then).
+int32_t Key_Integer(pugi::xml_node root, const char* key, const char* fallback, int32_t default_value)
+{
+    std::optional<QString> text = Key_Text(root, key);
+    if (!text && fallback)
+        text = Key_Text(root, fallback);
+    if (!text)
+        return default_value;
+    return Read_Integer_Or(*text, default_value);
+}
+
+bool Key_Is_One(pugi::xml_node root, const char* key, const char* fallback = nullptr)
+{
+    std::optional<QString> text = Key_Text(root, key);
+    if (!text && fallback)
+        text = Key_Text(root, fallback);
+    return text && *text == u"1";
+}
+
+// Four octets from the keys <prefix>1..<prefix>4, each falling back on its own,
+// truncated to their low 8 bits.
+std::array<uint8_t, 4> Key_Octets(pugi::xml_node root, const char* prefix, const char* fallback_prefix,
+                                  const std::array<int32_t, 4>& defaults)
+{
+    std::array<uint8_t, 4> octets{};
+    for (int n = 0; n < 4; ++n) {
+        const std::string key = std::string(prefix) + char('1' + n);
+        const std::string fallback =
+            fallback_prefix ? std::string(fallback_prefix) + char('1' + n) : std::string();
+        octets[n] = uint8_t(
+            Key_Integer(root, key.c_str(), fallback_prefix ? fallback.c_str() : nullptr, defaults[n]));
+    }
+    return octets;
+}
+
+uint32_t Utf8_Length(const QString& text)
+{
+    return uint32_t(text.toUtf8().size());
+}
+
+// The row elements of a table file: the child elements of its first node.
+template <typename Row_Handler> void For_Each_Row(const pugi::xml_document& doc, Row_Handler handle)
+{
+    for (pugi::xml_node row = First_Node(doc).first_child(); row; row = row.next_sibling()) {
+        if (row.type() == pugi::node_element)
+            handle(row);
+    }
+}
+
+bool Attribute_Is_Y(pugi::xml_node row, const char* name)
+{
+    const pugi::xml_attribute attribute = row.attribute(name);
+    return attribute && std::strcmp(attribute.value(), "Y") == 0;
+}
+
+bool Is_Y(const char* value)
+{
+    return value && value[0] == 'Y' && value[1] == '\0';
+}
+
+// The attributes of a variable row that the compiler reads, found in one pass over the
+// row (the first attribute of a name counts, as with a lookup by name).
+enum TColumn {
+    C_Enable,
+    C_Name,
+    C_Type,
+    C_Length,
+    C_ReadOnly,
+    C_Position,
+    C_StartBit,
+    C_Conversion,
+    C_MultiplicationFactor,
+    C_Swap,
+    C_SwapWord,
+    Column_Count
+};
+
+int Column_Of(const char* name)
+{
+    const auto is = [name](const char* candidate) { return std::strcmp(name, candidate) == 0; };
+    switch (name[0]) {
+    case 'E':
+        return is("Enable") ? C_Enable : -1;
+    case 'N':
+        return is("Name") ? C_Name : -1;
+    case 'T':
+        return is("Type") ? C_Type : -1;
+    case 'L':
+        return is("Length") ? C_Length : -1;
+    case 'R':
+        return is("ReadOnly") ? C_ReadOnly : -1;
+    case 'P':
+        return is("Position") ? C_Position : -1;
+    case 'S':
+        return is("StartBit") ? C_StartBit : is("Swap") ? C_Swap : is("SwapWord") ? C_SwapWord : -1;
+    case 'C':
+        return is("Conversion") ? C_Conversion : -1;
+    case 'M':
+        return is("MultiplicationFactor") ? C_MultiplicationFactor : -1;
+    default:
+        return -1;
+    }
+}
+
+// A cell compared the way the table shows it: trimmed and upper-cased. Plain ASCII,
+// the usual case, is folded into a small buffer without allocating; anything else (or
+// a long text) goes through QString's Unicode rules.
+class TCell_Key {
+public:
+    explicit TCell_Key(const char* value)
+    {
+        if (!value)
+            return;
+        Present = true;
+        std::size_t length = 0;
+        bool ascii = true;
+        for (; value[length]; ++length) {
+            if (uint8_t(value[length]) >= 0x80)
+                ascii = false;
+        }
+        const auto is_space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+        std::size_t begin = 0;
+        std::size_t end = length;
+        while (ascii && begin < end && is_space(value[begin]))
+            ++begin;
+        while (ascii && end > begin && is_space(value[end - 1]))
+            --end;
+        if (!ascii || end - begin > sizeof Folded) {
+            Unicode = QString::fromUtf8(value, qsizetype(length)).trimmed().toUpper();
+            Use_Unicode = true;
+            return;
+        }
+        Size = end - begin;
+        for (std::size_t i = 0; i < Size; ++i) {
+            const char c = value[begin + i];
+            Folded[i] = c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+        }
+    }
+
+    // keyword in upper case
+    template <std::size_t N> bool Is(const char (&keyword)[N]) const
+    {
+        if (!Present)
+            return false;
+        if (Use_Unicode)
+            return Unicode == QLatin1String(keyword, N - 1);
+        return Size == N - 1 && std::memcmp(Folded, keyword, N - 1) == 0;
+    }
+
+private:
+    bool Present = false;
+    bool Use_Unicode = false;
+    char Folded[24];
+    std::size_t Size = 0;
+    QString Unicode;
+};
+
+// An integer attribute stored in 32 bits; missing or not a number gives 0. Plain
+// digits, the usual case, are read in place (nine digits always fit); every other
+// text goes through the program's integer reader.
+uint32_t Integer_Value(const char* value)
+{
+    if (!value)
+        return 0;
+    uint32_t result = 0;
+    int digits = 0;
+    for (const char* p = value; *p; ++p) {
+        if (*p < '0' || *p > '9' || ++digits > 9)
+            return uint32_t(Read_Integer_Or(QString::fromUtf8(value), 0));
+        result = result * 10 + uint32_t(*p - '0');
+    }
+    if (digits == 0)
+        return 0;
+    return result;
+}
+
+void Put_U16(uint8_t* p, uint16_t value)
+{
+    p[0] = uint8_t(value);
+    p[1] = uint8_t(value >> 8);
+}
+
+void Put_U32(uint8_t* p, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = uint8_t(value >> (8 * i));
+}
+
+void Put_Float(uint8_t* p, float value)
+{
+    uint32_t bits = 0;
+    static_assert(sizeof bits == sizeof value);
+    std::memcpy(&bits, &value, sizeof bits);
+    Put_U32(p, bits);
+}
+
+} // namespace
+
+QString TBank_Compiler::Load_ParGen_Parameters(const QString& path)
+{
+    if (!QFileInfo::exists(path))
+        return {};
+    pugi::xml_document doc;
+    if (QString error = Load_Xml_File(path, doc); !error.isEmpty())
+        return error;
+    const pugi::xml_node root = First_Node(doc);
+    Block.Set_Parameter_Version();
+
+    Block.Put_IP(IEC61850_Server_IP,
+                 Key_Octets(root, "IEC61850_Server_IP", "Ethernet_IP", {192, 168, 0, 10}));
+    Block.Put_IP(IEC61850_Server_SM,
+                 Key_Octets(root, "IEC61850_Server_SM", "Ethernet_SM", {255, 255, 255, 0}));
+    std::array<uint8_t, 4> gateway =
+        Key_Octets(root, "IEC61850_Server_GAT", "Ethernet_GAT", {192, 168, 0, 1});
+    if (!Key_Is_One(root, "IEC61850_Server_EN_GAT", "Ethernet_EN_GAT"))
+        gateway = {255, 255, 255, 255};
+    Block.Put_IP(IEC61850_Server_GAT, gateway);
+
+    IEC61850.port = uint16_t(Key_Integer(root, "IEC61850_Server_Port", nullptr, 102));
+    IEC61850.Password = Key_Text(root, "IEC61850_Server_Password").value_or(QString());
+
+    const QString name = Key_Text(root, "Eth_Conn_Device_Name").value_or(QString());
+    const qsizetype name_length = qMin(name.size(), qsizetype(Device_Name_Max));
+    for (qsizetype i = 0; i < name_length; ++i)
+        Block.Put_U8(Eth_Conn_Device_Name + std::size_t(i), uint8_t(name[i].unicode()));
+
+    Block.Put_U16(Network_Flags, Key_Is_One(root, "Eth_Conn_DHCP_Cable") ? 1 : 0);
+
+    if (Key_Is_One(root, "Eth_Conn_Enable_DNS")) {
+        Block.Put_IP(Eth_Conn_Primary_DNS, Key_Octets(root, "Eth_Conn_Primary_DNS", nullptr, {8, 8, 8, 8}));
+        Block.Put_IP(Eth_Conn_Secondary_DNS,
+                     Key_Octets(root, "Eth_Conn_Secondary_DNS", nullptr, {8, 8, 4, 4}));
+    }
+
+    TTLS_Bank& tls = IEC61850.TLS_Data;
+    IEC61850.TLS_Enable = uint32_t(Key_Integer(root, "TLS_Server_Enable", nullptr, 0));
+    tls.key = Key_Text(root, "TLS_Server_Key").value_or(QString());
+    tls.Key_Length = Utf8_Length(tls.key) + 1;
+    tls.Key_Password = Key_Text(root, "TLS_Server_Key_Password").value_or(QString());
+    tls.Server_Cert.Certificate = Key_Text(root, "TLS_Server_Server_Certificate").value_or(QString());
+    tls.Server_Cert.Certificate_Length = Utf8_Length(tls.Server_Cert.Certificate) + 1;
+    tls.Root_Cert.Certificate = Key_Text(root, "TLS_Server_Root_Certificate").value_or(QString());
+    tls.Root_Cert.Certificate_Length = Utf8_Length(tls.Root_Cert.Certificate) + 1;
+    tls.Known_Cert_En = uint32_t(Key_Integer(root, "TLS_Server_Enable_Known_Cert", nullptr, 0));
+
+    Block.Put_IP(Ethernet_IP, Key_Octets(root, "Ethernet_IP", nullptr, {192, 168, 0, 10}));
+    Block.Put_IP(Ethernet_SM, Key_Octets(root, "Ethernet_SM", nullptr, {255, 255, 255, 0}));
+    gateway = Key_Octets(root, "Ethernet_GAT", nullptr, {192, 168, 0, 1});
+    if (!Key_Is_One(root, "Ethernet_EN_GAT"))
+        gateway = {255, 255, 255, 255};
+    Block.Put_IP(Ethernet_GAT, gateway);
+
+    Block.Put_U16(Ethernet_TCP_Port, uint16_t(Key_Integer(root, "Ethernet_TCP_Port", nullptr, 10001)));
+    Block.Put_U16(Ethernet_UDP_Port, uint16_t(Key_Integer(root, "Ethernet_UDP_Port", nullptr, 10001)));
+
+    MQTT.NTP_Server_Address = Key_Text(root, "NTP_Server_URL").value_or(QString());
+    NTP_Server_Text = MQTT.NTP_Server_Address;
+    MQTT.NTP_Server_Poll = uint32_t(Key_Integer(root, "NTP_Poll_Time", nullptr, 1000));
+    Block.Put_U32(Parameter_Block::NTP_Poll_Time, MQTT.NTP_Server_Poll);
+    return {};
+}
+
+void TBank_Compiler::Reset_IEC61850_Data()
+{
+    IEC61850 = TIEC61850();
+}
+
+QString TBank_Compiler::Load_IEC61850_Variables(const QString& path, QChar decimal_separator)
+{
+    IEC61850.Var_Number = 0;
+    IEC61850.Variables.clear();
+    if (!QFileInfo::exists(path))
+        return {};
+    pugi::xml_document doc;
+    if (QString error = Load_Xml_File(path, doc); !error.isEmpty())
+        return error;
+    std::size_t rows = 0;
+    For_Each_Row(doc, [&](pugi::xml_node) { ++rows; });
+    IEC61850.Variables.reserve(rows);
+    For_Each_Row(doc, [&](pugi::xml_node row) {
+        const char* a[Column_Count] = {};
+        for (pugi::xml_attribute attribute = row.first_attribute(); attribute;
+             attribute = attribute.next_attribute()) {
+            const int column = Column_Of(attribute.name());
+            if (column >= 0 && !a[column])
+                a[column] = attribute.value();
+        }
+        if (!Is_Y(a[C_Enable]))
+            return;
+        TIEC61850_Var v;
+        if (a[C_Name])
+            v.Name = QString::fromUtf8(a[C_Name]);
+
+        const TCell_Key type(a[C_Type]);
+        if (type.Is("FLOAT"))
+            v.Data_Type = 6;
+        else if (type.Is("DIGITAL (BIT)"))
+            v.Data_Type = 2;
+        else
+            v.Data_Type = 4;
+
+        v.Length = v.Data_Type == 2 ? 1 : Integer_Value(a[C_Length]);
+        v.Read_Only = TCell_Key(a[C_ReadOnly]).Is("Y") ? 1 : 0;
+        v.Position = Integer_Value(a[C_Position]);
+        v.Start_Bit = Integer_Value(a[C_StartBit]);
+
+        const TCell_Key conversion(a[C_Conversion]);
+        if (conversion.Is("INT TO FLOAT"))
+            v.Operation = 1;
+        else if (conversion.Is("FLOAT TO INT"))
+            v.Operation = 2;
+
+        v.Multiplication_Factor = 1.0f;
+        if (a[C_MultiplicationFactor] && !TCell_Key(a[C_MultiplicationFactor]).Is("NONE")) {
+            const TFloat_Result number =
+                Text_To_Float(QString::fromUtf8(a[C_MultiplicationFactor]).trimmed(), decimal_separator);
+            if (number.Ok)
+                v.Multiplication_Factor = number.Value;
+        }
+
+        if (Is_Y(a[C_Swap]))
+            v.Options |= 1;
+        if (Is_Y(a[C_SwapWord]))
+            v.Options |= 2;
+
+        IEC61850.Variables.push_back(std::move(v));
+        ++IEC61850.Var_Number;
+    });
+    return {};
+}
+
+QString TBank_Compiler::Load_TLS_Known_Certificates(const QString& path)
+{
+    TTLS_Bank& tls = IEC61850.TLS_Data;
+    tls.Known_Cert_Num = 0;
+    tls.Known_Cert.clear();
+    if (!QFileInfo::exists(path))
+        return {};
+    pugi::xml_document doc;
+    if (QString error = Load_Xml_File(path, doc); !error.isEmpty())
+        return error;
+    For_Each_Row(doc, [&](pugi::xml_node row) {
+        if (!Attribute_Is_Y(row, "Enable"))
+            return;
+        TTLS_Certificate certificate;
+        certificate.Certificate = Attribute_Text(row, "Certificate").value_or(QString());
+        certificate.Certificate_Length = Utf8_Length(certificate.Certificate) + 1;
+        tls.Known_Cert.push_back(std::move(certificate));
+        ++tls.Known_Cert_Num;
+    });
+    return {};
+}
+
+bool TBank_Compiler::Known_Certificates_Active() const
+{
+    return IEC61850.TLS_Enable == 1 && IEC61850.TLS_Data.Known_Cert_En == 1;
+}
+
+uint64_t TBank_Compiler::Assign_IEC61850_Addresses(uint32_t base_address)
+{
+    using namespace Bank2_Layout;
+    TTLS_Bank& tls = IEC61850.TLS_Data;
+    const bool active = Known_Certificates_Active();
+    // 64 bits so that an absurd file cannot wrap the size below the limit check.
+    const uint64_t a = base_address;
+    uint64_t d = Header_Size;
+    tls.Known_Cert_Add = uint32_t(a + d);
+    if (active)
+        d += Known_Cert_Entry_Size * tls.Known_Cert_Num;
+    IEC61850.Var_Add = uint32_t(a + d);
+    d += Variable_Record_Size * uint64_t(IEC61850.Var_Number);
+    const uint32_t empty_text = uint32_t(a + d);
+    d += 1;
+
+    if (!tls.key.isEmpty()) {
+        tls.key_add = uint32_t(a + d);
+        d += tls.Key_Length;
+    } else {
+        tls.key_add = empty_text;
+    }
+    if (!tls.Key_Password.isEmpty()) {
+        tls.Key_Password_Add = uint32_t(a + d);
+        d += Utf8_Length(tls.Key_Password) + 1;
+    } else {
+        tls.Key_Password_Add = 0;
+    }
+    for (TTLS_Certificate* certificate : {&tls.Server_Cert, &tls.Root_Cert}) {
+        if (!certificate->Certificate.isEmpty()) {
+            certificate->Certificate_Add = uint32_t(a + d);
+            d += certificate->Certificate_Length;
+        } else {
+            certificate->Certificate_Add = empty_text;
+        }
+    }
+    if (!IEC61850.Password.isEmpty()) {
+        IEC61850.Password_Add = uint32_t(a + d);
+        d += uint64_t(IEC61850.Password.size()) + 1;
+    } else {
+        IEC61850.Password_Add = 0;
+    }
+    if (active) {
+        // An empty certificate carries the address where the next text begins; its
+        // length field 0 tells the device there is nothing there.
+        for (TTLS_Certificate& certificate : tls.Known_Cert) {
+            certificate.Certificate_Add = uint32_t(a + d);
+            if (!certificate.Certificate.isEmpty())
+                d += certificate.Certificate_Length;
+        }
+    }
+    // A variable without a name points at the shared zero byte, so the device reads an
+    // empty name rather than the next variable's.
+    for (TIEC61850_Var& v : IEC61850.Variables) {
+        if (!v.Name.isEmpty()) {
+            v.Name_Add = uint32_t(a + d);
+            d += uint64_t(v.Name.size()) + 1;
+        } else {
+            v.Name_Add = empty_text;
+        }
+    }
+    return d;
+}
+
+std::size_t TBank_Compiler::Put_NTP_Text(std::size_t position, uint8_t* buffer) const
+{
+    const qsizetype length = NTP_Server_Text.size();
+    for (std::size_t i = 0; i < Bank2_Layout::NTP_Text_Size; ++i)
+        buffer[position + i] = qsizetype(i) < length ? uint8_t(NTP_Server_Text[qsizetype(i)].unicode()) : 0;
+    return position + Bank2_Layout::NTP_Text_Size;
+}
+
+std::size_t TBank_Compiler::Put_IEC61850_Section(uint32_t base_address, std::size_t position, uint8_t* buffer)
+{
+    using namespace Bank2_Layout;
+    Assign_IEC61850_Addresses(base_address);
+    const TTLS_Bank& tls = IEC61850.TLS_Data;
+    const bool active = Known_Certificates_Active();
+
+    uint8_t* h = buffer + position;
+    std::memset(h, 0, Header_Size);
+    Put_U16(h + H_Port, IEC61850.port);
+    Put_U32(h + H_TLS_Enable, IEC61850.TLS_Enable);
+    Put_U32(h + H_Key_Add, tls.key_add);
+    Put_U32(h + H_Key_Length, tls.Key_Length - 1);
+    Put_U32(h + H_Key_Password_Add, tls.Key_Password_Add);
+    Put_U32(h + H_Server_Cert_Add, tls.Server_Cert.Certificate_Add);
+    Put_U32(h + H_Server_Cert_Length, tls.Server_Cert.Certificate_Length - 1);
+    Put_U32(h + H_Root_Cert_Add, tls.Root_Cert.Certificate_Add);
+    Put_U32(h + H_Root_Cert_Length, tls.Root_Cert.Certificate_Length - 1);
+    Put_U32(h + H_Known_Cert_Num, active ? tls.Known_Cert_Num : 0);
+    Put_U32(h + H_Known_Cert_Add, tls.Known_Cert_Add);
+    Put_U32(h + H_Password_Add, IEC61850.Password_Add);
+    Put_U32(h + H_Var_Number, IEC61850.Var_Number);
+    Put_U32(h + H_Var_Add, IEC61850.Var_Add);
+    position += Header_Size;
+
+    if (active) {
+        for (const TTLS_Certificate& certificate : tls.Known_Cert) {
+            Put_U32(buffer + position, certificate.Certificate_Add);
+            Put_U32(buffer + position + 4, certificate.Certificate_Length - 1);
+            position += Known_Cert_Entry_Size;
+        }
+    }
+    for (const TIEC61850_Var& v : IEC61850.Variables) {
+        uint8_t* r = buffer + position;
+        Put_U32(r + V_Name_Add, v.Name_Add);
+        Put_U32(r + V_Data_Type, v.Data_Type);
+        Put_U32(r + V_Position, v.Position);
+        Put_U32(r + V_Start_Bit, v.Start_Bit);
+        Put_U32(r + V_Length, v.Length);
+        Put_U32(r + V_Read_Only, v.Read_Only);
+        Put_Float(r + V_Multiplication_Factor, v.Multiplication_Factor);
+        Put_U16(r + V_Operation, v.Operation);
+        Put_U16(r + V_Options, v.Options);
+        position += Variable_Record_Size;
+    }
+    buffer[position++] = 0; // the shared empty text
+
+    position = Put_UTF8_Text(tls.key, position, buffer);
+    position = Put_UTF8_Text(tls.Key_Password, position, buffer);
+    position = Put_UTF8_Text(tls.Server_Cert.Certificate, position, buffer);
+    position = Put_UTF8_Text(tls.Root_Cert.Certificate, position, buffer);
+    position = Put_Byte_Text(IEC61850.Password, position, buffer);
+    if (active) {
+        for (const TTLS_Certificate& certificate : tls.Known_Cert)
+            position = Put_UTF8_Text(certificate.Certificate, position, buffer);
+    }
+    for (const TIEC61850_Var& v : IEC61850.Variables)
+        position = Put_Byte_Text(v.Name, position, buffer);
+    return position;
+}
+
+std::size_t TBank_Compiler::Put_UTF8_Text(const QString& text, std::size_t position, uint8_t* buffer)
+{
+    if (text.isEmpty())
+        return position;
+    const QByteArray bytes = text.toUtf8();
+    std::memcpy(buffer + position, bytes.constData(), std::size_t(bytes.size()));
+    position += std::size_t(bytes.size());
+    buffer[position++] = 0;
+    return position;
+}
+
+std::size_t TBank_Compiler::Put_Byte_Text(const QString& text, std::size_t position, uint8_t* buffer)
+{
+    if (text.isEmpty())
+        return position;
+    for (const QChar c : text)
+        buffer[position++] = uint8_t(c.unicode());
+    buffer[position++] = 0;
+    return position;
+}
+
+QString TBank_Compiler::Compile_Configuration(const TConfig_Paths& paths, QChar decimal_separator)
+{
+    Block.Set_Default_Parameters();
+    Reset_IEC61850_Data();
+    MQTT = TMQTT();
+    NTP_Server_Text.clear();
+    Bank1_Length = 0;
+    Bank2_Length = 0;
+    Bank2_Buffer.clear();
+    Bank1_Buffer.resize(qsizetype(Parameter_Block::Size));
+
+    if (QString error = Load_ParGen_Parameters(paths.Par_Gen); !error.isEmpty())
+        return error;
+    if (QString error = Load_IEC61850_Variables(paths.IEC61850_Variables, decimal_separator);
+        !error.isEmpty())
+        return error;
+    if (QString error = Load_TLS_Known_Certificates(paths.TLS_Known_Cert); !error.isEmpty())
+        return error;
+
+    Block.Put_U32(Parameter_Block::NTP_Text_Address, NTP_Server_Text.isEmpty() ? 0 : NTP_Text_Device_Address);
+    Block.Put_U32(Parameter_Block::IEC61850_Data_Address, IEC61850_Section_Device_Address);
+
+    // Size the second bank before writing a byte of it: the device has no more room.
+    const uint64_t needed =
+        Bank2_Layout::NTP_Text_Size + Assign_IEC61850_Addresses(IEC61850_Section_Device_Address);
+    if (needed > Bank2_Layout::Capacity) {
+        return QStringLiteral("The configuration does not fit into the device: the second bank would need "
+                              "%1 bytes, but at most %2 bytes fit (%3 variables, %4 known certificates).")
+            .arg(needed)
+            .arg(Bank2_Layout::Capacity)
+            .arg(IEC61850.Var_Number)
+            .arg(Known_Certificates_Active() ? IEC61850.TLS_Data.Known_Cert_Num : 0);
+    }
+    Bank2_Buffer = QByteArray(qsizetype(needed), '\0');
+    uint8_t* bank2 = reinterpret_cast<uint8_t*>(Bank2_Buffer.data());
+    Bank2_Length = Put_NTP_Text(0, bank2);
+    Bank2_Length = Put_IEC61850_Section(IEC61850_Section_Device_Address, Bank2_Length, bank2);
+
+    Bank1_Length = Block.Put_Parameter_Block(0, reinterpret_cast<uint8_t*>(Bank1_Buffer.data()));
+    return {};
+}
+
+TCompiled_Banks Compile_Configuration(const TConfig_Paths& paths, QChar decimal_separator)
+{
+    TCompiled_Banks banks;
+    TBank_Compiler compiler;
+    banks.Error = compiler.Compile_Configuration(paths, decimal_separator);
+    if (!banks.Ok())
+        return banks;
+    compiler.Bank1_Buffer.truncate(qsizetype(compiler.Bank1_Length));
+    compiler.Bank2_Buffer.truncate(qsizetype(compiler.Bank2_Length));
+    banks.Bank1 = std::move(compiler.Bank1_Buffer);
+    banks.Bank2 = std::move(compiler.Bank2_Buffer);
+    return banks;
+}

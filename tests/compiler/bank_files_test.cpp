@@ -1,0 +1,69 @@
+#include "compiler_fixture.h"
+
+#include "compiler/bank_files.h"
+#include "support/test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace {
+
+// The file's permission bits as the system keeps them.
+unsigned Mode(const QString& path)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return 0xFFFF;
+    return unsigned(info.st_mode) & 07777;
+}
+
+TCompiled_Banks Small_Banks()
+{
+    TCompiled_Banks banks;
+    banks.Bank1 = QByteArray(2048, '\1');
+    banks.Bank2 = QByteArray(1079, '\2');
+    return banks;
+}
+
+} // namespace
+
+TEST(Bank_Files, Creates_A_Missing_Folder_And_Writes_Both)
+{
+    QTemporaryDir dir;
+    const QString bin = dir.path() + QStringLiteral("/config/bin");
+    ASSERT_EQ(Save_Bank_Files(bin, Small_Banks()), QString());
+    EXPECT_EQ(Read_File_Bytes(bin + QStringLiteral("/bank1.bin")), Small_Banks().Bank1);
+    EXPECT_EQ(Read_File_Bytes(bin + QStringLiteral("/bank2.bin")), Small_Banks().Bank2);
+    // Only the bank without secrets may be read by others.
+    EXPECT_EQ(Mode(bin + QStringLiteral("/bank2.bin")), 0600u);
+    EXPECT_NE(Mode(bin + QStringLiteral("/bank1.bin")) & 0044u, 0u);
+    EXPECT_EQ(QDir(bin).entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
+
+// An earlier bank2.bin that others could read is replaced by an owner-only one.
+TEST(Bank_Files, Replaces_An_Open_Bank2_With_An_Owner_Only_One)
+{
+    QTemporaryDir dir;
+    const QString bank2 = dir.path() + QStringLiteral("/bank2.bin");
+    Write_File_Bytes(bank2, "old");
+    ASSERT_EQ(::chmod(QFile::encodeName(bank2).constData(), 0644), 0);
+    ASSERT_EQ(Save_Bank_Files(dir.path(), Small_Banks()), QString());
+    EXPECT_EQ(Read_File_Bytes(bank2), Small_Banks().Bank2);
+    EXPECT_EQ(Mode(bank2), 0600u);
+}
+
+// A bin that cannot be a folder: an error naming it, and nothing written anywhere.
+TEST(Bank_Files, Unwritable_Folder_Is_Reported)
+{
+    QTemporaryDir dir;
+    const QString bin = dir.path() + QStringLiteral("/bin");
+    Write_File_Bytes(bin, "a file where the folder should be");
+    const QString error = Save_Bank_Files(bin, Small_Banks());
+    EXPECT_TRUE(error.contains(QStringLiteral("bin"))) << error.toStdString();
+    EXPECT_EQ(Read_File_Bytes(bin), "a file where the folder should be");
+    EXPECT_EQ(
+        QDir(dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden).size(), 1);
+}
