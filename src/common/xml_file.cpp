@@ -54,8 +54,9 @@ QString Load_Xml_File(const QString& path, pugi::xml_document& doc)
     doc.reset();
     // pugixml reads the file into the one buffer it parses in place: no second copy of
     // a large table file. Any failure is worked out again below for its message.
+    // Only a regular file goes this way: pugixml takes a folder's size for a length.
     const QByteArray native_path = QFile::encodeName(path);
-    if (doc.load_file(native_path.constData(), Load_Options))
+    if (QFileInfo(path).isFile() && doc.load_file(native_path.constData(), Load_Options))
         return {};
     doc.reset();
     QFile file(path);

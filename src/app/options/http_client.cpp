@@ -35,6 +35,15 @@ public:
         });
     }
 
+    // The socket, a member, outlives the timer and says "disconnected" as it goes: the
+    // exchange must not hear it by then.
+    ~THttp_Exchange() override
+    {
+        Finished = true;
+        Socket.disconnect(this);
+        Timer.disconnect(this);
+    }
+
     void Start(const QString& url)
     {
         Request = Http_Request_Bytes(url);
