@@ -272,12 +272,12 @@ void TFTessaraFirmWare::Update_Header()
 void TFTessaraFirmWare::Set_Lang()
 {
     const TLang_Strings& t = App.Lang;
-    L_Begin->setText(t[0]);
-    L_Step_1->setText(t[1]);
-    L_Step_2->setText(t[2]);
-    L_Step_3->setText(t[3]);
-    L_Step_4->setText(t[4]);
-    L_Step_5->setText(t[5]);
+    Window_Style::Set_Step_Label_Text(L_Begin, t[0]);
+    Window_Style::Set_Step_Label_Text(L_Step_1, t[1]);
+    Window_Style::Set_Step_Label_Text(L_Step_2, t[2]);
+    Window_Style::Set_Step_Label_Text(L_Step_3, t[3]);
+    Window_Style::Set_Step_Label_Text(L_Step_4, t[4]);
+    Window_Style::Set_Step_Label_Text(L_Step_5, t[5]);
     Btn_Info->setToolTip(t[12]);
     Btn_Opz->setToolTip(t[13]);
     Btn_Close->setToolTip(t[14]);

@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QIcon>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
@@ -48,6 +49,16 @@ void Style_Step_Label(QLabel* label)
     f.setBold(true);
     label->setFont(f);
     label->setStyleSheet(QStringLiteral("color: #7a7a7a;"));
+}
+
+void Set_Step_Label_Text(QLabel* label, const QString& text)
+{
+    QFont f(Font_Family(), 10);
+    f.setBold(true);
+    while (f.pointSize() > 7 && QFontMetrics(f).horizontalAdvance(text) > label->width())
+        f.setPointSize(f.pointSize() - 1);
+    label->setFont(f);
+    label->setText(text);
 }
 
 } // namespace Window_Style

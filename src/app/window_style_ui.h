@@ -18,6 +18,9 @@ void Style_SW_Code(QLabel* label);
 void Style_SW_Desc(QLabel* label);
 // Bold grey caption (step labels).
 void Style_Step_Label(QLabel* label);
+// Sets the caption, with a smaller font where a translation would not fit the label's
+// fixed width.
+void Set_Step_Label_Text(QLabel* label, const QString& text);
 } // namespace Window_Style
 
 // Registers the icons compiled into the window library (a static library drops them
