@@ -3,7 +3,8 @@
 //
 // The program runs itself as the child of each measurement: "--child tessara" builds the
 // main window in a fresh program folder, "--child bare" a plain QWidget; both end as soon
-// as their window has been shown and painted once.
+// as their window has painted for the first time; the time to that paint (what the user
+// waits for) is what is measured.
 #include "app/app_state.h"
 #include "app/main_window.h"
 #include "lang/lang_strings.h"
@@ -12,11 +13,14 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMainWindow>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
 #include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -40,9 +44,26 @@ int Run_Child(int argc, char** argv, const char* kind)
         auto* label = new QLabel(QStringLiteral("Hello"), window.get());
         label->move(16, 16);
     }
+    // The measurement ends when the window has painted for the first time.
+    struct TFirst_Paint : QObject {
+        bool Painted = false;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint && !Painted) {
+                Painted = true;
+                // The parent takes the time of the first paint from here.
+                std::printf("%lld\n", static_cast<long long>(
+                                          std::chrono::steady_clock::now().time_since_epoch().count()));
+                std::fflush(stdout);
+                QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+            }
+            return false;
+        }
+    } first_paint;
+    // A main window paints through its central widget.
+    auto* main_window = qobject_cast<QMainWindow*>(window.get());
+    (main_window ? main_window->centralWidget() : window.get())->installEventFilter(&first_paint);
     window->show();
-    // The first event-loop turn after show paints the window; then end.
-    QTimer::singleShot(0, &application, &QCoreApplication::quit);
     return application.exec();
 }
 
@@ -50,11 +71,14 @@ void Start(benchmark::State& state, const char* kind)
 {
     for (auto _ : state) {
         QProcess child;
+        const auto started = std::chrono::steady_clock::now().time_since_epoch().count();
         child.start(Self_Path, {QStringLiteral("--child"), QString::fromLatin1(kind), Program_Folder});
         if (!child.waitForFinished(30000) || child.exitCode() != 0) {
             state.SkipWithError("child failed");
             break;
         }
+        const long long painted = child.readAllStandardOutput().trimmed().toLongLong();
+        state.SetIterationTime(double(painted - started) / 1e9);
     }
 }
 
@@ -79,8 +103,8 @@ void BM_Load_Texts_Full_Language_File(benchmark::State& state)
     }
 }
 
-BENCHMARK(BM_Start_Bare_Window)->Unit(benchmark::kMillisecond)->Iterations(15)->Repetitions(3)->ReportAggregatesOnly();
-BENCHMARK(BM_Start_Configurator)->Unit(benchmark::kMillisecond)->Iterations(15)->Repetitions(3)->ReportAggregatesOnly();
+BENCHMARK(BM_Start_Bare_Window)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15)->Repetitions(3)->ReportAggregatesOnly();
+BENCHMARK(BM_Start_Configurator)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15)->Repetitions(3)->ReportAggregatesOnly();
 BENCHMARK(BM_Load_Texts_Full_Language_File)->Unit(benchmark::kMicrosecond);
 
 } // namespace

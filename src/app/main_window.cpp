@@ -62,7 +62,12 @@ TFTessaraFirmWare::TFTessaraFirmWare(TApp_State& app, QWidget* parent)
     setObjectName(QStringLiteral("FTessaraFirmWare"));
     Init_Tessara_Resources();
     Form_Create();
+}
 
+void TFTessaraFirmWare::Create_Windows()
+{
+    if (FAbout)
+        return;
     // The other windows, once each, in their fixed order.
     FAbout = new TFAbout(App, this);
     FNew_Project = new TFNew_Project(App, this);
@@ -102,6 +107,7 @@ void TFTessaraFirmWare::Form_Create()
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("Client"));
     setCentralWidget(client);
+    client->installEventFilter(this);
     Window_Style::Apply_Background(client);
 
     L_SW_Code = new QLabel(client);
@@ -298,8 +304,18 @@ void TFTessaraFirmWare::Set_Lang()
     Update_Header();
 }
 
+bool TFTessaraFirmWare::eventFilter(QObject* watched, QEvent* event)
+{
+    // The other windows are built right after the main window first paints, so it appears
+    // without waiting for them; a click that comes earlier builds them at once.
+    if (watched == centralWidget() && event->type() == QEvent::Paint && !FAbout)
+        QTimer::singleShot(0, this, &TFTessaraFirmWare::Create_Windows);
+    return QMainWindow::eventFilter(watched, event);
+}
+
 void TFTessaraFirmWare::Change_Language()
 {
+    Create_Windows();
     Set_Lang();
     // The other windows, in this order: new, open, options, update, parameters,
     // known certificates, variables.
@@ -325,6 +341,7 @@ bool TFTessaraFirmWare::Save_Setting()
 
 void TFTessaraFirmWare::Open_Project()
 {
+    Create_Windows();
     if (FOpenConf->exec() != QDialog::Accepted)
         return;
     App.Active_Config_Name = FOpenConf->Name_Conf;
@@ -338,6 +355,7 @@ void TFTessaraFirmWare::Open_Project()
 
 void TFTessaraFirmWare::Create_New_Project()
 {
+    Create_Windows();
     // On OK the dialog has set the name, the folder and the file paths.
     if (FNew_Project->exec() == QDialog::Accepted)
         Update_Header();
@@ -365,12 +383,14 @@ void TFTessaraFirmWare::Update_Device()
 
 void TFTessaraFirmWare::Open_Update_Dialog()
 {
+    Create_Windows();
     FBoot->Form_Type = 1;
     FBoot->exec();
 }
 
 void TFTessaraFirmWare::Btn_Click(QPushButton* sender)
 {
+    Create_Windows();
     if (sender == Btn_New) {
         Create_New_Project();
         return;

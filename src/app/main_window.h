@@ -25,13 +25,16 @@ class TFTessaraFirmWare : public QMainWindow, public TLang_Window {
 
 public:
     // Runs the start-up sequence (folders, settings, texts, active configuration) on
-    // App.App_Dir, then creates the other windows once, in their fixed order.
+    // App.App_Dir; the other windows follow (Create_Windows).
     explicit TFTessaraFirmWare(TApp_State& app, QWidget* parent = nullptr);
     ~TFTessaraFirmWare() override;
 
     void Set_Lang() override;
     // Every window applies its texts again after a language change.
     void Change_Language();
+    // Builds the other windows once, in their fixed order (right after the first paint,
+    // or at the first click or language change that needs them).
+    void Create_Windows();
     // Writes the settings file; an error box with the system's message on failure.
     bool Save_Setting();
     // The header of the active configuration (texts 11 and the name, or 9 and 10).
@@ -57,6 +60,7 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void Form_Create();

@@ -3,7 +3,10 @@
 #include "app/settings/app_settings.h"
 #include "support/test_support.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -178,6 +181,47 @@ TEST_F(Main_Window_Test, Failed_Settings_Save_Is_Reported_And_The_Window_Still_C
     EXPECT_EQ(Messages.Errors.size(), 1);
     EXPECT_TRUE(Messages.Errors.value(0).contains(QStringLiteral("Tessara.xml")));
     EXPECT_FALSE(w->isVisible());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Main_Window_Test, Other_Windows_Are_Built_Once_Right_After_The_First_Paint)
+{
+    auto w = Start();
+    EXPECT_EQ(w->findChildren<QDialog*>().size(), 0);
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    QElapsedTimer clock;
+    clock.start();
+    while (w->findChildren<QDialog*>().isEmpty() && clock.elapsed() < 5000)
+        QTest::qWait(5);
+    ASSERT_FALSE(w->findChildren<QDialog*>().isEmpty());
+    const qsizetype windows = w->findChildren<QDialog*>(Qt::FindDirectChildrenOnly).size();
+    EXPECT_GE(windows, 8);
+    w->update();
+    QTest::qWait(20);
+    w->Create_Windows();
+    EXPECT_EQ(w->findChildren<QDialog*>(Qt::FindDirectChildrenOnly).size(), windows);
+}
+
+TEST_F(Main_Window_Test, A_Step_Used_Before_The_First_Paint_Builds_The_Windows)
+{
+    QDir(Dir.path()).mkpath(QStringLiteral("PROJECTS/P/bin"));
+    TApp_Settings s;
+    s.Project_Name = QStringLiteral("P");
+    Write_Settings(s);
+    auto w = Start();
+    QDialog* opened = nullptr;
+    QTimer::singleShot(0, [&] {
+        opened = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (opened)
+            opened->reject();
+    });
+    Click(*w, "Btn_Info");
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened->objectName(), QStringLiteral("FAbout"));
 }
 
 } // namespace

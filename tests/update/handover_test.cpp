@@ -110,6 +110,7 @@ void Run_Program(TApp_State& app, const std::vector<std::function<void(QDialog*)
 {
     TFTessaraFirmWare window(app);
     window.show();
+    window.Create_Windows();
     auto* dialog = window.findChild<QDialog*>(QStringLiteral("FBoot"));
     ASSERT_NE(dialog, nullptr);
     for (const auto& act : acts) {
