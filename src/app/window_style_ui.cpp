@@ -1,5 +1,7 @@
 #include "app/window_style_ui.h"
 
+#include "app/build_identity.h"
+
 #include <QGuiApplication>
 #include <QIcon>
 #include <QFontMetrics>
@@ -41,6 +43,22 @@ void Style_SW_Desc(QLabel* label)
     f.setBold(true);
     label->setFont(f);
     label->setStyleSheet(QStringLiteral("color: #8c8c8c;"));
+}
+
+QLabel* Make_SW_Code(QWidget* parent)
+{
+    auto* label = new QLabel(QString::fromLatin1(Build_Identity::Software_Code), parent);
+    label->setObjectName(QStringLiteral("L_SW_Code"));
+    Style_SW_Code(label);
+    return label;
+}
+
+QLabel* Make_SW_Desc(QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(QStringLiteral("L_SW_Desc"));
+    Style_SW_Desc(label);
+    return label;
 }
 
 void Style_Step_Label(QLabel* label)

@@ -16,6 +16,10 @@ void Apply_Background(QWidget* window);
 void Style_SW_Code(QLabel* label);
 // The header text below it (L_SW_Desc).
 void Style_SW_Desc(QLabel* label);
+// The header pair every window but the About box carries: L_SW_Code showing the
+// software code, and L_SW_Desc below it (its text comes from the window's Set_Lang).
+QLabel* Make_SW_Code(QWidget* parent);
+QLabel* Make_SW_Desc(QWidget* parent);
 // Bold grey caption (step labels).
 void Style_Step_Label(QLabel* label);
 // Sets the caption, with a smaller font where a translation would not fit the label's

@@ -182,15 +182,10 @@ void TFParGen::Form_Create()
     P_Title = new QWidget(this);
     P_Title->setObjectName(QStringLiteral("P_Title"));
     P_Title->setFixedHeight(Title_Height);
-    L_SW_Code = new QLabel(P_Title);
-    L_SW_Code->setObjectName(QStringLiteral("L_SW_Code"));
+    L_SW_Code = Window_Style::Make_SW_Code(P_Title);
     L_SW_Code->setGeometry(16, 8, 200, 36);
-    Window_Style::Style_SW_Code(L_SW_Code);
-    L_SW_Code->setText(QString::fromLatin1(Build_Identity::Software_Code));
-    L_SW_Desc = new QLabel(P_Title);
-    L_SW_Desc->setObjectName(QStringLiteral("L_SW_Desc"));
+    L_SW_Desc = Window_Style::Make_SW_Desc(P_Title);
     L_SW_Desc->setGeometry(16, 44, Client_Width - 32, 20);
-    Window_Style::Style_SW_Desc(L_SW_Desc);
 
     CPG = new TCollapsible_Panel_Group(this);
     CPG->setObjectName(QStringLiteral("CPG"));

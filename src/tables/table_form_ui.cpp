@@ -20,13 +20,8 @@ TTable_Form_Widgets Build_Table_Form(QDialog* form, QWidget* grid, int client_wi
 
     w.P_Title = new QFrame(form);
     w.P_Title->setObjectName(QStringLiteral("P_Title"));
-    w.L_SW_Code = new QLabel(w.P_Title);
-    w.L_SW_Code->setObjectName(QStringLiteral("L_SW_Code"));
-    w.L_SW_Code->setText(QString::fromLatin1(Build_Identity::Software_Code));
-    Window_Style::Style_SW_Code(w.L_SW_Code);
-    w.L_SW_Desc = new QLabel(w.P_Title);
-    w.L_SW_Desc->setObjectName(QStringLiteral("L_SW_Desc"));
-    Window_Style::Style_SW_Desc(w.L_SW_Desc);
+    w.L_SW_Code = Window_Style::Make_SW_Code(w.P_Title);
+    w.L_SW_Desc = Window_Style::Make_SW_Desc(w.P_Title);
     auto* title = new QHBoxLayout(w.P_Title);
     title->setContentsMargins(16, 6, 16, 2);
     title->setSpacing(24);

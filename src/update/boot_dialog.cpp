@@ -103,14 +103,10 @@ TFBoot::TFBoot(TApp_State& app, QWidget* parent, TEcho_Client* echo_client, TChe
     P_Options = panel("P_Options");
     P_Button = panel("P_Button");
 
-    L_SW_Code = new QLabel(P_Title);
-    L_SW_Code->setObjectName(QStringLiteral("L_SW_Code"));
+    L_SW_Code = Window_Style::Make_SW_Code(P_Title);
     L_SW_Code->setGeometry(Left, 8, 260, 36);
-    Window_Style::Style_SW_Code(L_SW_Code);
-    L_SW_Desc = new QLabel(P_Title);
-    L_SW_Desc->setObjectName(QStringLiteral("L_SW_Desc"));
+    L_SW_Desc = Window_Style::Make_SW_Desc(P_Title);
     L_SW_Desc->setGeometry(Left, 44, Client_Width - 2 * Left, 20);
-    Window_Style::Style_SW_Desc(L_SW_Desc);
 
     L_IP_Address = new QLabel(P_IP_Address);
     L_IP_Address->setObjectName(QStringLiteral("L_IP_Address"));

@@ -24,14 +24,10 @@ TFNew_Project::TFNew_Project(TApp_State& app, QWidget* parent)
     setModal(true);
     Window_Style::Apply_Background(this);
 
-    L_SW_Code = new QLabel(QString::fromLatin1(Build_Identity::Software_Code), this);
-    L_SW_Code->setObjectName(QStringLiteral("L_SW_Code"));
+    L_SW_Code = Window_Style::Make_SW_Code(this);
     L_SW_Code->setGeometry(12, 6, 200, 36);
-    Window_Style::Style_SW_Code(L_SW_Code);
-    L_SW_Desc = new QLabel(this);
-    L_SW_Desc->setObjectName(QStringLiteral("L_SW_Desc"));
+    L_SW_Desc = Window_Style::Make_SW_Desc(this);
     L_SW_Desc->setGeometry(12, 42, Client_Width - 24, 20);
-    Window_Style::Style_SW_Desc(L_SW_Desc);
 
     Label1 = new QLabel(this);
     Label1->setObjectName(QStringLiteral("Label1"));
