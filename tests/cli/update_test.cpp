@@ -323,6 +323,28 @@ TEST_F(Cli_Update, Read_Only_Program_Folder_Stops_Before_The_Updater)
     EXPECT_FALSE(QFileInfo::exists(App_Dir + QStringLiteral("/probe")));
 }
 
+// A device that stays silent: 127.0.0.1 of a network namespace of the test's own, which
+// ignores echo requests. The host's loopback and its settings are not touched.
+TEST_F(Cli_Update, Silent_Device_Is_Not_Found)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a network namespace needs root";
+    const QString script =
+        QStringLiteral("ip link set lo up && sysctl -qw net.ipv4.icmp_echo_ignore_all=1 && exec \"$@\"");
+    const TCli_Result run = Run_Tessara_Cli(
+        {QStringLiteral("--net"), QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"), script,
+         QStringLiteral("sh"), QStringLiteral(TESSARA_CLI), QStringLiteral("update"), Config,
+         QStringLiteral("--ip"), QStringLiteral("127.0.0.1"), QStringLiteral("--app-dir"), App_Dir},
+        QStringLiteral("unshare"));
+    if (run.Code != 5 && !run.Err.contains(QStringLiteral("compile:")))
+        GTEST_SKIP() << "no network namespace here: " << run.Err.toStdString();
+    EXPECT_EQ(run.Code, 5) << run.Err.toStdString();
+    EXPECT_TRUE(run.Err.endsWith(QStringLiteral("check: 127.0.0.1: Device Not Found!\n")))
+        << run.Err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(Parameter_File()));
+    EXPECT_FALSE(QFileInfo::exists(Record_File()));
+}
+
 // The time-out the update reports with exit code 9.
 TEST(Cli_Update_Wait, The_Starter_Tells_A_Time_Out)
 {
