@@ -12,6 +12,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
+#include <ostream>
 
 namespace {
 
@@ -47,6 +48,11 @@ struct TCheck_Case {
     const char* Message;    // what the form shows for the file (empty: nothing to compare)
     TForm Form;
 };
+
+void PrintTo(const TCheck_Case& c, std::ostream* os)
+{
+    *os << c.Title;
+}
 
 const QByteArray Good_Par_Gen = Read_File_Bytes(Test_Data(QStringLiteral("compiler/full/ParGen.xml")));
 

@@ -14,6 +14,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
+#include <ostream>
 #include <pugixml.hpp>
 #include <sys/stat.h>
 
@@ -150,6 +151,11 @@ struct TSame_As_Form_Case {
     TForm Form;
 };
 
+void PrintTo(const TSame_As_Form_Case& c, std::ostream* os)
+{
+    *os << c.Title;
+}
+
 class Cli_Resave_Same_As_Form : public ::testing::TestWithParam<TSame_As_Form_Case> {};
 
 TEST_P(Cli_Resave_Same_As_Form, Bytes_Match)
@@ -206,6 +212,11 @@ struct TRefused_Case {
     QByteArray Content;
     const char* Message; // part of the report on standard error
 };
+
+void PrintTo(const TRefused_Case& c, std::ostream* os)
+{
+    *os << c.Title;
+}
 
 class Cli_Resave_Refused : public ::testing::TestWithParam<TRefused_Case> {};
 

@@ -2,6 +2,7 @@
 #include "tables/table_file.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace {
 
@@ -13,6 +14,11 @@ struct TLoss_Case {
     int Dropped_At_Empty_Key;
     int Beyond_Table;
 };
+
+void PrintTo(const TLoss_Case& c, std::ostream* os)
+{
+    *os << c.Title;
+}
 
 class Table_Save_Loss_Rule : public ::testing::TestWithParam<TLoss_Case> {};
 

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <pugixml.hpp>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -116,6 +117,11 @@ struct TOption_Case {
     const char* Shown; // the option as the stage line names it
 };
 
+void PrintTo(const TOption_Case& c, std::ostream* os)
+{
+    *os << c.Title;
+}
+
 class Cli_Update_Options : public Cli_Update, public ::testing::WithParamInterface<TOption_Case> {};
 
 TEST_P(Cli_Update_Options, Operations_Follow_The_Option)
@@ -164,6 +170,11 @@ struct TFailure_Case {
     bool Banks_Written;
     bool Parameters_Written;
 };
+
+void PrintTo(const TFailure_Case& c, std::ostream* os)
+{
+    *os << c.Title;
+}
 
 class Cli_Update_Failure : public Cli_Update, public ::testing::WithParamInterface<TFailure_Case> {};
 
