@@ -1,11 +1,11 @@
 #pragma once
 
+#include "tables/table_file.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVector>
 #include <array>
-
-#include "tables/table_file.h"
 
 class TLang_Strings;
 

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "tables/table_file.h"
+
 #include <QString>
 #include <QVector>
-
-#include "tables/table_file.h"
 
 // The client certificates the TLS server accepts (TLS_Known_Cert.xml).
 
