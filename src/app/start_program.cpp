@@ -35,6 +35,7 @@ bool TProcess_Starter::Start_Program(const QString& program, const QString& para
 {
     Q_UNUSED(tipo);
     Reap_Finished();
+    Timed_Out = false;
 
     // The program file is run directly: its path and the split command line are passed
     // as they are, never through a shell.
@@ -60,6 +61,7 @@ bool TProcess_Starter::Start_Program(const QString& program, const QString& para
             return true;
         if (clock.elapsed() >= Limit) {
             Outstanding.push_back(pid);
+            Timed_Out = true;
             return true;
         }
         if (QCoreApplication::instance())

@@ -27,11 +27,14 @@ public:
     bool Start_Program(const QString& program, const QString& parameter, int tipo) override;
 
     int Limit_Ms() const { return Limit; }
+    // True when the last started program was still running at the limit.
+    bool Last_Timed_Out() const { return Timed_Out; }
 
 private:
     void Reap_Finished();
 
     int Limit;
+    bool Timed_Out = false;
     // Programs left running after a time-out; reaped once they end.
     QVector<pid_t> Outstanding;
 };

@@ -7,6 +7,17 @@
 
 enum TExit_Code { Exit_Ok = 0, Exit_Failure = 1, Exit_Usage = 2 };
 
+// update: the stage that failed.
+enum TUpdate_Exit_Code {
+    Exit_Update_Compile = 3,     // the folder is missing, a file cannot be read, or it does not fit
+    Exit_Update_Banks = 4,       // bank1.bin or bank2.bin cannot be written
+    Exit_Update_Not_Found = 5,   // the device did not answer the echo requests
+    Exit_Update_Address = 6,     // no echo could be sent to the address
+    Exit_Update_Parameters = 7,  // Ethernet_Update.xml cannot be written
+    Exit_Update_Not_Started = 8, // Ethernet_Update.exe is missing or cannot be started
+    Exit_Update_Timed_Out = 9,   // the updater was still running at the time limit
+};
+
 struct TCli_Streams {
     QTextStream& Out;
     QTextStream& Err;
@@ -22,6 +33,9 @@ struct TCli_Command {
 
 int Run_Compile(const QStringList& arguments, TCli_Streams& streams);
 int Run_Dump(const QStringList& arguments, TCli_Streams& streams);
+int Run_Check(const QStringList& arguments, TCli_Streams& streams);
+int Run_Resave(const QStringList& arguments, TCli_Streams& streams);
+int Run_Update_Command(const QStringList& arguments, TCli_Streams& streams);
 
 // Parsed arguments of one command: positional values and options.
 struct TParsed_Arguments {

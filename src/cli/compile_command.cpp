@@ -1,4 +1,5 @@
 #include "cli/cli_commands.h"
+#include "cli/config_review.h"
 
 #include "compiler/bank_compiler.h"
 #include "compiler/bank_files.h"
@@ -29,10 +30,7 @@ int Run_Compile(const QStringList& arguments, TCli_Streams& streams)
                                 ? config_dir + QStringLiteral("/bin")
                                 : QDir::cleanPath(parsed.Value(QStringLiteral("--out")));
 
-    const TConfig_Paths paths{config_dir + QStringLiteral("/ParGen.xml"),
-                              config_dir + QStringLiteral("/IEC61850_Variables.xml"),
-                              config_dir + QStringLiteral("/TLS_Known_Cert.xml")};
-    const TCompiled_Banks banks = Compile_Configuration(paths, Get_Decimal_Separator());
+    const TCompiled_Banks banks = Compile_Configuration(Config_Paths(config_dir), Get_Decimal_Separator());
     if (!banks.Ok()) {
         streams.Err << "tessara-cli compile: " << banks.Error << '\n';
         return Exit_Failure;

@@ -31,6 +31,62 @@ const TCli_Command Commands[] = {
      "\n"
      "Exit status: 0 decoded; 1 the file cannot be read or is neither bank; 2 usage error.\n",
      Run_Dump},
+    {"check", "CONFIG_DIR", "run the forms' checks over a configuration folder",
+     "Reads ParGen.xml, IEC61850_Variables.xml and TLS_Known_Cert.xml as the forms load them\n"
+     "and runs the checks their OK buttons run. Prints one line per finding on standard\n"
+     "output, the file name first and then the message the form shows (in English):\n"
+     "  - the first failing check of the parameters and of the variables table; a missing\n"
+     "    ParGen.xml is checked as the form's defaults, which it refuses;\n"
+     "  - a file that cannot be read or parsed;\n"
+     "  - rows that saving would drop: those from the first empty Name or Certificate on,\n"
+     "    and those beyond the table's size (50 variables, 10 certificates);\n"
+     "  - whether the second bank fits into the device.\n"
+     "Nothing is written.\n"
+     "\n"
+     "Exit status: 0 everything passes; 1 a finding, or CONFIG_DIR is no folder; 2 usage error.\n",
+     Run_Check},
+    {"resave", "CONFIG_DIR [--drop-lost-rows]", "rewrite a configuration's files as the forms' OK does",
+     "Reads each file of CONFIG_DIR that exists as its form does and writes it back as the\n"
+     "form's OK would, after the same checks: ParGen.xml gets the current layout (its 50\n"
+     "keys in order, older DNS keys carried into the current ones and then dropped) and stays\n"
+     "readable by its owner only. Each file is replaced atomically; missing files are not\n"
+     "created. A file that cannot be read, fails a check, or would lose rows (see 'check')\n"
+     "is reported on standard error and left unchanged.\n"
+     "\n"
+     "  --drop-lost-rows   save the tables even so, without the rows the form would drop\n"
+     "\n"
+     "Exit status: 0 every present file rewritten; 1 a file left unchanged or not written,\n"
+     "or CONFIG_DIR holds none of the three files; 2 usage error.\n",
+     Run_Resave},
+    {"update",
+     "CONFIG_DIR --ip A.B.C.D [--option firmware+configuration|firmware|configuration]\n"
+     "                          [--no-read-back] [--app-dir DIR]",
+     "compile a configuration and hand it to the updater, as Step 5 does",
+     "Compiles CONFIG_DIR and writes bin/bank1.bin and bin/bank2.bin, checks with ICMP echo\n"
+     "requests that the device at A.B.C.D answers (two answers within 5 s), writes\n"
+     "Ethernet_Update.xml into the program folder, starts Ethernet_Update.exe from there\n"
+     "with an empty command line and waits at most 150 s for it to end. One line per stage\n"
+     "goes to standard error. The checks of 'check' are not run; run it first. The\n"
+     "configurator's settings file Tessara.xml is not touched.\n"
+     "\n"
+     "  --ip A.B.C.D     address of the device (four numbers 0 to 255)\n"
+     "  --option WHAT    what the updater writes: firmware+configuration (default),\n"
+     "                   firmware, or configuration\n"
+     "  --no-read-back   the updater does not read back what it wrote\n"
+     "  --app-dir DIR    the program folder holding Ethernet_Update.exe and MASTER/;\n"
+     "                   default the folder of tessara-cli\n"
+     "\n"
+     "Exit status:\n"
+     "  0  the updater ran and ended\n"
+     "  2  usage error\n"
+     "  3  compile: CONFIG_DIR is no folder, a file cannot be read, or it does not fit\n"
+     "  4  banks: bank1.bin or bank2.bin cannot be written\n"
+     "  5  check: Device Not Found! (the echo requests went unanswered)\n"
+     "  6  check: Error!!! Check the Ip Address (no echo could be sent to it)\n"
+     "  7  parameters: Ethernet_Update.xml cannot be written\n"
+     "  8  updater: Ethernet_Update.exe is missing or cannot be started\n"
+     "  9  updater: still running after 150 s (left running)\n",
+     Run_Update_Command},
 };
 
 const TCli_Command* Find_Command(const QString& name)

@@ -95,6 +95,20 @@ TIEC61850_Variables_Read Read_IEC61850_Variables(const QString& path, int max_ro
     return result;
 }
 
+QVector<TIEC61850_Variable_Row> IEC61850_Form_Rows(const TIEC61850_Variables_Read& file)
+{
+    QVector<TIEC61850_Variable_Row> rows = file.Rows.mid(0, IEC61850_Table_Rows);
+    while (rows.size() < IEC61850_Table_Rows)
+        rows << New_IEC61850_Row();
+    return rows;
+}
+
+TTable_Save_Loss IEC61850_Save_Loss(const TIEC61850_Variables_Read& file)
+{
+    return Table_Save_Loss(file.File_Row_Count, IEC61850_Used_Rows(IEC61850_Form_Rows(file)),
+                           IEC61850_Table_Rows);
+}
+
 qsizetype IEC61850_Used_Rows(const QVector<TIEC61850_Variable_Row>& rows)
 {
     qsizetype n = 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tables/table_file.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -64,6 +66,13 @@ struct TIEC61850_Variables_Read {
 // Enable reads "Y", a missing ReadOnly, Swap or SwapWord reads "N", any other missing
 // attribute reads empty; values are taken unchanged. A missing file gives no rows.
 TIEC61850_Variables_Read Read_IEC61850_Variables(const QString& path, int max_rows = -1);
+
+// The table as the form holds it once the file is loaded: IEC61850_Table_Rows rows, the
+// file's first rows in order, fresh rows after them.
+QVector<TIEC61850_Variable_Row> IEC61850_Form_Rows(const TIEC61850_Variables_Read& file);
+
+// What OK after loading this file would drop from it.
+TTable_Save_Loss IEC61850_Save_Loss(const TIEC61850_Variables_Read& file);
 
 // Writes the rows up to the first whose Name is empty after trimming, cells unchanged.
 // Returns an empty text on success, otherwise the message for an error box.

@@ -105,22 +105,18 @@ void TFIEC61850_Variables::Set_Lang()
 
 void TFIEC61850_Variables::Form_Show()
 {
-    for (int r = 1; r <= IEC61850_Table_Rows; ++r) {
-        Grid_Data->Set_Text(r, 0, QString::number(r));
-        const TIEC61850_Variable_Row fresh = New_IEC61850_Row();
-        for (int c = 1; c < IEC61850_Col::Count; ++c)
-            Grid_Data->Set_Text(r, c, fresh[c]);
-    }
     NByte_IN = IEC61850_NByte_IN;
     Do_Copy = false;
 
     const TIEC61850_Variables_Read file =
         Read_IEC61850_Variables(App.Files.IEC61850_Variables, IEC61850_Table_Rows);
     Load_Error = file.Error;
-    File_Rows = file.File_Row_Count;
-    for (qsizetype i = 0; i < file.Rows.size(); ++i) {
+    Load_Loss = IEC61850_Save_Loss(file);
+    const QVector<TIEC61850_Variable_Row> rows = IEC61850_Form_Rows(file);
+    for (int r = 1; r <= IEC61850_Table_Rows; ++r) {
+        Grid_Data->Set_Text(r, 0, QString::number(r));
         for (int c = 1; c < IEC61850_Col::Count; ++c)
-            Grid_Data->Set_Text(int(i) + 1, c, file.Rows[i][c]);
+            Grid_Data->Set_Text(r, c, rows[r - 1][c]);
     }
     ACG->Set_Current(1, 1);
 }
@@ -141,10 +137,10 @@ void TFIEC61850_Variables::Report_Load_Problems()
         return;
     if (!Load_Error.isEmpty())
         App.Messages->Error(Load_Error);
-    else if (File_Rows > IEC61850_Table_Rows)
-        App.Messages->Warning(App.Lang[Text_Too_Many_Rows].arg(File_Rows).arg(IEC61850_Table_Rows));
+    else if (Load_Loss.Beyond_Table > 0)
+        App.Messages->Warning(App.Lang[Text_Too_Many_Rows].arg(Load_Loss.File_Rows).arg(IEC61850_Table_Rows));
     Load_Error.clear();
-    File_Rows = 0;
+    Load_Loss = {};
 }
 
 QVector<TIEC61850_Variable_Row> TFIEC61850_Variables::Table_Rows() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "lang/lang_window.h"
+#include "tables/table_file.h"
 #include "tables/table_form_ui.h"
 
 #include <QDialog>
@@ -52,5 +53,5 @@ private:
     TGrid_Model* Grid_Data = nullptr;
     TTable_Form_Widgets W;
     QString Load_Error;
-    int File_Rows = 0;
+    TTable_Save_Loss Load_Loss; // what OK would drop from the file just loaded
 };

@@ -43,3 +43,17 @@ QString Save_Table_File(const QString& path, const char* root_name, const QVecto
     }
     return Save_Xml_File(path, doc);
 }
+
+TTable_Save_Loss Table_Save_Loss(int file_rows, qsizetype saved_rows, int table_rows)
+{
+    TTable_Save_Loss loss;
+    loss.File_Rows = file_rows;
+    loss.Saved_Rows = int(saved_rows);
+    const int shown = qMin(file_rows, table_rows);
+    if (loss.Saved_Rows < shown) {
+        loss.First_Empty_Key = loss.Saved_Rows + 1;
+        loss.Dropped_At_Empty_Key = shown - loss.Saved_Rows;
+    }
+    loss.Beyond_Table = qMax(0, file_rows - table_rows);
+    return loss;
+}

@@ -27,3 +27,18 @@ TTable_File_Rows Read_Table_File(const QString& path, const QVector<const char*>
 // empty text on success, otherwise the message for an error box.
 QString Save_Table_File(const QString& path, const char* root_name, const QVector<const char*>& attributes,
                         const QVector<QVector<QString>>& rows);
+
+// What saving a loaded table would drop from its file: the rows from the first row
+// whose key column is empty, and the rows beyond the table's size.
+struct TTable_Save_Loss {
+    int File_Rows = 0;            // row elements in the file
+    int Saved_Rows = 0;           // rows OK writes back
+    int First_Empty_Key = 0;      // table row (from 1) whose key is empty and ends the list; 0: none
+    int Dropped_At_Empty_Key = 0; // file rows within the table from First_Empty_Key on
+    int Beyond_Table = 0;         // file rows past the table's size
+
+    int Lost() const { return File_Rows - Saved_Rows; }
+};
+
+// saved_rows: the rows before the first empty key among the table's rows.
+TTable_Save_Loss Table_Save_Loss(int file_rows, qsizetype saved_rows, int table_rows);

@@ -37,6 +37,19 @@ TTLS_Known_Cert_Read Read_TLS_Known_Cert(const QString& path, int max_rows)
     return result;
 }
 
+QVector<TTLS_Known_Cert_Row> TLS_Known_Cert_Form_Rows(const TTLS_Known_Cert_Read& file)
+{
+    QVector<TTLS_Known_Cert_Row> rows = file.Rows.mid(0, TLS_Known_Cert_Table_Rows);
+    rows.resize(TLS_Known_Cert_Table_Rows);
+    return rows;
+}
+
+TTable_Save_Loss TLS_Known_Cert_Save_Loss(const TTLS_Known_Cert_Read& file)
+{
+    return Table_Save_Loss(file.File_Row_Count, TLS_Known_Cert_Used_Rows(TLS_Known_Cert_Form_Rows(file)),
+                           TLS_Known_Cert_Table_Rows);
+}
+
 qsizetype TLS_Known_Cert_Used_Rows(const QVector<TTLS_Known_Cert_Row>& rows)
 {
     qsizetype n = 0;

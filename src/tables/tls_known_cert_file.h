@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tables/table_file.h"
+
 #include <QString>
 #include <QVector>
 
@@ -25,6 +27,13 @@ struct TTLS_Known_Cert_Read {
 // Reads the first max_rows rows (all when negative). Enable is off only for exactly
 // "N"; a missing Certificate or Mnemonic reads empty. A missing file gives no rows.
 TTLS_Known_Cert_Read Read_TLS_Known_Cert(const QString& path, int max_rows = -1);
+
+// The table as the form holds it once the file is loaded: TLS_Known_Cert_Table_Rows
+// rows, the file's first rows in order, fresh (enabled, empty) rows after them.
+QVector<TTLS_Known_Cert_Row> TLS_Known_Cert_Form_Rows(const TTLS_Known_Cert_Read& file);
+
+// What OK after loading this file would drop from it.
+TTable_Save_Loss TLS_Known_Cert_Save_Loss(const TTLS_Known_Cert_Read& file);
 
 // Writes the rows up to the first whose Certificate is empty after trimming; Enable as
 // "Y"/"N", texts unchanged. Returns an empty text on success, otherwise the message

@@ -113,23 +113,18 @@ void TFTLS_Server_Known_Cert::Set_Lang()
 
 void TFTLS_Server_Known_Cert::Form_Show()
 {
-    for (int r = 1; r <= TLS_Known_Cert_Table_Rows; ++r) {
-        Grid_Data->Set_Text(r, 0, QString::number(r));
-        Grid_Data->Set_Checked(r, Col_Enable, true);
-        Grid_Data->Set_Text(r, Col_Certificate, QString());
-        Grid_Data->Set_Text(r, Col_Mnemonic, QString());
-    }
     Do_Copy = false;
 
     const TTLS_Known_Cert_Read file =
         Read_TLS_Known_Cert(App.Files.TLS_Known_Cert, TLS_Known_Cert_Table_Rows);
     Load_Error = file.Error;
-    File_Rows = file.File_Row_Count;
-    for (qsizetype i = 0; i < file.Rows.size(); ++i) {
-        const int r = int(i) + 1;
-        Grid_Data->Set_Checked(r, Col_Enable, file.Rows[i].Enable);
-        Grid_Data->Set_Text(r, Col_Certificate, file.Rows[i].Certificate);
-        Grid_Data->Set_Text(r, Col_Mnemonic, file.Rows[i].Mnemonic);
+    Load_Loss = TLS_Known_Cert_Save_Loss(file);
+    const QVector<TTLS_Known_Cert_Row> rows = TLS_Known_Cert_Form_Rows(file);
+    for (int r = 1; r <= TLS_Known_Cert_Table_Rows; ++r) {
+        Grid_Data->Set_Text(r, 0, QString::number(r));
+        Grid_Data->Set_Checked(r, Col_Enable, rows[r - 1].Enable);
+        Grid_Data->Set_Text(r, Col_Certificate, rows[r - 1].Certificate);
+        Grid_Data->Set_Text(r, Col_Mnemonic, rows[r - 1].Mnemonic);
     }
     ASG->Set_Current(1, 1);
 }
@@ -150,10 +145,11 @@ void TFTLS_Server_Known_Cert::Report_Load_Problems()
         return;
     if (!Load_Error.isEmpty())
         App.Messages->Error(Load_Error);
-    else if (File_Rows > TLS_Known_Cert_Table_Rows)
-        App.Messages->Warning(App.Lang[Text_Too_Many_Rows].arg(File_Rows).arg(TLS_Known_Cert_Table_Rows));
+    else if (Load_Loss.Beyond_Table > 0)
+        App.Messages->Warning(
+            App.Lang[Text_Too_Many_Rows].arg(Load_Loss.File_Rows).arg(TLS_Known_Cert_Table_Rows));
     Load_Error.clear();
-    File_Rows = 0;
+    Load_Loss = {};
 }
 
 QVector<TTLS_Known_Cert_Row> TFTLS_Server_Known_Cert::Table_Rows() const

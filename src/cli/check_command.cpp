@@ -1,0 +1,69 @@
+#include "cli/cli_commands.h"
+#include "cli/config_review.h"
+
+#include "compiler/bank_compiler.h"
+#include "lang/lang_strings.h"
+#include "tables/value_helpers.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+int Run_Check(const QStringList& arguments, TCli_Streams& streams)
+{
+    const TParsed_Arguments parsed = Parse_Arguments(arguments, {}, {});
+    if (!parsed.Error.isEmpty())
+        return Usage_Error(streams, "check", parsed.Error);
+    if (parsed.Positional.size() != 1)
+        return Usage_Error(streams, "check",
+                           parsed.Positional.isEmpty()
+                               ? QStringLiteral("missing CONFIG_DIR")
+                               : QStringLiteral("only one CONFIG_DIR is checked at a time"));
+    const QString config_dir = QDir::cleanPath(parsed.Positional.first());
+    if (!QFileInfo(config_dir).isDir()) {
+        streams.Err << "tessara-cli check: " << QDir::toNativeSeparators(config_dir) << ": no such folder\n";
+        return Exit_Failure;
+    }
+
+    // The messages the forms show with the built-in English texts.
+    const TLang_Strings lang;
+    bool passes = true;
+    bool all_loaded = true;
+    for (const TFile_Review& file : Review_Configuration(config_dir, lang)) {
+        const QString name = file.Name + QStringLiteral(": ");
+        if (!file.Load_Error.isEmpty()) {
+            // The reader's message names the file itself.
+            streams.Out << file.Load_Error << '\n';
+            passes = all_loaded = false;
+            continue;
+        }
+        if (!file.Exists && file.Refusal.isEmpty()) {
+            streams.Out << name << "not present (an empty table)\n";
+            continue;
+        }
+        if (!file.Refusal.isEmpty()) {
+            streams.Out << name
+                        << (file.Exists ? QString()
+                                        : QStringLiteral("not present; the form's defaults "
+                                                         "are refused: "))
+                        << file.Refusal << '\n';
+        }
+        for (const QString& loss : file.Losses)
+            streams.Out << name << loss << '\n';
+        if (file.Passes())
+            streams.Out << name << "ok\n";
+        passes = passes && file.Passes();
+    }
+
+    if (!all_loaded) {
+        streams.Out << "banks: not compiled, a file above cannot be read\n";
+        return Exit_Failure;
+    }
+    const TCompiled_Banks banks = Compile_Configuration(Config_Paths(config_dir), Get_Decimal_Separator());
+    if (!banks.Ok()) {
+        streams.Out << "banks: " << banks.Error << '\n';
+        return Exit_Failure;
+    }
+    streams.Out << "banks: ok, bank1.bin " << banks.Bank1.size() << " bytes, bank2.bin " << banks.Bank2.size()
+                << " of at most " << Bank2_Layout::Capacity << " bytes\n";
+    return passes ? Exit_Ok : Exit_Failure;
+}

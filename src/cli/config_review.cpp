@@ -1,0 +1,93 @@
+#include "cli/config_review.h"
+
+#include "lang/lang_strings.h"
+#include "params/par_gen.h"
+#include "params/par_gen_check.h"
+#include "tables/iec61850_variables_file.h"
+#include "tables/tls_known_cert_file.h"
+
+#include <QFileInfo>
+
+namespace {
+
+constexpr int Text_Too_Many_Variables = 946;
+constexpr int Text_Too_Many_Certificates = 822;
+
+QStringList Loss_Sentences(const TTable_Save_Loss& loss, const char* key_column, const QString& too_many,
+                           int table_rows)
+{
+    QStringList sentences;
+    if (loss.First_Empty_Key > 0)
+        sentences << QStringLiteral(
+                         "row %1 has an empty %2, which ends the list: OK saves %3 of the file's %4 rows")
+                         .arg(loss.First_Empty_Key)
+                         .arg(QString::fromLatin1(key_column))
+                         .arg(loss.Saved_Rows)
+                         .arg(loss.File_Rows);
+    if (loss.Beyond_Table > 0)
+        sentences << too_many.arg(loss.File_Rows).arg(table_rows);
+    return sentences;
+}
+
+TFile_Review Review_Par_Gen(const QString& path, const TLang_Strings& lang)
+{
+    TFile_Review review{QStringLiteral("ParGen.xml"), path, QFileInfo::exists(path), {}, {}, {}, {}};
+    const TPar_Gen_Read read = Read_ParGen(path);
+    if (!read.Error.isEmpty()) {
+        review.Load_Error = read.Error;
+        return review;
+    }
+    if (const std::optional<int> failed = Controllo_Dati(read.Values))
+        review.Refusal = lang[*failed];
+    review.Save = [path, values = read.Values] { return Write_ParGen(path, values); };
+    return review;
+}
+
+TFile_Review Review_Variables(const QString& path, const TLang_Strings& lang)
+{
+    TFile_Review review{
+        QStringLiteral("IEC61850_Variables.xml"), path, QFileInfo::exists(path), {}, {}, {}, {}};
+    const TIEC61850_Variables_Read read = Read_IEC61850_Variables(path, IEC61850_Table_Rows);
+    if (!read.Error.isEmpty()) {
+        review.Load_Error = read.Error;
+        return review;
+    }
+    const QVector<TIEC61850_Variable_Row> rows = IEC61850_Form_Rows(read);
+    review.Refusal = Controllo_Dati(rows, lang);
+    review.Losses =
+        Loss_Sentences(IEC61850_Save_Loss(read), "Name", lang[Text_Too_Many_Variables], IEC61850_Table_Rows);
+    review.Save = [path, rows] { return Save_IEC61850_Variables(path, rows); };
+    return review;
+}
+
+TFile_Review Review_Known_Certificates(const QString& path, const TLang_Strings& lang)
+{
+    TFile_Review review{QStringLiteral("TLS_Known_Cert.xml"), path, QFileInfo::exists(path), {}, {}, {}, {}};
+    const TTLS_Known_Cert_Read read = Read_TLS_Known_Cert(path, TLS_Known_Cert_Table_Rows);
+    if (!read.Error.isEmpty()) {
+        review.Load_Error = read.Error;
+        return review;
+    }
+    // The certificates form has no content check: any text is a certificate.
+    const QVector<TTLS_Known_Cert_Row> rows = TLS_Known_Cert_Form_Rows(read);
+    review.Losses = Loss_Sentences(TLS_Known_Cert_Save_Loss(read), "Certificate",
+                                   lang[Text_Too_Many_Certificates], TLS_Known_Cert_Table_Rows);
+    review.Save = [path, rows] { return Save_TLS_Known_Cert(path, rows); };
+    return review;
+}
+
+} // namespace
+
+TConfig_Paths Config_Paths(const QString& config_dir)
+{
+    return {config_dir + QStringLiteral("/ParGen.xml"),
+            config_dir + QStringLiteral("/IEC61850_Variables.xml"),
+            config_dir + QStringLiteral("/TLS_Known_Cert.xml")};
+}
+
+QVector<TFile_Review> Review_Configuration(const QString& config_dir, const TLang_Strings& lang)
+{
+    const TConfig_Paths paths = Config_Paths(config_dir);
+    return {Review_Par_Gen(paths.Par_Gen, lang), Review_Variables(paths.IEC61850_Variables, lang),
+            Review_Known_Certificates(paths.TLS_Known_Cert, lang)};
+}

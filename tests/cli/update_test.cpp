@@ -1,0 +1,372 @@
+// tessara-cli update: Step 5 without a window, in a test program folder with the
+// stand-in updater. Echo requests go to 127.0.0.1 only.
+#include "cli/cli_process.h"
+
+#include "app/start_program.h"
+#include "compiler/bank_compiler.h"
+#include "update/updater_params.h"
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <functional>
+#include <gtest/gtest.h>
+#include <ostream>
+#include <pugixml.hpp>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+class Cli_Update : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Root.isValid());
+        App_Dir = Root.path() + QStringLiteral("/program");
+        Config = Root.path() + QStringLiteral("/PROJECTS/Plant A");
+        QDir().mkpath(App_Dir + QStringLiteral("/MASTER"));
+        Copy_Fixture_Files(QStringLiteral("compiler/full"), Config);
+        ASSERT_TRUE(QFile::copy(QStringLiteral(TESSARA_TEST_HELPERS "/helper_fake_updater"), Updater()));
+    }
+
+    QString Updater() const { return App_Dir + QStringLiteral("/Ethernet_Update.exe"); }
+    QString Parameter_File() const { return App_Dir + QStringLiteral("/Ethernet_Update.xml"); }
+    QString Record_File() const { return App_Dir + QStringLiteral("/updater_record.txt"); }
+
+    TCli_Result Update(const QStringList& extra, const QString& address = QStringLiteral("127.0.0.1"))
+    {
+        return Run_Tessara_Cli(QStringList{QStringLiteral("update"), Config, QStringLiteral("--ip"), address,
+                                           QStringLiteral("--app-dir"), App_Dir}
+                               + extra);
+    }
+
+    // The stand-in updater's record: key=value lines, repeated keys in order.
+    QStringList Record(const QString& key) const
+    {
+        QStringList values;
+        for (const QString& line : QString::fromUtf8(Read_File_Bytes(Record_File())).split(u'\n')) {
+            if (line.startsWith(key + u'='))
+                values << line.mid(key.size() + 1);
+        }
+        return values;
+    }
+
+    QTemporaryDir Root;
+    QString App_Dir;
+    QString Config;
+};
+
+QStringList Stages(const QString& err)
+{
+    QStringList stages;
+    for (const QString& line : err.split(u'\n', Qt::SkipEmptyParts))
+        stages << line.section(u':', 0, 0);
+    return stages;
+}
+
+TEST_F(Cli_Update, Compiles_Checks_Writes_The_Parameter_File_And_Runs_The_Updater)
+{
+    const TCli_Result run = Update({});
+    ASSERT_EQ(run.Code, 0) << run.Err.toStdString();
+    EXPECT_TRUE(run.Out.isEmpty()) << "progress goes to standard error";
+    EXPECT_EQ(Stages(run.Err), QStringList({"compile", "banks", "check", "parameters", "updater", "updater"}))
+        << run.Err.toStdString();
+    EXPECT_TRUE(run.Err.contains(QStringLiteral("check: 127.0.0.1 answered\n")));
+    EXPECT_TRUE(run.Err.endsWith(QStringLiteral("updater: ended\n"))) << run.Err.toStdString();
+
+    // The banks are the compiler's, bank2.bin (passwords, key) for its owner only.
+    const TCompiled_Banks banks = Compile_Configuration({Config + QStringLiteral("/ParGen.xml"),
+                                                         Config + QStringLiteral("/IEC61850_Variables.xml"),
+                                                         Config + QStringLiteral("/TLS_Known_Cert.xml")},
+                                                        u'.');
+    ASSERT_TRUE(banks.Ok());
+    EXPECT_EQ(Read_File_Bytes(Config + QStringLiteral("/bin/bank1.bin")), banks.Bank1);
+    EXPECT_EQ(Read_File_Bytes(Config + QStringLiteral("/bin/bank2.bin")), banks.Bank2);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(Config + QStringLiteral("/bin/bank2.bin")).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    // The parameter file is the one the update dialog writes for the same inputs.
+    QTemporaryDir window_dir;
+    TUpdater_Parameters window;
+    window.Device_Address = QStringLiteral("127.0.0.1");
+    window.App_Dir = window_dir.path();
+    window.Project_Dir = Config;
+    ASSERT_TRUE(Compile_XML_Parameter_New_Boot(window).isEmpty());
+    const QByteArray expected = Read_File_Bytes(Updater_Parameter_Path(window_dir.path()))
+                                    .replace(window_dir.path().toUtf8(), App_Dir.toUtf8());
+    EXPECT_EQ(Read_File_Bytes(Parameter_File()), expected);
+
+    // The updater started with no arguments and found the files by absolute path.
+    EXPECT_EQ(Record(QStringLiteral("arguments")), QStringList{"0"});
+    EXPECT_EQ(Record(QStringLiteral("parsed")), QStringList{"1"});
+    EXPECT_EQ(Record(QStringLiteral("ip")), QStringList{"127.0.0.1"});
+    EXPECT_EQ(Record(QStringLiteral("operations_well_formed")), QStringList{"1"});
+    EXPECT_EQ(Record(QStringLiteral("file")), QStringList({App_Dir + QStringLiteral("/MASTER/Sim52018.sim"),
+                                                           Config + QStringLiteral("/bin/bank1.bin"),
+                                                           Config + QStringLiteral("/bin/bank2.bin")}));
+    // The configurator's settings stay as they were.
+    EXPECT_FALSE(QFileInfo::exists(App_Dir + QStringLiteral("/Tessara.xml")));
+}
+
+struct TOption_Case {
+    const char* Title;
+    QStringList Arguments;
+    QStringList Files; // the bank files named, by suffix
+    const char* Read_Back;
+    const char* Shown; // the option as the stage line names it
+};
+
+void PrintTo(const TOption_Case& c, std::ostream* os)
+{
+    *os << c.Title;
+}
+
+class Cli_Update_Options : public Cli_Update, public ::testing::WithParamInterface<TOption_Case> {};
+
+TEST_P(Cli_Update_Options, Operations_Follow_The_Option)
+{
+    const TOption_Case& c = GetParam();
+    const TCli_Result run = Update(c.Arguments);
+    ASSERT_EQ(run.Code, 0) << run.Err.toStdString();
+    EXPECT_TRUE(run.Err.contains(QString::fromUtf8(c.Shown))) << run.Err.toStdString();
+    const QStringList files = Record(QStringLiteral("file"));
+    ASSERT_EQ(files.size(), c.Files.size());
+    for (qsizetype i = 0; i < files.size(); ++i)
+        EXPECT_TRUE(files[i].endsWith(c.Files[i])) << files[i].toStdString();
+
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_file(QFile::encodeName(Parameter_File()).constData()));
+    for (pugi::xml_node op : doc.child("Ethernet_Update").child("Operations").children("Operation"))
+        EXPECT_STREQ(op.child("Ope_Read_Back").text().get(), c.Read_Back);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Cli_Update_Options,
+                         ::testing::Values(TOption_Case{"default",
+                                                        {},
+                                                        {"/Sim52018.sim", "/bank1.bin", "/bank2.bin"},
+                                                        "1",
+                                                        "(Firmware + Configuration, read back on)"},
+                                           TOption_Case{"firmware_no_read_back",
+                                                        {"--option", "firmware", "--no-read-back"},
+                                                        {"/MASTER/Sim52018.sim"},
+                                                        "0",
+                                                        "(Firmware, read back off)"},
+                                           TOption_Case{"configuration",
+                                                        {"--option=configuration"},
+                                                        {"/bank1.bin", "/bank2.bin"},
+                                                        "1",
+                                                        "(Configuration, read back on)"}),
+                         [](const auto& info) { return std::string(info.param.Title); });
+
+// Each failing stage has its exit code and its line; nothing after it happens.
+struct TFailure_Case {
+    const char* Title;
+    std::function<void(const QString& config, const QString& app_dir)> Prepare;
+    QString Address;
+    QStringList Arguments;
+    int Code;
+    const char* Last_Line; // start of the last line on standard error
+    bool Banks_Written;
+    bool Parameters_Written;
+};
+
+void PrintTo(const TFailure_Case& c, std::ostream* os)
+{
+    *os << c.Title;
+}
+
+class Cli_Update_Failure : public Cli_Update, public ::testing::WithParamInterface<TFailure_Case> {};
+
+TEST_P(Cli_Update_Failure, Exit_Code_Names_The_Stage)
+{
+    const TFailure_Case& c = GetParam();
+    if (c.Prepare)
+        c.Prepare(Config, App_Dir);
+    const TCli_Result run = Update(c.Arguments, c.Address);
+    EXPECT_EQ(run.Code, c.Code) << run.Err.toStdString();
+    const QStringList lines = run.Err.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(lines.last().startsWith(QString::fromUtf8(c.Last_Line))) << run.Err.toStdString();
+    EXPECT_EQ(QFileInfo(Config + QStringLiteral("/bin/bank2.bin")).isFile(), c.Banks_Written);
+    EXPECT_EQ(QFileInfo(Parameter_File()).isFile(), c.Parameters_Written);
+    EXPECT_FALSE(QFileInfo::exists(Record_File())) << "the updater must not run";
+}
+
+void Write(const QString& path, const QByteArray& data)
+{
+    Write_File_Bytes(path, data);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Cli_Update_Failure,
+    ::testing::Values(
+        TFailure_Case{"address_out_of_range",
+                      nullptr,
+                      "999.1.1.1",
+                      {},
+                      6,
+                      "check: 999.1.1.1: Error!!! Check the Ip Address",
+                      true,
+                      false},
+        TFailure_Case{"host_name",
+                      nullptr,
+                      "localhost",
+                      {},
+                      6,
+                      "check: localhost: Error!!! Check the Ip Address",
+                      true,
+                      false},
+        TFailure_Case{
+            "address_with_blank", nullptr, "127.0.0.1 ", {}, 6, "check: 127.0.0.1 : Error!!!", true, false},
+        TFailure_Case{"parameter_file_is_a_folder",
+                      [](const QString&, const QString& app) { QDir().mkpath(app + "/Ethernet_Update.xml"); },
+                      "127.0.0.1",
+                      {},
+                      7,
+                      "parameters: ",
+                      true,
+                      false},
+        TFailure_Case{"program_folder_missing",
+                      [](const QString&, const QString& app) { QDir(app).removeRecursively(); },
+                      "127.0.0.1",
+                      {},
+                      7,
+                      "parameters: ",
+                      true,
+                      false},
+        TFailure_Case{"updater_missing",
+                      [](const QString&, const QString& app) { QFile::remove(app + "/Ethernet_Update.exe"); },
+                      "127.0.0.1",
+                      {},
+                      8,
+                      "updater: ",
+                      true,
+                      true},
+        TFailure_Case{"configuration_not_XML",
+                      [](const QString& config, const QString&) {
+                          Write(config + "/IEC61850_Variables.xml", "<IEC61850_Variables><row");
+                      },
+                      "127.0.0.1",
+                      {},
+                      3,
+                      "compile: ",
+                      false,
+                      false},
+        TFailure_Case{"configuration_missing",
+                      [](const QString& config, const QString&) { QDir(config).removeRecursively(); },
+                      "127.0.0.1",
+                      {},
+                      3,
+                      "compile: ",
+                      false,
+                      false},
+        TFailure_Case{"bin_is_a_file",
+                      [](const QString& config, const QString&) { Write(config + "/bin", "x"); },
+                      "127.0.0.1",
+                      {},
+                      4,
+                      "banks: ",
+                      false,
+                      false},
+        TFailure_Case{"no_address",
+                      nullptr,
+                      "127.0.0.1",
+                      {"--ip="},
+                      2,
+                      "Try 'tessara-cli update --help'",
+                      false,
+                      false},
+        TFailure_Case{"unknown_option_name",
+                      nullptr,
+                      "127.0.0.1",
+                      {"--option", "bootloader"},
+                      2,
+                      "Try 'tessara-cli update --help'",
+                      false,
+                      false}),
+    [](const auto& info) { return std::string(info.param.Title); });
+
+TEST(Cli_Update_Usage, Address_Is_Required)
+{
+    QTemporaryDir dir;
+    const TCli_Result run = Run_Tessara_Cli({QStringLiteral("update"), dir.path()});
+    EXPECT_EQ(run.Code, 2);
+    EXPECT_TRUE(run.Err.contains(QStringLiteral("missing --ip"))) << run.Err.toStdString();
+    EXPECT_TRUE(QDir(dir.path()).isEmpty());
+}
+
+TEST(Cli_Update_Usage, Help_Names_Every_Exit_Code)
+{
+    const TCli_Result run = Run_Tessara_Cli({QStringLiteral("update"), QStringLiteral("--help")});
+    EXPECT_EQ(run.Code, 0);
+    for (int code = 2; code <= 9; ++code)
+        EXPECT_TRUE(run.Out.contains(QStringLiteral("\n  %1  ").arg(code))) << code;
+}
+
+// A program folder that refuses writes: a read-only bind mount over it, made in a
+// mount namespace of the test's own, so nothing outside the test sees it.
+TEST_F(Cli_Update, Read_Only_Program_Folder_Stops_Before_The_Updater)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a read-only bind mount needs root";
+    const QString script = QStringLiteral("mount --bind \"$1\" \"$1\" && mount -o remount,bind,ro \"$1\" && "
+                                          "shift && exec \"$@\"");
+    QProcess probe;
+    probe.start(QStringLiteral("unshare"),
+                {QStringLiteral("--mount"), QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"),
+                 QStringLiteral("mount --bind \"$1\" \"$1\" && mount -o remount,bind,ro \"$1\" && "
+                                "! touch \"$1/probe\" 2>/dev/null"),
+                 QStringLiteral("sh"), App_Dir});
+    if (!probe.waitForFinished(10000) || probe.exitCode() != 0)
+        GTEST_SKIP() << "no mount namespace here: " << probe.readAllStandardError().toStdString();
+
+    const TCli_Result run = Run_Tessara_Cli(
+        {QStringLiteral("--mount"), QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"), script,
+         QStringLiteral("sh"), App_Dir, QStringLiteral(TESSARA_CLI), QStringLiteral("update"), Config,
+         QStringLiteral("--ip"), QStringLiteral("127.0.0.1"), QStringLiteral("--app-dir"), App_Dir},
+        QStringLiteral("unshare"));
+    EXPECT_EQ(run.Code, 7) << run.Err.toStdString();
+    EXPECT_EQ(Stages(run.Err), QStringList({"compile", "banks", "check", "parameters"}))
+        << run.Err.toStdString();
+    EXPECT_TRUE(run.Err.contains(QStringLiteral("Read-only file system"))) << run.Err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(Parameter_File()));
+    EXPECT_FALSE(QFileInfo::exists(App_Dir + QStringLiteral("/probe")));
+}
+
+// A device that stays silent: 127.0.0.1 of a network namespace of the test's own, which
+// ignores echo requests. The host's loopback and its settings are not touched.
+TEST_F(Cli_Update, Silent_Device_Is_Not_Found)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a network namespace needs root";
+    const QString script =
+        QStringLiteral("ip link set lo up && sysctl -qw net.ipv4.icmp_echo_ignore_all=1 && exec \"$@\"");
+    const TCli_Result run = Run_Tessara_Cli(
+        {QStringLiteral("--net"), QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"), script,
+         QStringLiteral("sh"), QStringLiteral(TESSARA_CLI), QStringLiteral("update"), Config,
+         QStringLiteral("--ip"), QStringLiteral("127.0.0.1"), QStringLiteral("--app-dir"), App_Dir},
+        QStringLiteral("unshare"));
+    if (run.Code != 5 && !run.Err.contains(QStringLiteral("compile:")))
+        GTEST_SKIP() << "no network namespace here: " << run.Err.toStdString();
+    EXPECT_EQ(run.Code, 5) << run.Err.toStdString();
+    EXPECT_TRUE(run.Err.endsWith(QStringLiteral("check: 127.0.0.1: Device Not Found!\n")))
+        << run.Err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(Parameter_File()));
+    EXPECT_FALSE(QFileInfo::exists(Record_File()));
+}
+
+// The time-out the update reports with exit code 9.
+TEST(Cli_Update_Wait, The_Starter_Tells_A_Time_Out)
+{
+    const QString sleeper = QStringLiteral(TESSARA_TEST_HELPERS "/helper_sleeper");
+    TProcess_Starter starter(100);
+    ASSERT_TRUE(starter.Start_Program(sleeper, QStringLiteral("1500"), 0));
+    EXPECT_TRUE(starter.Last_Timed_Out());
+    ASSERT_TRUE(starter.Start_Program(sleeper, QStringLiteral("0"), 0));
+    EXPECT_FALSE(starter.Last_Timed_Out());
+    EXPECT_FALSE(starter.Start_Program(QStringLiteral("/nonexistent/Ethernet_Update.exe"), QString(), 0));
+    EXPECT_FALSE(starter.Last_Timed_Out());
+}
+
+} // namespace
