@@ -125,7 +125,12 @@ QByteArray Xml_To_Bytes(const pugi::xml_document& doc)
     std::ostringstream out;
     doc.save(out, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
     const std::string s = out.str();
-    return QByteArray(s.data(), qsizetype(s.size()));
+    QByteArray bytes(s.data(), qsizetype(s.size()));
+    // pugixml writes a carriage return inside element text as it is, and every reader
+    // turns it into a line feed: a value holding one would change on the next load.
+    // The program writes no comment, CDATA or instruction that holds one, so each raw
+    // carriage return here is element text.
+    return bytes.replace('\r', "&#13;");
 }
 
 QString Save_File_Atomic(const QString& path, const QByteArray& data, TFile_Access access)

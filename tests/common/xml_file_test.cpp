@@ -93,6 +93,23 @@ TEST(Xml_File, Multi_Line_Attribute_And_Text_Round_Trip)
     EXPECT_EQ(Single_Text(Find_Child_Element(First_Node(back), "Key")), pem);
 }
 
+// A carriage return in a value (a file that held &#13;) survives a save and a load,
+// in element text as in attributes.
+TEST(Xml_File, Carriage_Return_Round_Trips)
+{
+    pugi::xml_document doc;
+    pugi::xml_node root = New_Xml_Document(doc, "R", true);
+    const QString text = QStringLiteral("a\rb\r\nc\r");
+    Append_Text_Element(root, "Key", text);
+    root.append_child("row").append_attribute("Certificate") = text.toUtf8().constData();
+    const QByteArray bytes = Xml_To_Bytes(doc);
+    EXPECT_FALSE(bytes.contains('\r'));
+    pugi::xml_document back;
+    ASSERT_TRUE(Load_Xml_Buffer(bytes, QStringLiteral("t"), back).isEmpty());
+    EXPECT_EQ(Single_Text(Find_Child_Element(First_Node(back), "Key")), text);
+    EXPECT_EQ(Attribute_Text(First_Node(back).child("row"), "Certificate"), text);
+}
+
 TEST(Save_File_Atomic, Replaces_The_File_And_Sets_Owner_Only_Access)
 {
     QTemporaryDir dir;
