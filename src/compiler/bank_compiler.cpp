@@ -438,6 +438,14 @@ uint64_t TBank_Compiler::Assign_IEC61850_Addresses(uint32_t base_address)
             v.Name_Add = empty_text;
         }
     }
+    // An empty certificate with no text after it would point one byte past the end of
+    // the bank; it points at the shared zero byte instead.
+    if (active) {
+        for (TTLS_Certificate& certificate : tls.Known_Cert) {
+            if (certificate.Certificate.isEmpty() && certificate.Certificate_Add == uint32_t(a + d))
+                certificate.Certificate_Add = empty_text;
+        }
+    }
     return d;
 }
 

@@ -140,22 +140,28 @@ TEST(Save_File_Atomic, Failure_Leaves_The_Old_File_And_Reports_The_Path)
 
 TEST(Save_File_Atomic, A_Write_That_Fails_Midway_Leaves_The_Old_File)
 {
-    // A file-size limit makes the write fail part of the way, as a full disk would.
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("bank2.bin"));
-    Write_File_Bytes(path, "old content");
-    struct rlimit old_limit {};
-    getrlimit(RLIMIT_FSIZE, &old_limit);
-    struct rlimit small = old_limit;
-    small.rlim_cur = 4096;
-    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-    setrlimit(RLIMIT_FSIZE, &small);
-    const QString error = Save_File_Atomic(path, QByteArray(100000, 'x'));
-    setrlimit(RLIMIT_FSIZE, &old_limit);
-    std::signal(SIGXFSZ, old_handler);
-    EXPECT_FALSE(error.isEmpty());
-    EXPECT_EQ(Read_File_Bytes(path), QByteArray("old content"));
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("bank2.bin")});
+    // A file-size limit makes the write fail part of the way, as a full disk would:
+    // for a large file in the write itself, for a small one (that a write buffer would
+    // hold until the end) only when the last bytes go out.
+    for (const qsizetype size : {qsizetype(100000), qsizetype(10000)}) {
+        SCOPED_TRACE(size);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("bank2.bin"));
+        Write_File_Bytes(path, "old content");
+        struct rlimit old_limit {};
+        getrlimit(RLIMIT_FSIZE, &old_limit);
+        struct rlimit small = old_limit;
+        small.rlim_cur = 4096;
+        const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+        setrlimit(RLIMIT_FSIZE, &small);
+        const QString error = Save_File_Atomic(path, QByteArray(size, 'x'));
+        setrlimit(RLIMIT_FSIZE, &old_limit);
+        std::signal(SIGXFSZ, old_handler);
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_EQ(Read_File_Bytes(path), QByteArray("old content"));
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{QStringLiteral("bank2.bin")});
+    }
 }
 
 TEST(Save_File_Atomic, Missing_Folder_Is_An_Error)
