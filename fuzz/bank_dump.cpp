@@ -35,7 +35,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (dump.Kind == TBank_Dump::TKind::None)
             return 0;
         (void)QJsonDocument(Dump_To_Json(dump.Root).toObject()).toJson();
-        (void)Dump_To_Text(dump.Root);
+        // What is printed grows with the file, never with its square (texts made to
+        // overlap are shown once).
+        if (Dump_To_Text(dump.Root).size() > 64 * qsizetype(size) + 65536)
+            __builtin_trap();
         if (!show_secrets && dump.Kind == TBank_Dump::TKind::Bank2 && Shows_Secret(dump.Root))
             __builtin_trap();
     }
