@@ -58,8 +58,10 @@ QString Load_Xml_File(const QString& path, pugi::xml_document& doc)
     doc.reset();
     // pugixml reads the file into the one buffer it parses in place: no second copy of
     // a large table file. Any failure is worked out again below for its message.
+    // Only a regular file: pugixml takes the size of whatever it opened from its end,
+    // which for a folder is a huge number it then tries to allocate.
     const QByteArray native_path = QFile::encodeName(path);
-    if (doc.load_file(native_path.constData(), Load_Options))
+    if (QFileInfo(path).isFile() && doc.load_file(native_path.constData(), Load_Options))
         return {};
     doc.reset();
     QFile file(path);

@@ -35,6 +35,13 @@ public:
         });
     }
 
+    ~THttp_Exchange() override
+    {
+        // The socket's destructor still reports the connection as closed, after the
+        // timer is gone and while the owner may be going away: nobody listens any more.
+        disconnect(&Socket, nullptr, this, nullptr);
+    }
+
     void Start(const QString& url)
     {
         Request = Http_Request_Bytes(url);
