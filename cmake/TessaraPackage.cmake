@@ -6,7 +6,9 @@ install(TARGETS tessara RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 if(TARGET tessara-cli)
   install(TARGETS tessara-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/resources/LANGUAGE DESTINATION ${CMAKE_INSTALL_DATADIR}/tessara)
+# The placeholder that keeps the folder in the repository is no language file.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/resources/LANGUAGE DESTINATION ${CMAKE_INSTALL_DATADIR}/tessara
+        PATTERN ".gitkeep" EXCLUDE)
 install(FILES ${PROJECT_SOURCE_DIR}/resources/tessara.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${PROJECT_SOURCE_DIR}/resources/icons/tessara.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)

@@ -20,6 +20,7 @@
 
 #include <QCloseEvent>
 #include <QDir>
+#include <QFileInfo>
 #include <QFrame>
 #include <QIcon>
 #include <QLabel>
@@ -363,7 +364,8 @@ void TFTessaraFirmWare::Create_New_Project()
 
 void TFTessaraFirmWare::Update_Device()
 {
-    if (!App.Is_Config_Open()) {
+    // A folder removed while it was open would compile as an empty configuration.
+    if (!App.Is_Config_Open() || !QFileInfo(App.Project_Dir).isDir()) {
         if (App.Messages)
             App.Messages->Error(App.Lang[18]);
         return;

@@ -4,8 +4,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <cerrno>
 #include <cstring>
 #include <sstream>
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -126,7 +130,12 @@ QByteArray Xml_To_Bytes(const pugi::xml_document& doc)
     std::ostringstream out;
     doc.save(out, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
     const std::string s = out.str();
-    return QByteArray(s.data(), qsizetype(s.size()));
+    QByteArray bytes(s.data(), qsizetype(s.size()));
+    // pugixml writes a carriage return inside element text as it is, and every reader
+    // turns it into a line feed: a value holding one would change on the next load.
+    // The program writes no comment, CDATA or instruction that holds one, so each raw
+    // carriage return here is element text.
+    return bytes.replace('\r', "&#13;");
 }
 
 QString Save_File_Atomic(const QString& path, const QByteArray& data, TFile_Access access)
@@ -138,13 +147,21 @@ QString Save_File_Atomic(const QString& path, const QByteArray& data, TFile_Acce
         file.cancelWriting();
         return QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), reason);
     };
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered: QSaveFile notices a failed write only when the write itself fails; a
+    // buffer flushed by commit() on a full disk would rename an empty file over the old
+    // one and report success.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return fail(file.errorString());
     if (access == TFile_Access::Owner_Only
         && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         return fail(file.errorString());
     if (file.write(data) != data.size())
         return fail(file.errorString());
+#ifdef Q_OS_UNIX
+    // commit() ignores a failing sync, and some file systems report a full disk only there.
+    if (::fsync(file.handle()) != 0)
+        return fail(QString::fromLocal8Bit(std::strerror(errno)));
+#endif
     if (!file.commit())
         return QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), file.errorString());
     return {};

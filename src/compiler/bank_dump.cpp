@@ -5,6 +5,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -353,7 +354,7 @@ private:
     // A text with a length field (bytes without the terminating zero); the address
     // is only followed when it lies inside the file.
     void Add_Sized_Text(TDump_Node& node, const QString& key, uint32_t address, uint32_t length, bool utf8,
-                        bool secret) const
+                        bool secret)
     {
         if (key == QStringLiteral("Text")) {
             node.Add(Address(QStringLiteral("Address"), address));
@@ -372,6 +373,11 @@ private:
             Add_Problem(node, key, QStringLiteral("the text runs past the end of the file"));
             return;
         }
+        if (length > Text_Budget) {
+            Add_Problem(node, key, Overlap_Problem());
+            return;
+        }
+        Text_Budget -= length;
         Add_Text(node, key, R.Bytes(offset, length), utf8, secret);
         if (!(R.Has(offset + length, 1) && R.U8(offset + length) == 0))
             Add_Problem(node, key, QStringLiteral("no terminating zero after the text"));
@@ -380,7 +386,7 @@ private:
     // A zero-terminated text without a length field; for the passwords address 0
     // means there is none.
     void Add_Terminated_Text(TDump_Node& node, const QString& key, uint32_t address, bool utf8, bool secret,
-                             bool zero_means_none) const
+                             bool zero_means_none)
     {
         if (key == QStringLiteral("Text"))
             node.Add(Address(QStringLiteral("Address"), address));
@@ -394,14 +400,32 @@ private:
             return;
         }
         bool terminated = false;
-        const QByteArray bytes = R.Zero_Terminated(offset, R.Size() - offset, terminated);
+        const std::size_t available = R.Size() - offset;
+        const std::size_t limit = std::min(available, Text_Budget + 1);
+        const QByteArray bytes = R.Zero_Terminated(offset, limit, terminated);
+        if (!terminated && limit < available) {
+            Add_Problem(node, key, Overlap_Problem());
+            return;
+        }
+        Text_Budget -= std::size_t(bytes.size());
         Add_Text(node, key, bytes, utf8, secret);
         if (!terminated)
             Add_Problem(node, key, QStringLiteral("no terminating zero before the end of the file"));
     }
 
+    static QString Overlap_Problem()
+    {
+        return QStringLiteral("not shown: with the texts before it, more bytes than the file holds "
+                              "(the texts overlap)");
+    }
+
     const TReader& R;
     const TDump_Options& Options;
+    // The texts of a sound bank are separate stretches of the file, so together they
+    // never hold more bytes than it. Addresses that make texts overlap could otherwise
+    // show each byte thousands of times: a damaged file of half a megabyte would print
+    // gigabytes.
+    std::size_t Text_Budget = R.Size();
 };
 
 QString Escaped(const QString& text)

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QStringDecoder>
+#include <algorithm>
 
 namespace {
 
@@ -89,6 +90,10 @@ TPem_Certificate Extract_Pem_Certificate(const QByteArray& data)
         }
         if (line.isEmpty())
             continue;
+        // A certificate is printable text; a control character (a zero byte above all,
+        // which the table file cannot hold) means this is no certificate file.
+        if (std::any_of(line.cbegin(), line.cend(), [](QChar c) { return c.unicode() < 0x20; }))
+            break;
         block << line;
         if (line == End_Line)
             return {TPem_Certificate::Ok, block.join(u'\n'), {}};

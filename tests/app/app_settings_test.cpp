@@ -93,6 +93,19 @@ TEST(Save_Settings, Round_Trips_Every_Flag_Combination)
     }
 }
 
+// A value that holds a carriage return (written as &#13; by some editor) keeps it
+// through a save; the line breaks between the elements are not values.
+TEST(Save_Settings, Carriage_Return_In_A_Value_Survives_A_Save)
+{
+    const TApp_Settings read = Read_Settings(Test_Data(QStringLiteral("settings/carriage_return.xml")));
+    EXPECT_EQ(read.Project_Name, QStringLiteral("Plant\r7"));
+    EXPECT_EQ(read.Language, QStringLiteral("English\r"));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Tessara.xml"));
+    ASSERT_TRUE(Save_Settings(path, read).isEmpty());
+    EXPECT_EQ(Read_Settings(path), read);
+}
+
 TEST(Save_Settings, Failure_Returns_The_Message)
 {
     QTemporaryDir dir;

@@ -93,6 +93,23 @@ TEST(Xml_File, Multi_Line_Attribute_And_Text_Round_Trip)
     EXPECT_EQ(Single_Text(Find_Child_Element(First_Node(back), "Key")), pem);
 }
 
+// A carriage return in a value (a file that held &#13;) survives a save and a load,
+// in element text as in attributes.
+TEST(Xml_File, Carriage_Return_Round_Trips)
+{
+    pugi::xml_document doc;
+    pugi::xml_node root = New_Xml_Document(doc, "R", true);
+    const QString text = QStringLiteral("a\rb\r\nc\r");
+    Append_Text_Element(root, "Key", text);
+    root.append_child("row").append_attribute("Certificate") = text.toUtf8().constData();
+    const QByteArray bytes = Xml_To_Bytes(doc);
+    EXPECT_FALSE(bytes.contains('\r'));
+    pugi::xml_document back;
+    ASSERT_TRUE(Load_Xml_Buffer(bytes, QStringLiteral("t"), back).isEmpty());
+    EXPECT_EQ(Single_Text(Find_Child_Element(First_Node(back), "Key")), text);
+    EXPECT_EQ(Attribute_Text(First_Node(back).child("row"), "Certificate"), text);
+}
+
 TEST(Save_File_Atomic, Replaces_The_File_And_Sets_Owner_Only_Access)
 {
     QTemporaryDir dir;
@@ -123,22 +140,28 @@ TEST(Save_File_Atomic, Failure_Leaves_The_Old_File_And_Reports_The_Path)
 
 TEST(Save_File_Atomic, A_Write_That_Fails_Midway_Leaves_The_Old_File)
 {
-    // A file-size limit makes the write fail part of the way, as a full disk would.
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("bank2.bin"));
-    Write_File_Bytes(path, "old content");
-    struct rlimit old_limit {};
-    getrlimit(RLIMIT_FSIZE, &old_limit);
-    struct rlimit small = old_limit;
-    small.rlim_cur = 4096;
-    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-    setrlimit(RLIMIT_FSIZE, &small);
-    const QString error = Save_File_Atomic(path, QByteArray(100000, 'x'));
-    setrlimit(RLIMIT_FSIZE, &old_limit);
-    std::signal(SIGXFSZ, old_handler);
-    EXPECT_FALSE(error.isEmpty());
-    EXPECT_EQ(Read_File_Bytes(path), QByteArray("old content"));
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("bank2.bin")});
+    // A file-size limit makes the write fail part of the way, as a full disk would:
+    // for a large file in the write itself, for a small one (that a write buffer would
+    // hold until the end) only when the last bytes go out.
+    for (const qsizetype size : {qsizetype(100000), qsizetype(10000)}) {
+        SCOPED_TRACE(size);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("bank2.bin"));
+        Write_File_Bytes(path, "old content");
+        struct rlimit old_limit {};
+        getrlimit(RLIMIT_FSIZE, &old_limit);
+        struct rlimit small = old_limit;
+        small.rlim_cur = 4096;
+        const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+        setrlimit(RLIMIT_FSIZE, &small);
+        const QString error = Save_File_Atomic(path, QByteArray(size, 'x'));
+        setrlimit(RLIMIT_FSIZE, &old_limit);
+        std::signal(SIGXFSZ, old_handler);
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_EQ(Read_File_Bytes(path), QByteArray("old content"));
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{QStringLiteral("bank2.bin")});
+    }
 }
 
 TEST(Save_File_Atomic, Missing_Folder_Is_An_Error)

@@ -1,6 +1,7 @@
 #include "compiler_fixture.h"
 
 #include "compiler/bank_files.h"
+#include "support/test_support.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -324,6 +325,29 @@ TEST(Bank2, Empty_Name_And_Empty_Certificate)
     EXPECT_EQ(U32(b, 1126), key + 6);
     EXPECT_EQ(Text_At(b, U32(b, 1126)), "N2");
     EXPECT_EQ(b.size(), qsizetype(key + 4 + 2 + 3 - Base));
+}
+
+// Empty known certificates with no text after them (a hand-edited file) keep the
+// rule of every empty certificate: the address where the next text would begin (here
+// the end of the bank) and the length 0, so the device reads nothing there.
+TEST(Bank2, Empty_Last_Certificates_Keep_The_Address_Of_The_Next_Text)
+{
+    const QString dir = Test_Data(QStringLiteral("compiler/empty_last_certificate"));
+    const TCompiled_Banks banks = Compile_Configuration(
+        {dir + QStringLiteral("/ParGen.xml"), dir + QStringLiteral("/IEC61850_Variables.xml"),
+         dir + QStringLiteral("/TLS_Known_Cert.xml")},
+        u'.');
+    ASSERT_TRUE(banks.Ok());
+    const QByteArray& b = banks.Bank2;
+    const uint32_t empty_text = Base + 1024 + 54 + 3 * 8;
+    ASSERT_EQ(Header(b, L::H_Known_Cert_Num), 3u);
+    EXPECT_EQ(b.size(), qsizetype(empty_text + 1 + 2 - Base)); // zero byte, "Z" and its zero
+    EXPECT_EQ(U32(b, 1078), empty_text + 1);
+    EXPECT_EQ(Text_At(b, U32(b, 1078)), "Z");
+    for (const qsizetype entry : {1086, 1094}) {
+        EXPECT_EQ(U32(b, entry), Base + uint32_t(b.size())) << entry;
+        EXPECT_EQ(U32(b, entry + 4), 0u) << entry;
+    }
 }
 
 // The second bank has 524288 bytes of room; one byte more is refused, not written.

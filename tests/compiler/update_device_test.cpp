@@ -103,3 +103,16 @@ TEST_F(Update_Device, Without_An_Open_Configuration)
     EXPECT_EQ(Window->Dialogs, 0);
     EXPECT_FALSE(QFileInfo::exists(QStringLiteral("bin")));
 }
+
+// A configuration folder removed behind the program's back (another window, a file
+// manager) would otherwise compile as an empty configuration: its folder would come
+// back with default banks, ready for the device.
+TEST_F(Update_Device, Configuration_Folder_Removed_While_Open)
+{
+    Write(QStringLiteral("ParGen.xml"), "<Par_Gen><NTP_Server_URL>ntp</NTP_Server_URL></Par_Gen>");
+    ASSERT_TRUE(QDir(App.Project_Dir).removeRecursively());
+    Window->Update_Device();
+    EXPECT_EQ(Messages.Errors, QStringList{App.Lang[18]});
+    EXPECT_EQ(Window->Dialogs, 0);
+    EXPECT_FALSE(QFileInfo::exists(App.Project_Dir));
+}

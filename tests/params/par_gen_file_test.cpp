@@ -299,6 +299,21 @@ TEST_F(Par_Gen_File, multi_line_texts_round_trip)
     EXPECT_EQ(read.Values, par);
 }
 
+// A file from a Windows editor: CR LF between the elements, and values that hold a
+// carriage return as &#13;. The values keep it through a save, so a configuration
+// confirmed without changes compiles to the same bytes.
+TEST_F(Par_Gen_File, carriage_return_in_a_value_survives_a_save)
+{
+    const TPar_Gen_Read read = Read_ParGen(Test_Data(QStringLiteral("params/carriage_return.xml")));
+    ASSERT_EQ(read.Error, QString());
+    EXPECT_EQ(read.Values.IEC61850_Server_Password, QStringLiteral("pass\rword"));
+    EXPECT_EQ(read.Values.TLS_Server_Root_Certificate,
+              QStringLiteral("-----BEGIN CERTIFICATE-----\r\nMIIB\r\n-----END CERTIFICATE-----\r"));
+    EXPECT_EQ(read.Values.NTP_Poll_Time, QStringLiteral("6\r0"));
+    ASSERT_EQ(Write_ParGen(Path, read.Values), QString());
+    EXPECT_EQ(Read_ParGen(Path).Values, read.Values);
+}
+
 TEST_F(Par_Gen_File, written_file_is_for_its_owner_only)
 {
     Write_File_Bytes(Path, "<Par_Gen/>");

@@ -105,6 +105,11 @@ TEST(Pem_Certificate, Takes_The_First_Certificate_Block_Only)
         {"key only", key, TPem_Certificate::No_Certificate},
         {"truncated certificate", cert.left(cert.size() / 2), TPem_Certificate::No_Certificate},
         {"binary file", QByteArray("\x30\x82\x01\xff\xfe\x00", 6), TPem_Certificate::No_Certificate},
+        // A zero byte would cut the text short in the table file.
+        {"zero bytes inside the block", Read_File_Bytes(Test_Data("tables/zero_in_cert.pem")),
+         TPem_Certificate::No_Certificate},
+        {"control character inside the block", QByteArray(cert).replace("\n-----END", "\x01\n-----END"),
+         TPem_Certificate::No_Certificate},
         {"empty file", QByteArray(), TPem_Certificate::No_Certificate},
     };
     for (const auto& c : cases) {
