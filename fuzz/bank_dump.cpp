@@ -28,19 +28,19 @@ bool Shows_Secret(const TDump_Node& root)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
-    for (const bool show_secrets : {false, true}) {
-        TDump_Options options;
-        options.Show_Secrets = show_secrets;
-        const TBank_Dump dump = Decode_Bank(bytes, options);
-        if (dump.Kind == TBank_Dump::TKind::None)
-            return 0;
-        (void)QJsonDocument(Dump_To_Json(dump.Root).toObject()).toJson();
-        // What is printed grows with the file, never with its square (texts made to
-        // overlap are shown once).
-        if (Dump_To_Text(dump.Root).size() > 64 * qsizetype(size) + 65536)
-            __builtin_trap();
-        if (!show_secrets && dump.Kind == TBank_Dump::TKind::Bank2 && Shows_Secret(dump.Root))
-            __builtin_trap();
-    }
+    // As people read it, secrets hidden.
+    const TBank_Dump dump = Decode_Bank(bytes, {});
+    if (dump.Kind == TBank_Dump::TKind::None)
+        return 0;
+    if (dump.Kind == TBank_Dump::TKind::Bank2 && Shows_Secret(dump.Root))
+        __builtin_trap();
+    // What is printed grows with the file, never with its square (texts made to overlap
+    // are shown once).
+    if (Dump_To_Text(dump.Root).size() > 64 * qsizetype(size) + 65536)
+        __builtin_trap();
+    // As programs read it, secrets shown.
+    TDump_Options options;
+    options.Show_Secrets = true;
+    (void)QJsonDocument(Dump_To_Json(Decode_Bank(bytes, options).Root).toObject()).toJson();
     return 0;
 }
