@@ -39,7 +39,12 @@ void Seed_Missing(const QString& from, const QString& to)
 QString Resolve_App_Dir(const TProgram_Folders& folders, const std::function<bool(const QString&)>& is_writable)
 {
     const auto writable = is_writable ? is_writable : Folder_Is_Writable;
-    if (writable(folders.Executable_Dir))
+    // An installed program (its shipped files under share/, no LANGUAGE folder beside the
+    // executable) always keeps the user's files in the user's folder, also for a user
+    // who could write the program folder: root would otherwise fill /usr/bin.
+    const bool installed = QFileInfo(folders.Shipped_Dir).isDir()
+                           && !QFileInfo(folders.Executable_Dir + QStringLiteral("/LANGUAGE")).isDir();
+    if (!installed && writable(folders.Executable_Dir))
         return QDir::cleanPath(folders.Executable_Dir);
     const QString user = QDir::cleanPath(folders.User_Data_Dir);
     QDir().mkpath(user);

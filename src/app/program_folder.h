@@ -7,8 +7,9 @@
 // file, PROJECTS, LANGUAGE, MASTER with the firmware image, the updater and its parameter
 // file.
 //
-// A portable program folder that the user can write is AppDir itself. An installed program
-// lives in a folder the user cannot write; then AppDir is the user's data folder, and on
+// A portable program folder (the executable with LANGUAGE/ beside it) that the user can
+// write is AppDir itself. An installed program (bin/ with share/tessara/ beside it), or a
+// folder the user cannot write, uses the user's data folder as AppDir instead, and on
 // every start the files shipped with the program (shipped_dir: LANGUAGE/, MASTER/ and the
 // updater) are copied into it where they are missing, so the user's own files are never
 // overwritten.

@@ -26,11 +26,20 @@ protected:
     TProgram_Folders Folders;
 };
 
-TEST_F(Program_Folder_Test, Writable_Program_Folder_Is_Portable)
+TEST_F(Program_Folder_Test, Writable_Portable_Folder_Is_The_Program_Folder)
 {
+    QDir().mkpath(Folders.Executable_Dir + QStringLiteral("/LANGUAGE"));
     const QString dir = Resolve_App_Dir(Folders, [](const QString&) { return true; });
     EXPECT_EQ(dir, Folders.Executable_Dir);
     EXPECT_FALSE(QFileInfo::exists(Folders.User_Data_Dir));
+}
+
+TEST_F(Program_Folder_Test, Installed_Program_Uses_The_User_Folder_Even_When_Its_Folder_Is_Writable)
+{
+    // As root, /usr/bin is writable; the user's files must still not go there.
+    const QString dir = Resolve_App_Dir(Folders, [](const QString&) { return true; });
+    EXPECT_EQ(dir, Folders.User_Data_Dir);
+    EXPECT_TRUE(QFileInfo::exists(dir + QStringLiteral("/LANGUAGE/English.lng")));
 }
 
 TEST_F(Program_Folder_Test, Installed_Program_Uses_The_User_Folder_Seeded_Without_Overwriting)
