@@ -23,9 +23,7 @@ TFAbout::TFAbout(TApp_State& app, QWidget* parent)
     setObjectName(QStringLiteral("FAbout"));
     Init_Tessara_Resources();
     setWindowTitle(QStringLiteral("About..."));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setModal(true);
-    Window_Style::Apply_Background(this);
+    Window_Style::Setup_Dialog(this);
 
     const auto label = [this](const char* name, int x, int y, int w) {
         auto* l = new QLabel(this);

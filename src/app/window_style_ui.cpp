@@ -4,6 +4,7 @@
 
 #include <QGuiApplication>
 #include <QIcon>
+#include <QDialog>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPainter>
@@ -19,6 +20,13 @@ QString Font_Family()
     // Where Verdana is missing, the substitution registered with the resources gives
     // DejaVu Sans; asking the font database here would load it at start-up.
     return QStringLiteral("Verdana");
+}
+
+void Setup_Dialog(QDialog* dialog)
+{
+    dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    dialog->setModal(true);
+    Apply_Background(dialog);
 }
 
 void Apply_Background(QWidget* window)

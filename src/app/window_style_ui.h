@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QString>
 
+class QDialog;
 class QLabel;
 class QWidget;
 
@@ -10,6 +11,9 @@ class QWidget;
 // texts in Verdana (DejaVu Sans where Verdana is missing), bold grey labels.
 namespace Window_Style {
 QString Font_Family();
+// A modal dialog with a close box only (no minimise or maximise) and the cream
+// background.
+void Setup_Dialog(QDialog* dialog);
 // Cream background for a top-level window.
 void Apply_Background(QWidget* window);
 // The large grey software code at the top left of every window (L_SW_Code).

@@ -175,9 +175,7 @@ TFParGen::TAddress_Row TFParGen::Address(TCollapsible_Panel* panel, const char* 
 
 void TFParGen::Form_Create()
 {
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setModal(true);
-    Window_Style::Apply_Background(this);
+    Window_Style::Setup_Dialog(this);
 
     P_Title = new QWidget(this);
     P_Title->setObjectName(QStringLiteral("P_Title"));

@@ -88,9 +88,7 @@ TFBoot::TFBoot(TApp_State& app, QWidget* parent, TEcho_Client* echo_client, TChe
     Check = std::make_unique<TPing_Check>(*echo_client, *clock);
 
     setObjectName(QStringLiteral("FBoot"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setModal(true);
-    Window_Style::Apply_Background(this);
+    Window_Style::Setup_Dialog(this);
     setFont(Body_Font());
 
     const auto panel = [this](const char* name) {

@@ -36,9 +36,7 @@ TFSoftOptions::TFSoftOptions(TApp_State& app, std::function<void()> change_langu
     , Change_Language(std::move(change_language))
 {
     setObjectName(QStringLiteral("FSoftOptions"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setModal(true);
-    Window_Style::Apply_Background(this);
+    Window_Style::Setup_Dialog(this);
 
     L_SW_Code = Window_Style::Make_SW_Code(this);
     L_SW_Code->setGeometry(12, 6, 200, 36);

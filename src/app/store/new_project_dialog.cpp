@@ -20,9 +20,7 @@ TFNew_Project::TFNew_Project(TApp_State& app, QWidget* parent)
     , App(app)
 {
     setObjectName(QStringLiteral("FNew_Project"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setModal(true);
-    Window_Style::Apply_Background(this);
+    Window_Style::Setup_Dialog(this);
 
     L_SW_Code = Window_Style::Make_SW_Code(this);
     L_SW_Code->setGeometry(12, 6, 200, 36);
