@@ -67,3 +67,16 @@ TEST(Bank_Files, Unwritable_Folder_Is_Reported)
     EXPECT_EQ(
         QDir(dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden).size(), 1);
 }
+
+// The temporary file of a save that was killed (it may hold the secrets of bank2) is
+// cleared by the next save; other files in the folder are left alone.
+TEST(Bank_Files, Next_Save_Clears_What_A_Killed_Save_Left)
+{
+    QTemporaryDir dir;
+    Write_File_Bytes(dir.filePath(QStringLiteral("bank2.bin.AbC123")), "half a bank");
+    Write_File_Bytes(dir.filePath(QStringLiteral("bank1.bin.xYz789")), "half a bank");
+    Write_File_Bytes(dir.filePath(QStringLiteral("bank2.bin.backup")), "the user's own copy");
+    ASSERT_EQ(Save_Bank_Files(dir.path(), Small_Banks()), QString());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{QStringLiteral("bank1.bin"), QStringLiteral("bank2.bin"), QStringLiteral("bank2.bin.backup")}));
+}

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -108,13 +109,20 @@ TEST(Killed_Compile, Leaves_Each_Bank_File_Old_Or_New)
     int killed_midway = 0;
     for (int round = 0; round < 40; ++round) {
         SCOPED_TRACE(round);
+        // The save before each round also clears the temporary file a killed one left.
         restore_old();
+        EXPECT_EQ(Folder_Entries(bin), pair);
         const bool finished = run(int(delay(random)));
         const QByteArray bank1 = Read_File_Bytes(bin + QStringLiteral("/bank1.bin"));
         const QByteArray bank2 = Read_File_Bytes(bin + QStringLiteral("/bank2.bin"));
         EXPECT_TRUE(bank1 == old_banks.Bank1 || bank1 == new_banks.Bank1) << bank1.size() << " bytes";
         EXPECT_TRUE(bank2 == old_banks.Bank2 || bank2 == new_banks.Bank2) << bank2.size() << " bytes";
-        EXPECT_EQ(Folder_Entries(bin), pair);
+        // A killed program cannot remove its temporary file; nothing else may appear.
+        QStringList entries = Folder_Entries(bin);
+        entries.removeIf([](const QString& e) {
+            return QRegularExpression(QStringLiteral("^bank[12]\\.bin\\.\\w{6}$")).match(e).hasMatch();
+        });
+        EXPECT_EQ(entries, pair);
         if (!finished)
             ++killed_midway;
         if (finished) {
