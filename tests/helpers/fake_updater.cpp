@@ -9,31 +9,10 @@
 #include <QStringList>
 #include <QThread>
 #include <pugixml.hpp>
+#include "../support/updater_elements.h"
 
 namespace {
 
-const char* const Operation_Children[] = {
-    "Ope_Protection_Enabled",
-    "Ope_GoToBoot_Before",
-    "Ope_GoToApp_Before",
-    "Ope_IP_Address",
-    "Ope_Port",
-    "Ope_Port_Sec",
-    "Ope_Erase_Memory",
-    "Ope_FileName",
-    "Ope_Start_Address",
-    "Ope_Memory_Type",
-    "Ope_Bank_Type",
-    "Ope_Read_Back",
-    "Ope_Write_CSS",
-    "Ope_Address_CSS",
-    "Ope_Command_CSS",
-    "Ope_Write_Internal_Data",
-    "Ope_WID_Address",
-    "Ope_WID_Command",
-    "Ope_WID_Data",
-    "Ope_GoToApp_After",
-};
 
 } // namespace
 
@@ -63,7 +42,7 @@ int main(int argc, char** argv)
             ++count;
             int k = 0;
             for (pugi::xml_node child : op.children()) {
-                if (k >= 20 || QString::fromUtf8(child.name()) != QString::fromLatin1(Operation_Children[k]))
+                if (k >= 20 || QString::fromUtf8(child.name()) != QString::fromLatin1(Operation_Elements[k]))
                     well_formed = false;
                 ++k;
             }
