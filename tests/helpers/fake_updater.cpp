@@ -11,11 +11,6 @@
 #include <pugixml.hpp>
 #include "../support/updater_elements.h"
 
-namespace {
-
-
-} // namespace
-
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);

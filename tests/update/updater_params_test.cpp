@@ -10,7 +10,6 @@
 
 namespace {
 
-
 enum TKind { Firmware, First_Bank, Second_Bank };
 
 // The texts of one operation, element by element; the file name and the last flag
