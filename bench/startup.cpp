@@ -5,7 +5,7 @@
 // main window in a fresh program folder, "--child bare" a plain QWidget; both end as soon
 // as their window has painted for the first time; the time to that paint (what the user
 // waits for) is what is measured.
-#include "app/app_state.h"
+#include "session/app_state.h"
 #include "app/main_window.h"
 #include "lang/lang_strings.h"
 

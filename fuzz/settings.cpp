@@ -1,5 +1,5 @@
 // The settings file as it may stand beside the program: any bytes.
-#include "app/settings/app_settings.h"
+#include "session/app_settings.h"
 #include "fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -1,6 +1,6 @@
 // The small readers of typed values: integers, decimal numbers, dotted addresses.
 #include "common/int_reader.h"
-#include "tables/value_helpers.h"
+#include "common/value_helpers.h"
 
 #include <QString>
 

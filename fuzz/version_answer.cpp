@@ -1,5 +1,5 @@
 // The version service's answer comes over the network: any bytes.
-#include "app/options/version_check.h"
+#include "session/version_check.h"
 
 #include <QString>
 #include <cstdint>

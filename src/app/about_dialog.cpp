@@ -1,9 +1,9 @@
 #include "app/about_dialog.h"
 
-#include "app/app_state.h"
-#include "app/build_identity.h"
-#include "app/url_opener.h"
-#include "app/window_style_ui.h"
+#include "session/app_state.h"
+#include "common/build_identity.h"
+#include "common/url_opener.h"
+#include "widgets/window_style_ui.h"
 
 #include <QEvent>
 #include <QIcon>

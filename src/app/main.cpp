@@ -1,9 +1,9 @@
-#include "app/app_state.h"
+#include "session/app_state.h"
 #include "app/main_window.h"
-#include "app/message_box_ui.h"
-#include "app/options/http_client.h"
-#include "app/program_folder.h"
-#include "app/start_program.h"
+#include "widgets/message_box_ui.h"
+#include "common/http_client.h"
+#include "session/program_folder.h"
+#include "common/start_program.h"
 
 #include <QApplication>
 

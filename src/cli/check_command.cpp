@@ -3,7 +3,7 @@
 
 #include "compiler/bank_compiler.h"
 #include "lang/lang_strings.h"
-#include "tables/value_helpers.h"
+#include "common/value_helpers.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -3,7 +3,7 @@
 
 #include "compiler/bank_compiler.h"
 #include "compiler/bank_files.h"
-#include "tables/value_helpers.h"
+#include "common/value_helpers.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -2,7 +2,7 @@
 // and batch work.
 #include "cli/cli_commands.h"
 
-#include "app/build_identity.h"
+#include "common/build_identity.h"
 
 #include <QCoreApplication>
 #include <cstdio>

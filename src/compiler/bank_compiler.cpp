@@ -2,7 +2,7 @@
 
 #include "common/int_reader.h"
 #include "common/xml_file.h"
-#include "tables/value_helpers.h"
+#include "common/value_helpers.h"
 
 #include <QFileInfo>
 #include <cstring>

@@ -1,10 +1,10 @@
 #include "params/par_gen_form.h"
 
-#include "app/app_state.h"
-#include "app/build_identity.h"
-#include "app/messages.h"
-#include "app/window_style_ui.h"
-#include "params/collapsible_panel_ui.h"
+#include "session/app_state.h"
+#include "common/build_identity.h"
+#include "common/messages.h"
+#include "widgets/window_style_ui.h"
+#include "widgets/collapsible_panel_ui.h"
 #include "params/par_gen_check.h"
 
 #include <QApplication>

@@ -3,7 +3,7 @@
 #include "common/int_reader.h"
 #include "lang/lang_strings.h"
 #include "tables/table_file.h"
-#include "tables/value_helpers.h"
+#include "common/value_helpers.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "tables/iec61850_variables_form.h"
 
-#include "app/app_state.h"
-#include "app/messages.h"
+#include "session/app_state.h"
+#include "common/messages.h"
 #include "tables/grid_model.h"
-#include "tables/grid_view_ui.h"
+#include "widgets/grid_view_ui.h"
 #include "tables/iec61850_variables_file.h"
 #include "tables/row_operations.h"
 

@@ -2,7 +2,7 @@
 
 #include "lang/lang_window.h"
 #include "tables/table_file.h"
-#include "tables/table_form_ui.h"
+#include "widgets/table_form_ui.h"
 
 #include <QDialog>
 #include <QStringList>

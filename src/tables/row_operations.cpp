@@ -1,6 +1,6 @@
 #include "tables/row_operations.h"
 
-#include "app/messages.h"
+#include "common/messages.h"
 #include "lang/lang_strings.h"
 #include "tables/grid_model.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/row_clipboard.h"
+#include "session/row_clipboard.h"
 
 class TGrid_Model;
 class TLang_Strings;

@@ -1,9 +1,9 @@
 #include "tables/tls_server_known_cert_form.h"
 
-#include "app/app_state.h"
-#include "app/messages.h"
+#include "session/app_state.h"
+#include "common/messages.h"
 #include "tables/grid_model.h"
-#include "tables/grid_view_ui.h"
+#include "widgets/grid_view_ui.h"
 #include "tables/row_operations.h"
 #include "tables/tls_known_cert_file.h"
 

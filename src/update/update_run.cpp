@@ -1,8 +1,8 @@
 #include "update/update_run.h"
 
-#include "app/app_state.h"
-#include "app/messages.h"
-#include "app/start_program.h"
+#include "session/app_state.h"
+#include "common/messages.h"
+#include "common/start_program.h"
 #include "update/ping_check.h"
 #include "update/updater_params.h"
 

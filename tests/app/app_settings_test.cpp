@@ -1,4 +1,4 @@
-#include "app/settings/app_settings.h"
+#include "session/app_settings.h"
 #include "support/test_support.h"
 
 #include <QTemporaryDir>

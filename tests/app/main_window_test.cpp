@@ -1,6 +1,6 @@
-#include "app/app_state.h"
+#include "session/app_state.h"
 #include "app/main_window.h"
-#include "app/settings/app_settings.h"
+#include "session/app_settings.h"
 #include "support/test_support.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "app/start_program.h"
+#include "common/start_program.h"
 #include "support/test_support.h"
 
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 // tessara-cli check: the findings and the messages the forms show for the same files.
 #include "cli/cli_process.h"
 
-#include "app/app_state.h"
+#include "session/app_state.h"
 #include "params/par_gen_form.h"
 #include "tables/iec61850_variables_form.h"
 #include "tables/tls_server_known_cert_form.h"

@@ -1,7 +1,7 @@
 // tessara-cli resave: files come back as the forms' OK writes them, refused files stay.
 #include "cli/cli_process.h"
 
-#include "app/app_state.h"
+#include "session/app_state.h"
 #include "compiler/bank_compiler.h"
 #include "params/par_gen.h"
 #include "params/par_gen_form.h"

@@ -2,7 +2,7 @@
 // stand-in updater. Echo requests go to 127.0.0.1 only.
 #include "cli/cli_process.h"
 
-#include "app/start_program.h"
+#include "common/start_program.h"
 #include "compiler/bank_compiler.h"
 #include "update/updater_params.h"
 

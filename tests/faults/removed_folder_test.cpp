@@ -1,7 +1,7 @@
 // The configuration folder disappears while its form is open (removed in a file
 // manager, a network share gone): OK reports the error and keeps the window and its
 // values; nothing crashes and the folder does not come back half-filled.
-#include "app/app_state.h"
+#include "session/app_state.h"
 #include "params/par_gen_form.h"
 #include "support/test_support.h"
 #include "tables/grid_model.h"

@@ -3,7 +3,7 @@
 // temporary file beside it.
 #include "fault_support.h"
 
-#include "app/settings/app_settings.h"
+#include "session/app_settings.h"
 #include "compiler/bank_compiler.h"
 #include "compiler/bank_files.h"
 #include "params/par_gen.h"

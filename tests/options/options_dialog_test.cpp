@@ -1,8 +1,8 @@
-#include "app/app_state.h"
+#include "session/app_state.h"
 #include "app/main_window.h"
-#include "app/options/lang_list.h"
-#include "app/options/soft_options_dialog.h"
-#include "app/settings/app_settings.h"
+#include "session/lang_list.h"
+#include "app/soft_options_dialog.h"
+#include "session/app_settings.h"
 
 #include "support/test_support.h"
 

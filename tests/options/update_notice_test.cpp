@@ -1,8 +1,8 @@
-#include "app/app_state.h"
-#include "app/build_identity.h"
+#include "session/app_state.h"
+#include "common/build_identity.h"
 #include "app/main_window.h"
-#include "app/options/http_client.h"
-#include "app/options/soft_options_dialog.h"
+#include "common/http_client.h"
+#include "app/soft_options_dialog.h"
 
 #include "options/test_http_server.h"
 #include "support/test_support.h"

@@ -1,5 +1,5 @@
-#include "app/options/http_client.h"
-#include "app/options/version_check.h"
+#include "common/http_client.h"
+#include "session/version_check.h"
 
 #include "options/test_http_server.h"
 

@@ -1,4 +1,4 @@
-#include "app/app_state.h"
+#include "session/app_state.h"
 #include "app/main_window.h"
 #include "params/par_gen_form.h"
 #include "support/test_support.h"

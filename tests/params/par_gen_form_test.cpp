@@ -1,5 +1,5 @@
-#include "app/app_state.h"
-#include "params/collapsible_panel_ui.h"
+#include "session/app_state.h"
+#include "widgets/collapsible_panel_ui.h"
 #include "params/par_gen.h"
 #include "params/par_gen_form.h"
 #include "params_test_support.h"

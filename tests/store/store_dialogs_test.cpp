@@ -1,7 +1,7 @@
-#include "app/app_state.h"
+#include "session/app_state.h"
 #include "app/main_window.h"
-#include "app/store/new_project_dialog.h"
-#include "app/store/open_conf_dialog.h"
+#include "app/new_project_dialog.h"
+#include "app/open_conf_dialog.h"
 
 #include "support/test_support.h"
 

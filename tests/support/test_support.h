@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/messages.h"
-#include "app/url_opener.h"
+#include "common/messages.h"
+#include "common/url_opener.h"
 
 #include <QByteArray>
 #include <QString>

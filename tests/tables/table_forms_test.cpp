@@ -1,11 +1,11 @@
 #include "tables/grid_model.h"
-#include "tables/grid_view_ui.h"
+#include "widgets/grid_view_ui.h"
 #include "tables/iec61850_variables_file.h"
 #include "tables/iec61850_variables_form.h"
 #include "tables/tls_known_cert_file.h"
 #include "tables/tls_server_known_cert_form.h"
 
-#include "app/app_state.h"
+#include "session/app_state.h"
 #include "app/main_window.h"
 #include "support/test_support.h"
 

@@ -1,4 +1,4 @@
-#include "app/app_state.h"
+#include "session/app_state.h"
 #include "support/test_support.h"
 #include "update/boot_dialog.h"
 #include "update_fakes.h"

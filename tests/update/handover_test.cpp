@@ -1,9 +1,9 @@
 // The hand-over to a stand-in updater built from tests/helpers/fake_updater.cpp, and the
 // remembered values across a restart of the whole program. Echoes go to 127.0.0.1 only.
 
-#include "app/app_state.h"
+#include "session/app_state.h"
 #include "app/main_window.h"
-#include "app/start_program.h"
+#include "common/start_program.h"
 #include "support/test_support.h"
 #include "update/boot_dialog.h"
 

@@ -1,7 +1,7 @@
 // The system's echo client. Traffic goes only to 127.0.0.1 or to addresses inside
 // network namespaces that the tests create (and remove) themselves.
 
-#include "app/app_state.h"
+#include "session/app_state.h"
 #include "support/test_support.h"
 #include "update/boot_dialog.h"
 #include "update/echo_client.h"

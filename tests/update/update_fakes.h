@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/start_program.h"
+#include "common/start_program.h"
 #include "update/echo_client.h"
 #include "update/ping_check.h"
 

@@ -1,4 +1,4 @@
-#include "app/options/http_client.h"
+#include "common/http_client.h"
 
 #include <QDeadlineTimer>
 #include <QPointer>

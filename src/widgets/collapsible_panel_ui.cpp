@@ -1,6 +1,6 @@
-#include "params/collapsible_panel_ui.h"
+#include "widgets/collapsible_panel_ui.h"
 
-#include "app/window_style_ui.h"
+#include "widgets/window_style_ui.h"
 
 #include <QEvent>
 #include <QLinearGradient>

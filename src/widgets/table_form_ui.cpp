@@ -1,7 +1,7 @@
-#include "tables/table_form_ui.h"
+#include "widgets/table_form_ui.h"
 
-#include "app/build_identity.h"
-#include "app/window_style_ui.h"
+#include "common/build_identity.h"
+#include "widgets/window_style_ui.h"
 
 #include <QDialog>
 #include <QFrame>

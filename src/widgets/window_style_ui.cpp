@@ -1,6 +1,6 @@
-#include "app/window_style_ui.h"
+#include "widgets/window_style_ui.h"
 
-#include "app/build_identity.h"
+#include "common/build_identity.h"
 
 #include <QGuiApplication>
 #include <QIcon>

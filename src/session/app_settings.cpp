@@ -1,4 +1,4 @@
-#include "app/settings/app_settings.h"
+#include "session/app_settings.h"
 
 #include "common/xml_file.h"
 

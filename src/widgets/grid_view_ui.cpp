@@ -1,6 +1,6 @@
-#include "tables/grid_view_ui.h"
+#include "widgets/grid_view_ui.h"
 
-#include "app/settings/app_settings.h"
+#include "session/app_settings.h"
 #include "tables/grid_model.h"
 #include "tables/row_operations.h"
 

@@ -1,10 +1,10 @@
-#include "app/store/new_project_dialog.h"
+#include "app/new_project_dialog.h"
 
-#include "app/app_state.h"
-#include "app/build_identity.h"
-#include "app/messages.h"
-#include "app/store/config_store.h"
-#include "app/window_style_ui.h"
+#include "session/app_state.h"
+#include "common/build_identity.h"
+#include "common/messages.h"
+#include "session/config_store.h"
+#include "widgets/window_style_ui.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,4 +1,4 @@
-#include "tables/value_helpers.h"
+#include "common/value_helpers.h"
 
 #include "common/int_reader.h"
 

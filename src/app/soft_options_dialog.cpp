@@ -1,12 +1,12 @@
-#include "app/options/soft_options_dialog.h"
+#include "app/soft_options_dialog.h"
 
-#include "app/app_state.h"
-#include "app/build_identity.h"
-#include "app/messages.h"
-#include "app/options/lang_list.h"
-#include "app/options/version_check.h"
-#include "app/url_opener.h"
-#include "app/window_style_ui.h"
+#include "session/app_state.h"
+#include "common/build_identity.h"
+#include "common/messages.h"
+#include "session/lang_list.h"
+#include "session/version_check.h"
+#include "common/url_opener.h"
+#include "widgets/window_style_ui.h"
 
 #include <QApplication>
 #include <QCheckBox>

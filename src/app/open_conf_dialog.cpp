@@ -1,9 +1,9 @@
-#include "app/store/open_conf_dialog.h"
+#include "app/open_conf_dialog.h"
 
-#include "app/app_state.h"
-#include "app/build_identity.h"
-#include "app/store/config_store.h"
-#include "app/window_style_ui.h"
+#include "session/app_state.h"
+#include "common/build_identity.h"
+#include "session/config_store.h"
+#include "widgets/window_style_ui.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

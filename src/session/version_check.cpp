@@ -1,7 +1,7 @@
-#include "app/options/version_check.h"
+#include "session/version_check.h"
 
-#include "app/build_identity.h"
-#include "app/options/http_client.h"
+#include "common/build_identity.h"
+#include "common/http_client.h"
 
 #include <QMetaObject>
 #include <QObject>

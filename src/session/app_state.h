@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/row_clipboard.h"
-#include "app/settings/app_settings.h"
+#include "session/row_clipboard.h"
+#include "session/app_settings.h"
 #include "lang/lang_strings.h"
 
 #include <QString>

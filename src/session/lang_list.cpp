@@ -1,4 +1,4 @@
-#include "app/options/lang_list.h"
+#include "session/lang_list.h"
 
 #include <QCollator>
 #include <QDir>

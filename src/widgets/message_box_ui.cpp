@@ -1,6 +1,6 @@
-#include "app/message_box_ui.h"
+#include "widgets/message_box_ui.h"
 
-#include "app/build_identity.h"
+#include "common/build_identity.h"
 
 #include <QApplication>
 #include <QDesktopServices>

@@ -1,4 +1,4 @@
-#include "app/store/config_store.h"
+#include "session/config_store.h"
 
 #include <QDir>
 #include <QFileInfo>
