@@ -35,6 +35,7 @@ int Run_Child(int argc, char** argv, const char* kind)
     TApp_State app;
     if (std::strcmp(kind, "tessara") == 0) {
         app.Set_App_Dir(QString::fromLocal8Bit(argv[3]));
+        app.Start_Up();
         window = std::make_unique<TFTessaraFirmWare>(app);
     } else {
         // A hello-world window: one line of text, so both programs pay for loading

@@ -25,6 +25,7 @@ int main(int argc, char* argv[])
     app.Program_Starter = &program_starter;
     app.Http_Client = &http_client;
 
+    app.Start_Up();
     TFTessaraFirmWare main_window(app);
     main_window.show();
     return application.exec();

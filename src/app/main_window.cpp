@@ -73,7 +73,7 @@ void TFTessaraFirmWare::Create_Windows()
     FAbout = new TFAbout(App, this);
     FNew_Project = new TFNew_Project(App, this);
     FOpenConf = new TFOpenConf(App, this);
-    FSoftOptions = new TFSoftOptions(App, [this] { Change_Language(); }, this);
+    FSoftOptions = new TFSoftOptions(App, this);
     FParGen = new TFParGen(App, this);
     FTLS_Server_Known_Cert = new TFTLS_Server_Known_Cert(App, this);
     FIEC61850_Variables = new TFIEC61850_Variables(App, this);
@@ -197,37 +197,19 @@ void TFTessaraFirmWare::Form_Create()
 
     setFixedSize(Client_Width, create_bin_top + 152);
 
-    // 3. Folders beside the executable.
-    App.Create_App_Folders();
-    // 4.
-    App.Active_Config_Name.clear();
-    App.Read_Back = true;
-    // 5. Settings, with their defaults.
-    App.Settings = Read_Settings(App.Settings_Path());
-    App.Active_Config_Name = App.Settings.Project_Name;
-    // 6. The update timer: the first check one minute after it is enabled.
+    // The start-up sequence has run on the program's state (TApp_State::Start_Up).
+    // The update timer: the first check one minute after it is enabled.
     Timer_Update = new QTimer(this);
     Timer_Update->setObjectName(QStringLiteral("Timer_Update"));
     Timer_Update->setInterval(60000);
     connect(Timer_Update, &QTimer::timeout, this, &TFTessaraFirmWare::Timer_UpdateTimer);
     Evaluate_Update_Timer();
-    // 7. Build identity.
+    // Build identity.
     setWindowTitle(QString::fromLatin1(Build_Identity::Main_Window_Title));
     L_SW_Code->setText(QString::fromLatin1(Build_Identity::Software_Code));
     L_SW_Desc->setText(QString::fromLatin1(Build_Identity::Device_Description));
-    // 8. Interface texts for the remembered language.
-    App.Load_Texts();
-    // 9. The remembered configuration, when its folder still exists.
-    const QString remembered = App.Projects_Dir + u'/' + App.Active_Config_Name;
-    if (!App.Active_Config_Name.isEmpty() && QDir(remembered).exists())
-        App.Project_Dir = remembered;
-    else
-        App.Project_Dir.clear();
-    // 10.
     Set_Lang();
-    App.Set_Files();
-    // 11.
-    App.Row_Clipboard = {};
+    Follow_Language(App.Lang_Windows, TLang_Order::Main);
 
     if (QScreen* screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
@@ -317,16 +299,7 @@ bool TFTessaraFirmWare::eventFilter(QObject* watched, QEvent* event)
 void TFTessaraFirmWare::Change_Language()
 {
     Create_Windows();
-    Set_Lang();
-    // The other windows, in this order: new, open, options, update, parameters,
-    // known certificates, variables.
-    FNew_Project->Set_Lang();
-    FOpenConf->Set_Lang();
-    FSoftOptions->Set_Lang();
-    FBoot->Set_Lang();
-    FParGen->Set_Lang();
-    FTLS_Server_Known_Cert->Set_Lang();
-    FIEC61850_Variables->Set_Lang();
+    App.Lang_Windows.Set_Lang();
 }
 
 bool TFTessaraFirmWare::Save_Setting()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "lang/lang_window.h"
+#include "lang/language_change.h"
 
 #include <QMainWindow>
 
@@ -24,8 +24,8 @@ class TFTessaraFirmWare : public QMainWindow, public TLang_Window {
     Q_OBJECT
 
 public:
-    // Runs the start-up sequence (folders, settings, texts, active configuration) on
-    // App.App_Dir; the other windows follow (Create_Windows).
+    // Shows the state that TApp_State::Start_Up prepared; the other windows follow
+    // (Create_Windows).
     explicit TFTessaraFirmWare(TApp_State& app, QWidget* parent = nullptr);
     ~TFTessaraFirmWare() override;
 

@@ -53,6 +53,7 @@ TFNew_Project::TFNew_Project(TApp_State& app, QWidget* parent)
 
     setFixedSize(Client_Width, Client_Height);
     Set_Lang();
+    Follow_Language(App.Lang_Windows, TLang_Order::New_Project);
 }
 
 void TFNew_Project::Set_Lang()

@@ -63,6 +63,7 @@ TFOpenConf::TFOpenConf(TApp_State& app, QWidget* parent)
 
     resize(377, 351);
     Set_Lang();
+    Follow_Language(App.Lang_Windows, TLang_Order::Open_Conf);
 }
 
 void TFOpenConf::Set_Lang()

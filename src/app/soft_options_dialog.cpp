@@ -30,10 +30,9 @@ QString Web_Site()
 
 } // namespace
 
-TFSoftOptions::TFSoftOptions(TApp_State& app, std::function<void()> change_language, QWidget* parent)
+TFSoftOptions::TFSoftOptions(TApp_State& app, QWidget* parent)
     : QDialog(parent)
     , App(app)
-    , Change_Language(std::move(change_language))
 {
     setObjectName(QStringLiteral("FSoftOptions"));
     Window_Style::Setup_Dialog(this);
@@ -62,6 +61,7 @@ TFSoftOptions::TFSoftOptions(TApp_State& app, std::function<void()> change_langu
 
     setFixedSize(Client_Width, Client_Height);
     Set_Lang();
+    Follow_Language(App.Lang_Windows, TLang_Order::Soft_Options);
 }
 
 QWidget* TFSoftOptions::Make_Language_Tab()
@@ -268,8 +268,7 @@ void TFSoftOptions::LangClick(int k)
     App.Settings.Language = name;
     App.Load_Texts();
     App.Settings.Language = saved;
-    if (Change_Language)
-        Change_Language();
+    App.Lang_Windows.Set_Lang();
     Show_Page_Labels();
 }
 

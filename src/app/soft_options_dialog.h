@@ -1,11 +1,10 @@
 #pragma once
 
-#include "lang/lang_window.h"
+#include "lang/language_change.h"
 
 #include <QDialog>
 #include <QStringList>
 #include <array>
-#include <functional>
 
 class QCheckBox;
 class QLabel;
@@ -21,7 +20,7 @@ class TFSoftOptions : public QDialog, public TLang_Window {
     Q_OBJECT
 
 public:
-    TFSoftOptions(TApp_State& app, std::function<void()> change_language, QWidget* parent = nullptr);
+    explicit TFSoftOptions(TApp_State& app, QWidget* parent = nullptr);
 
     void Set_Lang() override;
 
@@ -53,7 +52,6 @@ private:
     QWidget* Make_Settings_Tab();
 
     TApp_State& App;
-    std::function<void()> Change_Language;
 
     QLabel* L_SW_Code = nullptr;
     QLabel* L_SW_Desc = nullptr;

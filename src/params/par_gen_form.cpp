@@ -336,6 +336,7 @@ void TFParGen::Form_Create()
     Order_TAB_Panels();
     Move_GroupBoxs();
     Set_Lang();
+    Follow_Language(App.Lang_Windows, TLang_Order::Par_Gen);
 
     if (QScreen* screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());

@@ -33,3 +33,20 @@ void TApp_State::Load_Texts()
 {
     Lang.Load_Texts(Language_Dir, Settings.Language);
 }
+
+void TApp_State::Start_Up()
+{
+    Create_App_Folders();
+    Active_Config_Name.clear();
+    Read_Back = true;
+    Settings = Read_Settings(Settings_Path());
+    Active_Config_Name = Settings.Project_Name;
+    Load_Texts();
+    const QString remembered = Projects_Dir + u'/' + Active_Config_Name;
+    if (!Active_Config_Name.isEmpty() && QDir(remembered).exists())
+        Project_Dir = remembered;
+    else
+        Project_Dir.clear();
+    Set_Files();
+    Row_Clipboard = {};
+}

@@ -3,6 +3,7 @@
 #include "session/row_clipboard.h"
 #include "session/app_settings.h"
 #include "lang/lang_strings.h"
+#include "lang/language_change.h"
 
 #include <QString>
 
@@ -32,6 +33,7 @@ struct TApp_State {
 
     TApp_Settings Settings;
     TLang_Strings Lang;
+    TLang_Windows Lang_Windows; // the windows that follow a language change
     TRow_Clipboard Row_Clipboard;
 
     // Remembered by the update dialog until the program ends; never saved.
@@ -54,4 +56,8 @@ struct TApp_State {
     void Set_Files();
     // Loads the texts for Settings.Language (which may fall back to "English").
     void Load_Texts();
+    // The start-up sequence on App_Dir, before any window is made: the folders, the
+    // settings with their defaults, the texts of the remembered language and the
+    // remembered configuration when its folder still exists.
+    void Start_Up();
 };

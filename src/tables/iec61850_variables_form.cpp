@@ -72,6 +72,7 @@ TFIEC61850_Variables::TFIEC61850_Variables(TApp_State& app, QWidget* parent)
     connect(W.Btn_PasteRow, &QPushButton::clicked, this, &TFIEC61850_Variables::Btn_PasteRowClick);
 
     Set_Lang();
+    Follow_Language(App.Lang_Windows, TLang_Order::IEC61850_Variables);
 }
 
 void TFIEC61850_Variables::Set_Lang()

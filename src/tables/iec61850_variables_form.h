@@ -1,6 +1,6 @@
 #pragma once
 
-#include "lang/lang_window.h"
+#include "lang/language_change.h"
 #include "tables/table_file.h"
 #include "widgets/table_form_ui.h"
 

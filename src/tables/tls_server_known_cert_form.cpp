@@ -58,6 +58,7 @@ TFTLS_Server_Known_Cert::TFTLS_Server_Known_Cert(TApp_State& app, QWidget* paren
                                             App.Lang[Text_Pem_Filter]);
     };
     Set_Lang();
+    Follow_Language(App.Lang_Windows, TLang_Order::TLS_Known_Cert);
 }
 
 void TFTLS_Server_Known_Cert::Init_Table()

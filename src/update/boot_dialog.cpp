@@ -162,6 +162,7 @@ TFBoot::TFBoot(TApp_State& app, QWidget* parent, TEcho_Client* echo_client, TChe
     setTabOrder(Btn_Cancel, Btn_Update);
 
     Set_Lang();
+    Follow_Language(App.Lang_Windows, TLang_Order::Boot);
 }
 
 TFBoot::~TFBoot() = default;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "lang/lang_window.h"
+#include "lang/language_change.h"
 
 #include <QDialog>
 #include <memory>

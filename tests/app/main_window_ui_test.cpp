@@ -26,6 +26,7 @@ protected:
     }
     std::unique_ptr<TFTessaraFirmWare> Start()
     {
+        App.Start_Up();
         return std::make_unique<TFTessaraFirmWare>(App);
     }
     QString Label(TFTessaraFirmWare& w, const char* name)

@@ -24,6 +24,7 @@ protected:
     {
         App.Set_App_Dir(Program.path());
         App.Messages = &Messages;
+        App.Start_Up();
         Window = std::make_unique<TTest_Main_Window>(App);
         App.Active_Config_Name = QStringLiteral("Plant");
         App.Project_Dir = App.Projects_Dir + QStringLiteral("/Plant");

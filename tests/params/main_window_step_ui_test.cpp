@@ -21,6 +21,7 @@ TEST(Main_Window_Step_2, opens_the_parameters_form_of_the_open_configuration)
     TApp_State app;
     app.Set_App_Dir(dir.path());
     app.Messages = &messages;
+    app.Start_Up();
     TFTessaraFirmWare main_window(app);
     auto* step = main_window.findChild<QPushButton*>(QStringLiteral("Btn_Prm_Gen"));
     ASSERT_NE(step, nullptr);

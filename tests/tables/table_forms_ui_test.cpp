@@ -518,6 +518,7 @@ TEST_F(Table_Forms, Main_Window_Creates_Both_Tables_And_Relabels_Them)
 {
     QTemporaryDir app_dir;
     App.Set_App_Dir(app_dir.path());
+    App.Start_Up();
     TFTessaraFirmWare main_window(App);
     main_window.Create_Windows();
     auto* variables = main_window.findChild<TFIEC61850_Variables*>();

@@ -108,6 +108,7 @@ TEST_F(Hand_Over, Missing_Updater_Leaves_The_Parameter_File_Without_A_Message)
 // closed; at the end the main window closes (and saves the settings).
 void Run_Program(TApp_State& app, const std::vector<std::function<void(QDialog*)>>& acts)
 {
+    app.Start_Up();
     TFTessaraFirmWare window(app);
     window.show();
     window.Create_Windows();

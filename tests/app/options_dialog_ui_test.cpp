@@ -109,7 +109,7 @@ TEST_F(Options_Dialog, Seven_Languages_Give_Two_Pages)
     QFile::copy(QStringLiteral(TESSARA_SOURCE_DIR "/resources/LANGUAGE/DefaultFlag.bmp"),
                 App.Language_Dir + QStringLiteral("/DefaultFlag.bmp"));
     Write_File_Bytes(App.Language_Dir + QStringLiteral("/F.bmp"), "not a picture");
-    TFSoftOptions dialog(App, [] {});
+    TFSoftOptions dialog(App);
     dialog.show();
     auto* prev = Child<QPushButton>(&dialog, QStringLiteral("Btn_Prev"));
     auto* next = Child<QPushButton>(&dialog, QStringLiteral("Btn_Next"));
@@ -141,7 +141,7 @@ TEST_F(Options_Dialog, Seven_Languages_Give_Two_Pages)
 
 TEST_F(Options_Dialog, Six_Languages_Or_None_Hide_Both_Page_Buttons)
 {
-    TFSoftOptions dialog(App, [] {});
+    TFSoftOptions dialog(App);
     dialog.show();
     EXPECT_TRUE(Shown_Slots(&dialog).isEmpty());
     EXPECT_TRUE(Child<QPushButton>(&dialog, QStringLiteral("Btn_Next"))->isHidden());
@@ -159,7 +159,7 @@ TEST_F(Options_Dialog, Internet_Off_Disables_The_Update_Box_And_Ok_Keeps_Its_Mar
 {
     App.Settings.Internet_Enabled = true;
     App.Settings.Update_Check_Enabled = true;
-    TFSoftOptions dialog(App, [] {});
+    TFSoftOptions dialog(App);
     dialog.show();
     auto* internet = Child<QCheckBox>(&dialog, QStringLiteral("CB_En_Con"));
     auto* update = Child<QCheckBox>(&dialog, QStringLiteral("CB_Update"));
@@ -190,7 +190,7 @@ TEST_F(Options_Dialog, Showing_Again_Reloads_The_Boxes_And_Hides_The_Check_Answe
     App.Settings.Internet_Enabled = true;
     App.Settings.Update_Check_Enabled = true;
     App.Settings.Auto_Size_On_Double_Click = true;
-    TFSoftOptions dialog(App, [] {});
+    TFSoftOptions dialog(App);
     dialog.show();
     auto* tabs = Child<QTabWidget>(&dialog, QStringLiteral("PC_Options"));
     EXPECT_EQ(tabs->currentWidget()->objectName(), QStringLiteral("TS_Language"));
@@ -213,7 +213,13 @@ TEST_F(Options_Dialog, Language_Switch_Loads_With_The_Setting_Restored_And_Asks_
 {
     Add_Language(QStringLiteral("Pirate"),
                  "\xEF\xBB\xBFSTR300 = Ship's Options\nSTR304 = \xC2\xB6Ye speak : \xC2\xB6\n");
-    TFSoftOptions dialog(App, [this] { ++Language_Changes; });
+    // A window that follows language changes, counting them.
+    struct TCounting_Window : TLang_Window {
+        TCounting_Window(TApp_State& app, int& count) : Count(count) { Follow_Language(app.Lang_Windows, TLang_Order::Others); }
+        void Set_Lang() override { ++Count; }
+        int& Count;
+    } counting(App, Language_Changes);
+    TFSoftOptions dialog(App);
     dialog.show();
     Messages.Answers = {true};
     QTest::mouseClick(Child<QLabel>(&dialog, QStringLiteral("I_L1")), Qt::LeftButton);
@@ -248,6 +254,7 @@ TEST_F(Options_Dialog, Main_Window_Cancel_Keeps_The_New_Language_On_Screen_And_T
                 App.Language_Dir + QStringLiteral("/Deutsch.lng"));
     Write_File_Bytes(App.Settings_Path(), "<Conf_Settings><lastlang><language>English</language></lastlang>"
                                           "</Conf_Settings>");
+    App.Start_Up();
     TFTessaraFirmWare window(App);
     const QString english_new = window.findChild<QPushButton*>(QStringLiteral("Btn_New"))->text();
     Messages.Answers = {true};
@@ -274,6 +281,7 @@ TEST_F(Options_Dialog, Main_Window_Cancel_Keeps_The_New_Language_On_Screen_And_T
 
 TEST_F(Options_Dialog, Main_Window_Ok_Saves_At_Once_And_Runs_The_Timer_Only_With_Both_Flags)
 {
+    App.Start_Up();
     TFTessaraFirmWare window(App);
     EXPECT_FALSE(window.Timer_Update->isActive());
     const auto run_options = [&](std::function<void(QWidget*)> act) {

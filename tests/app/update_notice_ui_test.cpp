@@ -4,7 +4,7 @@
 #include "common/http_client.h"
 #include "app/soft_options_dialog.h"
 
-#include "options/test_http_server.h"
+#include "session/test_http_server.h"
 #include "support/test_support.h"
 
 #include <QCoreApplication>
@@ -82,6 +82,7 @@ TEST_F(Update_Notice, Timer_Check_Shows_The_Notice_Without_Waiting_And_A_Later_F
 {
     Write_File_Bytes(App.Settings_Path(), "<Conf_Settings><lastinternet><enable_internet>1</enable_internet>"
                                           "<enable_update>1</enable_update></lastinternet></Conf_Settings>");
+    App.Start_Up();
     TFTessaraFirmWare window(App);
     auto* notice = window.findChild<QLabel*>(QStringLiteral("LL_Update"));
     ASSERT_TRUE(window.Timer_Update->isActive());
@@ -119,6 +120,7 @@ TEST_F(Update_Notice, Options_Turned_Off_During_A_Check_Keep_The_Timer_Off)
 {
     Write_File_Bytes(App.Settings_Path(), "<Conf_Settings><lastinternet><enable_internet>1</enable_internet>"
                                           "<enable_update>1</enable_update></lastinternet></Conf_Settings>");
+    App.Start_Up();
     TFTessaraFirmWare window(App);
     TTest_Http_Server server(Http_Ok("VER. 1.000"));
     Serve(server);
@@ -141,7 +143,7 @@ TEST_F(Update_Notice, Manual_Check_Shows_A_Link_Or_No_Update)
 {
     App.Settings.Internet_Enabled = true;
     App.Settings.Update_Check_Enabled = true;
-    TFSoftOptions dialog(App, [] {});
+    TFSoftOptions dialog(App);
     dialog.show();
     auto* button = dialog.findChild<QPushButton*>(QStringLiteral("Btn_Check_Update"));
     auto* answer = dialog.findChild<QLabel*>(QStringLiteral("LL_Check_Update"));

@@ -1,7 +1,7 @@
 #include "common/http_client.h"
 #include "session/version_check.h"
 
-#include "options/test_http_server.h"
+#include "session/test_http_server.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

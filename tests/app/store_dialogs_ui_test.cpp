@@ -146,6 +146,7 @@ TEST_F(Store_Dialogs, Open_Dialog_Grows_Its_List_With_The_Window)
 
 TEST_F(Store_Dialogs, Main_Window_New_Opens_At_Once_And_Step_2_Works)
 {
+    App.Start_Up();
     TFTessaraFirmWare window(App);
     When_Modal([](QWidget* modal) {
         QTest::keyClicks(modal->findChild<QLineEdit*>(QStringLiteral("E_New_Proj")),
@@ -171,6 +172,7 @@ TEST_F(Store_Dialogs, Main_Window_Open_Takes_The_Choice_Or_Cancel_Changes_Nothin
 {
     Make_Config(QStringLiteral("One"));
     Make_Config(QStringLiteral("Two"));
+    App.Start_Up();
     TFTessaraFirmWare window(App);
     auto* open = window.findChild<QPushButton*>(QStringLiteral("Btn_Open"));
     When_Modal([](QWidget* modal) {
@@ -198,6 +200,7 @@ TEST_F(Store_Dialogs, Main_Window_Open_With_An_Empty_List_Leaves_None_Open)
     App.Settings.Project_Name = QStringLiteral("Old");
     Write_File_Bytes(App.Settings_Path(), "<Conf_Settings><lastproj><projectname>Old</projectname></lastproj>"
                                           "</Conf_Settings>");
+    App.Start_Up();
     TFTessaraFirmWare window(App);
     ASSERT_TRUE(App.Is_Config_Open());
     ASSERT_TRUE(QDir(App.Projects_Dir + QStringLiteral("/Old")).removeRecursively());
