@@ -17,6 +17,7 @@
 #include "compiler/bank_compiler.h"
 #include "compiler/bank_files.h"
 #include "common/value_helpers.h"
+#include "lang/text_ids.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -234,7 +235,8 @@ void TFTessaraFirmWare::Timer_UpdateTimer()
         App.Http_Client, QString::fromLatin1(Build_Identity::Web_Site), this, [this](bool newer) {
             Update_Check_Pending = false;
             if (newer) {
-                LL_Update->setText(Notice_Link(QString::fromLatin1(Build_Identity::Web_Site), App.Lang[19]));
+                LL_Update->setText(Notice_Link(QString::fromLatin1(Build_Identity::Web_Site),
+                                               App.Lang[Txt::Main_New_Version]));
                 LL_Update->show();
             } else {
                 LL_Update->hide();
@@ -250,40 +252,41 @@ void TFTessaraFirmWare::Update_Header()
 {
     const TLang_Strings& t = App.Lang;
     if (App.Is_Config_Open()) {
-        L_Name_Conf->setText(t[11]);
+        L_Name_Conf->setText(t[Txt::Main_Opened_Config]);
         L_Name_Conf_L2->setText(App.Active_Config_Name);
     } else {
-        L_Name_Conf->setText(t[9]);
-        L_Name_Conf_L2->setText(t[10]);
+        L_Name_Conf->setText(t[Txt::Main_No_Config]);
+        L_Name_Conf_L2->setText(t[Txt::Main_No_Config_Advice]);
     }
 }
 
 void TFTessaraFirmWare::Set_Lang()
 {
     const TLang_Strings& t = App.Lang;
-    Window_Style::Set_Step_Label_Text(L_Begin, t[0]);
-    Window_Style::Set_Step_Label_Text(L_Step_1, t[1]);
-    Window_Style::Set_Step_Label_Text(L_Step_2, t[2]);
-    Window_Style::Set_Step_Label_Text(L_Step_3, t[3]);
-    Window_Style::Set_Step_Label_Text(L_Step_4, t[4]);
-    Window_Style::Set_Step_Label_Text(L_Step_5, t[5]);
-    Btn_Info->setToolTip(t[12]);
-    Btn_Opz->setToolTip(t[13]);
-    Btn_Close->setToolTip(t[14]);
-    Btn_New->setText(t[15]);
-    Btn_New->setToolTip(t[22]);
-    Btn_Open->setText(t[16]);
-    Btn_Open->setToolTip(t[23]);
-    Btn_Prm_Gen->setText(t[20]);
-    Btn_Prm_Gen->setToolTip(t[24]);
-    Btn_IEC61850_Access->setText(t[21]);
-    Btn_IEC61850_Access->setToolTip(t[25]);
-    Btn_TLS_List_Certificates->setText(t[27]);
-    Btn_TLS_List_Certificates->setToolTip(t[28]);
-    Btn_CreateBin->setText(t[17]);
-    Btn_CreateBin->setToolTip(t[26]);
+    Window_Style::Set_Step_Label_Text(L_Begin, t[Txt::Main_Begin]);
+    Window_Style::Set_Step_Label_Text(L_Step_1, t[Txt::Main_Step_1]);
+    Window_Style::Set_Step_Label_Text(L_Step_2, t[Txt::Main_Step_2]);
+    Window_Style::Set_Step_Label_Text(L_Step_3, t[Txt::Main_Step_3]);
+    Window_Style::Set_Step_Label_Text(L_Step_4, t[Txt::Main_Step_4]);
+    Window_Style::Set_Step_Label_Text(L_Step_5, t[Txt::Main_Step_5]);
+    Btn_Info->setToolTip(t[Txt::Main_Info_Hint]);
+    Btn_Opz->setToolTip(t[Txt::Main_Options_Hint]);
+    Btn_Close->setToolTip(t[Txt::Main_Close_Hint]);
+    Btn_New->setText(t[Txt::Main_New]);
+    Btn_New->setToolTip(t[Txt::Main_New_Hint]);
+    Btn_Open->setText(t[Txt::Main_Open]);
+    Btn_Open->setToolTip(t[Txt::Main_Open_Hint]);
+    Btn_Prm_Gen->setText(t[Txt::Main_Set_Communication]);
+    Btn_Prm_Gen->setToolTip(t[Txt::Main_Set_Communication_Hint]);
+    Btn_IEC61850_Access->setText(t[Txt::Main_IEC61850_Access]);
+    Btn_IEC61850_Access->setToolTip(t[Txt::Main_IEC61850_Access_Hint]);
+    Btn_TLS_List_Certificates->setText(t[Txt::Main_TLS_Certificates]);
+    Btn_TLS_List_Certificates->setToolTip(t[Txt::Main_TLS_Certificates_Hint]);
+    Btn_CreateBin->setText(t[Txt::Main_Update_Device]);
+    Btn_CreateBin->setToolTip(t[Txt::Main_Update_Device_Hint]);
     if (!LL_Update->isHidden())
-        LL_Update->setText(Notice_Link(QString::fromLatin1(Build_Identity::Web_Site), t[19]));
+        LL_Update->setText(
+            Notice_Link(QString::fromLatin1(Build_Identity::Web_Site), t[Txt::Main_New_Version]));
     Update_Header();
 }
 
@@ -340,7 +343,7 @@ void TFTessaraFirmWare::Update_Device()
     // A folder removed while it was open would compile as an empty configuration.
     if (!App.Is_Config_Open() || !QFileInfo(App.Project_Dir).isDir()) {
         if (App.Messages)
-            App.Messages->Error(App.Lang[18]);
+            App.Messages->Error(App.Lang[Txt::Msg_Project_Not_Valid]);
         return;
     }
     const TConfig_Paths paths{App.Files.Par_Gen, App.Files.IEC61850_Variables, App.Files.TLS_Known_Cert};
@@ -391,7 +394,7 @@ void TFTessaraFirmWare::Btn_Click(QPushButton* sender)
     }
     if (!App.Is_Config_Open()) {
         if (App.Messages)
-            App.Messages->Error(App.Lang[18]);
+            App.Messages->Error(App.Lang[Txt::Msg_Project_Not_Valid]);
         return;
     }
     if (sender == Btn_Prm_Gen) {

@@ -5,6 +5,7 @@
 #include "common/messages.h"
 #include "session/config_store.h"
 #include "widgets/window_style_ui.h"
+#include "lang/text_ids.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -59,14 +60,14 @@ TFNew_Project::TFNew_Project(TApp_State& app, QWidget* parent)
 void TFNew_Project::Set_Lang()
 {
     const TLang_Strings& t = App.Lang;
-    setWindowTitle(t[100]);
-    L_SW_Desc->setText(t[101]);
-    Label1->setText(t[102]);
-    Btn_OK->setText(t[103]);
-    Btn_Cancel->setText(t[104]);
-    E_New_Proj->setToolTip(t[108]);
-    Btn_OK->setToolTip(t[109]);
-    Btn_Cancel->setToolTip(t[110]);
+    setWindowTitle(t[Txt::New_Title]);
+    L_SW_Desc->setText(t[Txt::New_Description]);
+    Label1->setText(t[Txt::New_Name_Label]);
+    Btn_OK->setText(t[Txt::New_OK]);
+    Btn_Cancel->setText(t[Txt::New_Cancel]);
+    E_New_Proj->setToolTip(t[Txt::New_Name_Hint]);
+    Btn_OK->setToolTip(t[Txt::New_OK_Hint]);
+    Btn_Cancel->setToolTip(t[Txt::New_Cancel_Hint]);
 }
 
 void TFNew_Project::showEvent(QShowEvent* event)
@@ -79,19 +80,19 @@ void TFNew_Project::showEvent(QShowEvent* event)
 void TFNew_Project::Btn_OKClick()
 {
     const QString name = E_New_Proj->text();
-    const auto refuse = [this](int text) {
+    const auto refuse = [this](Txt::Id text) {
         if (App.Messages)
             App.Messages->Error(App.Lang[text]);
     };
     switch (Create_Configuration(App.Projects_Dir, name)) {
     case TCreate_Config_Result::Empty_Name:
-        refuse(107);
+        refuse(Txt::New_Name_Empty);
         return;
     case TCreate_Config_Result::Already_Exists:
-        refuse(106);
+        refuse(Txt::New_Name_Exists);
         return;
     case TCreate_Config_Result::Not_Valid:
-        refuse(105);
+        refuse(Txt::New_Name_Not_Valid);
         return;
     case TCreate_Config_Result::Created:
         break;

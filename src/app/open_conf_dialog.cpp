@@ -4,6 +4,7 @@
 #include "common/build_identity.h"
 #include "session/config_store.h"
 #include "widgets/window_style_ui.h"
+#include "lang/text_ids.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -69,14 +70,14 @@ TFOpenConf::TFOpenConf(TApp_State& app, QWidget* parent)
 void TFOpenConf::Set_Lang()
 {
     const TLang_Strings& t = App.Lang;
-    setWindowTitle(t[200]);
-    L_SW_Desc->setText(t[201]);
-    Label1->setText(t[202]);
-    Btn_OK->setText(t[203]);
-    Btn_Cancel->setText(t[204]);
-    ListBox1->setToolTip(t[205]);
-    Btn_OK->setToolTip(t[206]);
-    Btn_Cancel->setToolTip(t[207]);
+    setWindowTitle(t[Txt::Open_Title]);
+    L_SW_Desc->setText(t[Txt::Open_Description]);
+    Label1->setText(t[Txt::Open_List_Label]);
+    Btn_OK->setText(t[Txt::Open_OK]);
+    Btn_Cancel->setText(t[Txt::Open_Cancel]);
+    ListBox1->setToolTip(t[Txt::Open_List_Hint]);
+    Btn_OK->setToolTip(t[Txt::Open_OK_Hint]);
+    Btn_Cancel->setToolTip(t[Txt::Open_Cancel_Hint]);
 }
 
 void TFOpenConf::Load_Existing_Configuration()

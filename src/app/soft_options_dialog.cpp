@@ -7,6 +7,7 @@
 #include "session/version_check.h"
 #include "common/url_opener.h"
 #include "widgets/window_style_ui.h"
+#include "lang/text_ids.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -159,20 +160,20 @@ QWidget* TFSoftOptions::Make_Settings_Tab()
 void TFSoftOptions::Set_Lang()
 {
     const TLang_Strings& t = App.Lang;
-    setWindowTitle(t[300]);
-    L_SW_Desc->setText(t[301]);
-    PC_Options->setTabText(PC_Options->indexOf(TS_Language), t[302]);
-    PC_Options->setTabText(PC_Options->indexOf(TS_Con_Options), t[303]);
-    PC_Options->setTabText(PC_Options->indexOf(TS_Soft_Settings), t[319]);
-    Btn_Prev->setText(t[307]);
-    Btn_Next->setText(t[308]);
-    CB_En_Con->setText(t[309]);
-    CB_Update->setText(t[310]);
-    Btn_Check_Update->setText(t[311]);
-    CB_Soft_Set_Jump_Table->setText(t[320]);
-    CB_DoubleClick_Auto_Size->setText(t[321]);
-    Btn_OK->setText(t[312]);
-    Btn_Cancel->setText(t[313]);
+    setWindowTitle(t[Txt::Options_Title]);
+    L_SW_Desc->setText(t[Txt::Options_Description]);
+    PC_Options->setTabText(PC_Options->indexOf(TS_Language), t[Txt::Options_Language_Tab]);
+    PC_Options->setTabText(PC_Options->indexOf(TS_Con_Options), t[Txt::Options_Connection_Tab]);
+    PC_Options->setTabText(PC_Options->indexOf(TS_Soft_Settings), t[Txt::Options_Settings_Tab]);
+    Btn_Prev->setText(t[Txt::Options_Previous]);
+    Btn_Next->setText(t[Txt::Options_Next]);
+    CB_En_Con->setText(t[Txt::Options_Enable_Internet]);
+    CB_Update->setText(t[Txt::Options_Check_At_Start]);
+    Btn_Check_Update->setText(t[Txt::Options_Check_Update]);
+    CB_Soft_Set_Jump_Table->setText(t[Txt::Options_Enter_Jumps]);
+    CB_DoubleClick_Auto_Size->setText(t[Txt::Options_Double_Click_Auto_Size]);
+    Btn_OK->setText(t[Txt::Options_OK]);
+    Btn_Cancel->setText(t[Txt::Options_Cancel]);
     Show_Page_Labels();
     if (!LL_Check_Update->isHidden())
         Show_Check_Answer();
@@ -207,8 +208,8 @@ void TFSoftOptions::Create_Lang_List()
 void TFSoftOptions::Show_Page_Labels()
 {
     const TLang_Strings& t = App.Lang;
-    L_Sel_Lang->setText(t[304] + Language_In_Use);
-    L_Page_Lang->setText(t[305] + QString::number(Show_Page) + t[306]
+    L_Sel_Lang->setText(t[Txt::Options_Selected_Language] + Language_In_Use);
+    L_Page_Lang->setText(t[Txt::Options_Page] + QString::number(Show_Page) + t[Txt::Options_Page_Of]
                          + QString::number(Lang_Page_Count(int(SL_Languages.size()))));
 }
 
@@ -259,7 +260,10 @@ void TFSoftOptions::LangClick(int k)
         return;
     const QString name = Lang_Name_Of(SL_Languages[entry]);
     const TLang_Strings& t = App.Lang;
-    if (!App.Messages || !App.Messages->Question(t[316] + Language_In_Use + t[317] + name + t[318]))
+    if (!App.Messages
+        || !App.Messages->Question(t[Txt::Options_Change_Language_From] + Language_In_Use
+                                   + t[Txt::Options_Change_Language_To] + name
+                                   + t[Txt::Options_Change_Language_End]))
         return;
     Language_In_Use = name;
     // The setting names the new language only while it loads: a fallback to English
@@ -321,9 +325,9 @@ void TFSoftOptions::Show_Check_Answer()
 {
     if (Check_Found_Newer) {
         LL_Check_Update->setTextFormat(Qt::RichText);
-        LL_Check_Update->setText(Notice_Link(Web_Site(), App.Lang[314]));
+        LL_Check_Update->setText(Notice_Link(Web_Site(), App.Lang[Txt::Options_New_Version]));
     } else {
         LL_Check_Update->setTextFormat(Qt::PlainText);
-        LL_Check_Update->setText(App.Lang[315]);
+        LL_Check_Update->setText(App.Lang[Txt::Options_No_Update]);
     }
 }

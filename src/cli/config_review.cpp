@@ -5,13 +5,11 @@
 #include "params/par_gen_check.h"
 #include "tables/iec61850_variables_file.h"
 #include "tables/tls_known_cert_file.h"
+#include "lang/text_ids.h"
 
 #include <QFileInfo>
 
 namespace {
-
-constexpr int Text_Too_Many_Variables = 946;
-constexpr int Text_Too_Many_Certificates = 822;
 
 QStringList Loss_Sentences(const TTable_Save_Loss& loss, const char* key_column, const QString& too_many,
                            int table_rows)
@@ -55,7 +53,7 @@ TFile_Review Review_Variables(const QString& path, const TLang_Strings& lang)
     const QVector<TIEC61850_Variable_Row> rows = IEC61850_Form_Rows(read);
     review.Refusal = Controllo_Dati(rows, lang);
     review.Losses =
-        Loss_Sentences(IEC61850_Save_Loss(read), "Name", lang[Text_Too_Many_Variables], IEC61850_Table_Rows);
+        Loss_Sentences(IEC61850_Save_Loss(read), "Name", lang[Txt::Vars_Too_Many_Rows], IEC61850_Table_Rows);
     review.Save = [path, rows] { return Save_IEC61850_Variables(path, rows); };
     return review;
 }
@@ -71,7 +69,7 @@ TFile_Review Review_Known_Certificates(const QString& path, const TLang_Strings&
     // The certificates form has no content check: any text is a certificate.
     const QVector<TTLS_Known_Cert_Row> rows = TLS_Known_Cert_Form_Rows(read);
     review.Losses = Loss_Sentences(TLS_Known_Cert_Save_Loss(read), "Certificate",
-                                   lang[Text_Too_Many_Certificates], TLS_Known_Cert_Table_Rows);
+                                   lang[Txt::Certs_Too_Many_Rows], TLS_Known_Cert_Table_Rows);
     review.Save = [path, rows] { return Save_TLS_Known_Cert(path, rows); };
     return review;
 }

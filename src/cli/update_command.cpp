@@ -10,6 +10,7 @@
 #include "update/ping_check.h"
 #include "update/update_run.h"
 #include "update/updater_params.h"
+#include "lang/text_ids.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -26,9 +27,9 @@ struct TOption_Name {
 };
 
 const TOption_Name Option_Names[] = {
-    {"firmware+configuration", Firmware_And_Configuration, 1015},
-    {"firmware", Firmware_Only, 1016},
-    {"configuration", Configuration_Only, 1017},
+    {"firmware+configuration", Firmware_And_Configuration, Txt::Boot_Firmware_And_Configuration},
+    {"firmware", Firmware_Only, Txt::Boot_Firmware},
+    {"configuration", Configuration_Only, Txt::Boot_Configuration},
 };
 
 // Keeps the last message the update run would have shown in a box.

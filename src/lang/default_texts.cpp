@@ -1,5 +1,6 @@
 // Built-in English interface texts, by fixed index. Every index not listed here
-// holds the one-blank filler. Language files overlay these texts.
+// holds the one-blank filler. Language files overlay these texts. The numbers stay
+// here as the language files write them; the code uses their names (lang/text_ids.h).
 #include "lang/default_texts.h"
 
 const TDefault_Text Default_Texts[] = {

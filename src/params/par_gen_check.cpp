@@ -1,6 +1,7 @@
 #include "params/par_gen_check.h"
 
 #include "common/int_reader.h"
+#include "lang/text_ids.h"
 
 #include <array>
 
@@ -12,7 +13,7 @@ struct TCheck {
     bool TPar_Gen::*Condition; // nullptr: always checked
     QString TPar_Gen::*Value;
     TRange Range;
-    int Message;
+    Txt::Id Message;
 };
 
 using P = TPar_Gen;
@@ -20,42 +21,42 @@ using R = TRange;
 
 // In the order the messages are reported: the first failing check wins.
 constexpr std::array<TCheck, 36> Checks = {{
-    {&P::Eth_Conn_Enable_DNS, &P::Eth_Conn_Primary_DNS1, R::Byte, 1951},
-    {&P::Eth_Conn_Enable_DNS, &P::Eth_Conn_Primary_DNS2, R::Byte, 1952},
-    {&P::Eth_Conn_Enable_DNS, &P::Eth_Conn_Primary_DNS3, R::Byte, 1953},
-    {&P::Eth_Conn_Enable_DNS, &P::Eth_Conn_Primary_DNS4, R::Byte, 1954},
-    {&P::Eth_Conn_Enable_DNS, &P::Eth_Conn_Secondary_DNS1, R::Byte, 1955},
-    {&P::Eth_Conn_Enable_DNS, &P::Eth_Conn_Secondary_DNS2, R::Byte, 1956},
-    {&P::Eth_Conn_Enable_DNS, &P::Eth_Conn_Secondary_DNS3, R::Byte, 1957},
-    {&P::Eth_Conn_Enable_DNS, &P::Eth_Conn_Secondary_DNS4, R::Byte, 1958},
-    {nullptr, &P::IEC61850_Server_IP1, R::Byte, 607},
-    {nullptr, &P::IEC61850_Server_IP2, R::Byte, 608},
-    {nullptr, &P::IEC61850_Server_IP3, R::Byte, 609},
-    {nullptr, &P::IEC61850_Server_IP4, R::Byte, 610},
-    {nullptr, &P::IEC61850_Server_SM1, R::Byte, 611},
-    {nullptr, &P::IEC61850_Server_SM2, R::Byte, 612},
-    {nullptr, &P::IEC61850_Server_SM3, R::Byte, 613},
-    {nullptr, &P::IEC61850_Server_SM4, R::Byte, 614},
-    {&P::IEC61850_Server_EN_GAT, &P::IEC61850_Server_GAT1, R::Byte, 615},
-    {&P::IEC61850_Server_EN_GAT, &P::IEC61850_Server_GAT2, R::Byte, 616},
-    {&P::IEC61850_Server_EN_GAT, &P::IEC61850_Server_GAT3, R::Byte, 617},
-    {&P::IEC61850_Server_EN_GAT, &P::IEC61850_Server_GAT4, R::Byte, 618},
-    {nullptr, &P::IEC61850_Server_Port, R::Port, 437},
-    {nullptr, &P::Ethernet_IP1, R::Byte, 469},
-    {nullptr, &P::Ethernet_IP2, R::Byte, 470},
-    {nullptr, &P::Ethernet_IP3, R::Byte, 471},
-    {nullptr, &P::Ethernet_IP4, R::Byte, 472},
-    {nullptr, &P::Ethernet_SM1, R::Byte, 473},
-    {nullptr, &P::Ethernet_SM2, R::Byte, 474},
-    {nullptr, &P::Ethernet_SM3, R::Byte, 475},
-    {nullptr, &P::Ethernet_SM4, R::Byte, 476},
-    {&P::Ethernet_EN_GAT, &P::Ethernet_GAT1, R::Byte, 477},
-    {&P::Ethernet_EN_GAT, &P::Ethernet_GAT2, R::Byte, 478},
-    {&P::Ethernet_EN_GAT, &P::Ethernet_GAT3, R::Byte, 479},
-    {&P::Ethernet_EN_GAT, &P::Ethernet_GAT4, R::Byte, 480},
-    {nullptr, &P::Ethernet_TCP_Port, R::Port, 485},
-    {nullptr, &P::Ethernet_UDP_Port, R::Port, 486},
-    {nullptr, &P::NTP_Poll_Time, R::Poll_Time, 1921},
+    {&P::Eth_Conn_Enable_DNS, &P::Eth_Conn_Primary_DNS1, R::Byte, Txt::ParGen_Primary_DNS1_Error},
+    {&P::Eth_Conn_Enable_DNS, &P::Eth_Conn_Primary_DNS2, R::Byte, Txt::ParGen_Primary_DNS2_Error},
+    {&P::Eth_Conn_Enable_DNS, &P::Eth_Conn_Primary_DNS3, R::Byte, Txt::ParGen_Primary_DNS3_Error},
+    {&P::Eth_Conn_Enable_DNS, &P::Eth_Conn_Primary_DNS4, R::Byte, Txt::ParGen_Primary_DNS4_Error},
+    {&P::Eth_Conn_Enable_DNS, &P::Eth_Conn_Secondary_DNS1, R::Byte, Txt::ParGen_Secondary_DNS1_Error},
+    {&P::Eth_Conn_Enable_DNS, &P::Eth_Conn_Secondary_DNS2, R::Byte, Txt::ParGen_Secondary_DNS2_Error},
+    {&P::Eth_Conn_Enable_DNS, &P::Eth_Conn_Secondary_DNS3, R::Byte, Txt::ParGen_Secondary_DNS3_Error},
+    {&P::Eth_Conn_Enable_DNS, &P::Eth_Conn_Secondary_DNS4, R::Byte, Txt::ParGen_Secondary_DNS4_Error},
+    {nullptr, &P::IEC61850_Server_IP1, R::Byte, Txt::ParGen_Server_IP1_Error},
+    {nullptr, &P::IEC61850_Server_IP2, R::Byte, Txt::ParGen_Server_IP2_Error},
+    {nullptr, &P::IEC61850_Server_IP3, R::Byte, Txt::ParGen_Server_IP3_Error},
+    {nullptr, &P::IEC61850_Server_IP4, R::Byte, Txt::ParGen_Server_IP4_Error},
+    {nullptr, &P::IEC61850_Server_SM1, R::Byte, Txt::ParGen_Server_SM1_Error},
+    {nullptr, &P::IEC61850_Server_SM2, R::Byte, Txt::ParGen_Server_SM2_Error},
+    {nullptr, &P::IEC61850_Server_SM3, R::Byte, Txt::ParGen_Server_SM3_Error},
+    {nullptr, &P::IEC61850_Server_SM4, R::Byte, Txt::ParGen_Server_SM4_Error},
+    {&P::IEC61850_Server_EN_GAT, &P::IEC61850_Server_GAT1, R::Byte, Txt::ParGen_Server_GAT1_Error},
+    {&P::IEC61850_Server_EN_GAT, &P::IEC61850_Server_GAT2, R::Byte, Txt::ParGen_Server_GAT2_Error},
+    {&P::IEC61850_Server_EN_GAT, &P::IEC61850_Server_GAT3, R::Byte, Txt::ParGen_Server_GAT3_Error},
+    {&P::IEC61850_Server_EN_GAT, &P::IEC61850_Server_GAT4, R::Byte, Txt::ParGen_Server_GAT4_Error},
+    {nullptr, &P::IEC61850_Server_Port, R::Port, Txt::ParGen_Server_Port_Error},
+    {nullptr, &P::Ethernet_IP1, R::Byte, Txt::ParGen_Ethernet_IP1_Error},
+    {nullptr, &P::Ethernet_IP2, R::Byte, Txt::ParGen_Ethernet_IP2_Error},
+    {nullptr, &P::Ethernet_IP3, R::Byte, Txt::ParGen_Ethernet_IP3_Error},
+    {nullptr, &P::Ethernet_IP4, R::Byte, Txt::ParGen_Ethernet_IP4_Error},
+    {nullptr, &P::Ethernet_SM1, R::Byte, Txt::ParGen_Ethernet_SM1_Error},
+    {nullptr, &P::Ethernet_SM2, R::Byte, Txt::ParGen_Ethernet_SM2_Error},
+    {nullptr, &P::Ethernet_SM3, R::Byte, Txt::ParGen_Ethernet_SM3_Error},
+    {nullptr, &P::Ethernet_SM4, R::Byte, Txt::ParGen_Ethernet_SM4_Error},
+    {&P::Ethernet_EN_GAT, &P::Ethernet_GAT1, R::Byte, Txt::ParGen_Ethernet_GAT1_Error},
+    {&P::Ethernet_EN_GAT, &P::Ethernet_GAT2, R::Byte, Txt::ParGen_Ethernet_GAT2_Error},
+    {&P::Ethernet_EN_GAT, &P::Ethernet_GAT3, R::Byte, Txt::ParGen_Ethernet_GAT3_Error},
+    {&P::Ethernet_EN_GAT, &P::Ethernet_GAT4, R::Byte, Txt::ParGen_Ethernet_GAT4_Error},
+    {nullptr, &P::Ethernet_TCP_Port, R::Port, Txt::ParGen_Ethernet_TCP_Port_Error},
+    {nullptr, &P::Ethernet_UDP_Port, R::Port, Txt::ParGen_Ethernet_UDP_Port_Error},
+    {nullptr, &P::NTP_Poll_Time, R::Poll_Time, Txt::ParGen_NTP_Poll_Time_Error},
 }};
 
 bool In_Range(const QString& text, TRange range)

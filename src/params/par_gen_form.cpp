@@ -6,6 +6,7 @@
 #include "widgets/window_style_ui.h"
 #include "widgets/collapsible_panel_ui.h"
 #include "params/par_gen_check.h"
+#include "lang/text_ids.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -344,7 +345,8 @@ void TFParGen::Form_Create()
 
 void TFParGen::Order_TAB_Panels()
 {
-    const int titles[] = {1932, 406, 411, 442, 1916};
+    const Txt::Id titles[] = {Txt::ParGen_Connection_Panel, Txt::ParGen_Server_Panel, Txt::ParGen_TLS_Panel,
+                              Txt::ParGen_Ethernet_Panel, Txt::ParGen_NTP_Panel};
     int n = 0;
     for (TCollapsible_Panel* panel : CPG->Panels()) {
         panel->show();
@@ -411,68 +413,70 @@ void TFParGen::Move_GroupBoxs()
 void TFParGen::Set_Lang()
 {
     const TLang_Strings& t = App.Lang;
-    setWindowTitle(t[400]);
-    L_SW_Desc->setText(t[401]);
-    Btn_OK->setText(t[402]);
-    Btn_OK->setToolTip(t[404]);
-    Btn_Cancel->setText(t[403]);
-    Btn_Cancel->setToolTip(t[405]);
+    setWindowTitle(t[Txt::ParGen_Title]);
+    L_SW_Desc->setText(t[Txt::ParGen_Description]);
+    Btn_OK->setText(t[Txt::ParGen_OK]);
+    Btn_OK->setToolTip(t[Txt::ParGen_OK_Hint]);
+    Btn_Cancel->setText(t[Txt::ParGen_Cancel]);
+    Btn_Cancel->setToolTip(t[Txt::ParGen_Cancel_Hint]);
 
-    const auto address = [&t](const TAddress_Row& row, int caption, int first_hint) {
+    // The hints of the four bytes follow one another from first_hint. A gateway row has no
+    // caption label: its check box carries the caption.
+    const auto address = [&t](const TAddress_Row& row, Txt::Id caption, Txt::Id first_hint) {
         if (row.Caption)
             row.Caption->setText(t[caption]);
         for (int i = 0; i < 4; ++i)
             row.Bytes[i]->setToolTip(t[first_hint + i]);
     };
 
-    L_EthConn_Device_Name->setText(t[1933]);
-    E_EthConn_Device_Name->setToolTip(t[1934]);
-    CB_EthConn_En_DHCP_Cable->setText(t[1935]);
-    CB_EthConn_En_DHCP_Cable->setToolTip(t[1936]);
-    CB_EthConn_En_DHCP_WiFi->setText(t[1937]);
-    CB_EthConn_En_DHCP_WiFi->setToolTip(t[1938]);
-    CB_EthConn_Enable_DNS->setText(t[1939]);
-    CB_EthConn_Enable_DNS->setToolTip(t[1940]);
-    address(EthConn_Primary_DNS, 1941, 1942);
-    address(EthConn_Secondary_DNS, 1946, 1947);
+    L_EthConn_Device_Name->setText(t[Txt::ParGen_Device_Name]);
+    E_EthConn_Device_Name->setToolTip(t[Txt::ParGen_Device_Name_Hint]);
+    CB_EthConn_En_DHCP_Cable->setText(t[Txt::ParGen_DHCP_Cable]);
+    CB_EthConn_En_DHCP_Cable->setToolTip(t[Txt::ParGen_DHCP_Cable_Hint]);
+    CB_EthConn_En_DHCP_WiFi->setText(t[Txt::ParGen_DHCP_WiFi]);
+    CB_EthConn_En_DHCP_WiFi->setToolTip(t[Txt::ParGen_DHCP_WiFi_Hint]);
+    CB_EthConn_Enable_DNS->setText(t[Txt::ParGen_DNS_Enable]);
+    CB_EthConn_Enable_DNS->setToolTip(t[Txt::ParGen_DNS_Enable_Hint]);
+    address(EthConn_Primary_DNS, Txt::ParGen_Primary_DNS, Txt::ParGen_Primary_DNS1_Hint);
+    address(EthConn_Secondary_DNS, Txt::ParGen_Secondary_DNS, Txt::ParGen_Secondary_DNS1_Hint);
 
-    address(IEC61850_Server_IP, 591, 592);
-    address(IEC61850_Server_SM, 596, 597);
-    IEC61850_Server_GAT.Box->setText(t[601]);
-    IEC61850_Server_GAT.Box->setToolTip(t[602]);
-    address(IEC61850_Server_GAT, 0, 603);
-    L_IEC61850_Server_Port->setText(t[407]);
-    E_IEC61850_Server_Port->setToolTip(t[408]);
-    L_IEC61850_Server_Password->setText(t[409]);
-    E_IEC61850_Server_Password->setToolTip(t[410]);
+    address(IEC61850_Server_IP, Txt::ParGen_Server_IP, Txt::ParGen_Server_IP1_Hint);
+    address(IEC61850_Server_SM, Txt::ParGen_Server_SM, Txt::ParGen_Server_SM1_Hint);
+    IEC61850_Server_GAT.Box->setText(t[Txt::ParGen_Server_GAT]);
+    IEC61850_Server_GAT.Box->setToolTip(t[Txt::ParGen_Server_GAT_Hint]);
+    address(IEC61850_Server_GAT, Txt::ParGen_Server_GAT, Txt::ParGen_Server_GAT1_Hint);
+    L_IEC61850_Server_Port->setText(t[Txt::ParGen_Server_Port]);
+    E_IEC61850_Server_Port->setToolTip(t[Txt::ParGen_Server_Port_Hint]);
+    L_IEC61850_Server_Password->setText(t[Txt::ParGen_Server_Password]);
+    E_IEC61850_Server_Password->setToolTip(t[Txt::ParGen_Server_Password_Hint]);
 
-    CB_TLS_Server_Enable->setText(t[412]);
-    CB_TLS_Server_Enable->setToolTip(t[413]);
-    L_TLS_Server_Key->setText(t[414]);
-    E_TLS_Server_Key->setToolTip(t[415]);
-    L_TLS_Server_Key_Pass->setText(t[416]);
-    E_TLS_Server_Key_Pass->setToolTip(t[417]);
-    L_TLS_Server_Server_Cert->setText(t[418]);
-    E_TLS_Server_Server_Cert->setToolTip(t[419]);
-    L_TLS_Server_Root_Cert->setText(t[420]);
-    E_TLS_Server_Root_Cert->setToolTip(t[421]);
-    CB_TLS_Server_En_Known_Cert->setText(t[422]);
-    CB_TLS_Server_En_Known_Cert->setToolTip(t[423]);
+    CB_TLS_Server_Enable->setText(t[Txt::ParGen_TLS_Enable]);
+    CB_TLS_Server_Enable->setToolTip(t[Txt::ParGen_TLS_Enable_Hint]);
+    L_TLS_Server_Key->setText(t[Txt::ParGen_TLS_Key]);
+    E_TLS_Server_Key->setToolTip(t[Txt::ParGen_TLS_Key_Hint]);
+    L_TLS_Server_Key_Pass->setText(t[Txt::ParGen_TLS_Key_Password]);
+    E_TLS_Server_Key_Pass->setToolTip(t[Txt::ParGen_TLS_Key_Password_Hint]);
+    L_TLS_Server_Server_Cert->setText(t[Txt::ParGen_TLS_Server_Cert]);
+    E_TLS_Server_Server_Cert->setToolTip(t[Txt::ParGen_TLS_Server_Cert_Hint]);
+    L_TLS_Server_Root_Cert->setText(t[Txt::ParGen_TLS_Root_Cert]);
+    E_TLS_Server_Root_Cert->setToolTip(t[Txt::ParGen_TLS_Root_Cert_Hint]);
+    CB_TLS_Server_En_Known_Cert->setText(t[Txt::ParGen_TLS_Known_Cert_Only]);
+    CB_TLS_Server_En_Known_Cert->setToolTip(t[Txt::ParGen_TLS_Known_Cert_Only_Hint]);
 
-    address(Ethernet_IP, 443, 444);
-    address(Ethernet_SM, 448, 449);
-    Ethernet_GAT.Box->setText(t[453]);
-    Ethernet_GAT.Box->setToolTip(t[454]);
-    address(Ethernet_GAT, 0, 455);
-    L_Ethernet_TCP_Port->setText(t[465]);
-    E_Ethernet_TCP_Port->setToolTip(t[466]);
-    L_Ethernet_UDP_Port->setText(t[467]);
-    E_Ethernet_UDP_Port->setToolTip(t[468]);
+    address(Ethernet_IP, Txt::ParGen_Ethernet_IP, Txt::ParGen_Ethernet_IP1_Hint);
+    address(Ethernet_SM, Txt::ParGen_Ethernet_SM, Txt::ParGen_Ethernet_SM1_Hint);
+    Ethernet_GAT.Box->setText(t[Txt::ParGen_Ethernet_GAT]);
+    Ethernet_GAT.Box->setToolTip(t[Txt::ParGen_Ethernet_GAT_Hint]);
+    address(Ethernet_GAT, Txt::ParGen_Ethernet_GAT, Txt::ParGen_Ethernet_GAT1_Hint);
+    L_Ethernet_TCP_Port->setText(t[Txt::ParGen_Ethernet_TCP_Port]);
+    E_Ethernet_TCP_Port->setToolTip(t[Txt::ParGen_Ethernet_TCP_Port_Hint]);
+    L_Ethernet_UDP_Port->setText(t[Txt::ParGen_Ethernet_UDP_Port]);
+    E_Ethernet_UDP_Port->setToolTip(t[Txt::ParGen_Ethernet_UDP_Port_Hint]);
 
-    L_NTP_Server_URL->setText(t[1917]);
-    E_NTP_Server_URL->setToolTip(t[1918]);
-    L_NTP_Poll_Time->setText(t[1919]);
-    E_NTP_Poll_Time->setToolTip(t[1920]);
+    L_NTP_Server_URL->setText(t[Txt::ParGen_NTP_Server_URL]);
+    E_NTP_Server_URL->setToolTip(t[Txt::ParGen_NTP_Server_URL_Hint]);
+    L_NTP_Poll_Time->setText(t[Txt::ParGen_NTP_Poll_Time]);
+    E_NTP_Poll_Time->setToolTip(t[Txt::ParGen_NTP_Poll_Time_Hint]);
 }
 
 // Values ------------------------------------------------------------------------------
@@ -566,7 +570,7 @@ void TFParGen::Btn_OKClick()
 
 void TFParGen::Btn_CancelClick()
 {
-    if (Is_Change && !(App.Messages && App.Messages->Question(App.Lang[441])))
+    if (Is_Change && !(App.Messages && App.Messages->Question(App.Lang[Txt::ParGen_Exit_Question])))
         return;
     reject();
 }

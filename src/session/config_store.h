@@ -8,9 +8,9 @@
 
 enum class TCreate_Config_Result {
     Created,
-    Empty_Name,     // text 107
-    Already_Exists, // text 106
-    Not_Valid,      // text 105: a name the file system refuses, or one leaving PROJECTS
+    Empty_Name,     // Txt::New_Name_Empty
+    Already_Exists, // Txt::New_Name_Exists
+    Not_Valid,      // Txt::New_Name_Not_Valid: a name the file system refuses, or one leaving PROJECTS
 };
 
 // True when name is one plain folder name directly under PROJECTS: no path separator

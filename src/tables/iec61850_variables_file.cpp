@@ -4,18 +4,12 @@
 #include "lang/lang_strings.h"
 #include "tables/table_file.h"
 #include "common/value_helpers.h"
+#include "lang/text_ids.h"
 
 namespace {
 
 const QString Yes = QStringLiteral("Y");
 const QString No = QStringLiteral("N");
-
-constexpr int Text_Error_Row = 929;
-constexpr int Text_Position_Range = 930;
-constexpr int Text_Start_Bit = 938;
-constexpr int Text_Conversion = 939;
-constexpr int Text_Factor = 940;
-constexpr int Text_Length_Range = 941;
 
 } // namespace
 
@@ -134,21 +128,21 @@ QString Controllo_Dati(const QVector<TIEC61850_Variable_Row>& rows, const TLang_
         const TIEC61850_Variable_Row& row = rows[i];
         if (row[IEC61850_Col::Enable].trimmed() != Yes)
             continue;
-        const QString error_row = lang[Text_Error_Row] + QString::number(i + 1);
+        const QString error_row = lang[Txt::Vars_Error_Row] + QString::number(i + 1);
         const int length = Read_Integer_Or(row[IEC61850_Col::Length], -1);
         if (length < 1 || length > 4)
-            return error_row + lang[Text_Length_Range];
+            return error_row + lang[Txt::Vars_Length_Range];
         const int position = Read_Integer_Or(row[IEC61850_Col::Position], -1);
         if (position < 0 || position > nbyte_in - 1)
-            return error_row + lang[Text_Position_Range] + QString::number(nbyte_in - 1);
+            return error_row + lang[Txt::Vars_Position_Range] + QString::number(nbyte_in - 1);
         if (row[IEC61850_Col::Type] == IEC61850_Digital_Type()
             && row[IEC61850_Col::Start_Bit].trimmed().isEmpty())
-            return error_row + lang[Text_Start_Bit];
+            return error_row + lang[Txt::Vars_Start_Bit_Missing];
         if (row[IEC61850_Col::Conversion].trimmed().isEmpty())
-            return error_row + lang[Text_Conversion];
+            return error_row + lang[Txt::Vars_Conversion_Missing];
         const QString factor = row[IEC61850_Col::Multiplication_Factor];
         if (factor.trimmed().toUpper() != QStringLiteral("NONE") && !Text_To_Float(factor, separator).Ok)
-            return error_row + lang[Text_Factor];
+            return error_row + lang[Txt::Vars_Factor_Not_Float];
     }
     return {};
 }

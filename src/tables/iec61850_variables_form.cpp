@@ -6,6 +6,7 @@
 #include "widgets/grid_view_ui.h"
 #include "tables/iec61850_variables_file.h"
 #include "tables/row_operations.h"
+#include "lang/text_ids.h"
 
 #include <QFrame>
 #include <QHeaderView>
@@ -18,14 +19,18 @@ namespace {
 constexpr int Client_Width = 1155;
 constexpr int Client_Height = 337;
 
-constexpr int Text_Too_Many_Rows = 946;
-constexpr int Text_Delete_Question = 931;
-
 // Header text and hint of columns 1 to 12.
-constexpr int Header_Texts[IEC61850_Col::Count] = {914, 915, 916, 917, 918, 919, 920,
-                                                   932, 933, 934, 942, 943, 921};
-constexpr int Hint_Texts[IEC61850_Col::Count - 1] = {922, 923, 924, 925, 926, 927,
-                                                     935, 936, 937, 944, 945, 928};
+constexpr Txt::Id Header_Texts[IEC61850_Col::Count] = {
+    Txt::Vars_Col_Number,     Txt::Vars_Col_Enable,    Txt::Vars_Col_Name,     Txt::Vars_Col_Type,
+    Txt::Vars_Col_Length,     Txt::Vars_Col_Read_Only, Txt::Vars_Col_Position, Txt::Vars_Col_Start_Bit,
+    Txt::Vars_Col_Conversion, Txt::Vars_Col_Factor,    Txt::Vars_Col_Swap,     Txt::Vars_Col_Swap_Word,
+    Txt::Vars_Col_Mnemonic,
+};
+constexpr Txt::Id Hint_Texts[IEC61850_Col::Count - 1] = {
+    Txt::Vars_Enable_Hint,    Txt::Vars_Name_Hint,     Txt::Vars_Type_Hint,      Txt::Vars_Length_Hint,
+    Txt::Vars_Read_Only_Hint, Txt::Vars_Position_Hint, Txt::Vars_Start_Bit_Hint, Txt::Vars_Conversion_Hint,
+    Txt::Vars_Factor_Hint,    Txt::Vars_Swap_Hint,     Txt::Vars_Swap_Word_Hint, Txt::Vars_Mnemonic_Hint,
+};
 constexpr int Column_Widths[IEC61850_Col::Count] = {34, 52, 170, 100, 56, 72, 68, 68, 100, 90, 48, 72, 180};
 
 } // namespace
@@ -78,20 +83,20 @@ TFIEC61850_Variables::TFIEC61850_Variables(TApp_State& app, QWidget* parent)
 void TFIEC61850_Variables::Set_Lang()
 {
     const TLang_Strings& t = App.Lang;
-    setWindowTitle(t[900]);
-    W.L_SW_Desc->setText(t[901]);
-    W.Btn_OK->setText(t[902]);
-    W.Btn_Cancel->setText(t[903]);
-    W.Btn_DelRow->setText(t[904]);
-    W.Btn_InsRow->setText(t[905]);
-    W.Btn_CopyRow->setText(t[906]);
-    W.Btn_PasteRow->setText(t[907]);
-    W.Btn_OK->setToolTip(t[908]);
-    W.Btn_Cancel->setToolTip(t[909]);
-    W.Btn_DelRow->setToolTip(t[910]);
-    W.Btn_InsRow->setToolTip(t[911]);
-    W.Btn_CopyRow->setToolTip(t[912]);
-    W.Btn_PasteRow->setToolTip(t[913]);
+    setWindowTitle(t[Txt::Vars_Title]);
+    W.L_SW_Desc->setText(t[Txt::Vars_Description]);
+    W.Btn_OK->setText(t[Txt::Vars_OK]);
+    W.Btn_Cancel->setText(t[Txt::Vars_Cancel]);
+    W.Btn_DelRow->setText(t[Txt::Vars_Delete_Row]);
+    W.Btn_InsRow->setText(t[Txt::Vars_Insert_Row]);
+    W.Btn_CopyRow->setText(t[Txt::Vars_Copy_Row]);
+    W.Btn_PasteRow->setText(t[Txt::Vars_Paste_Row]);
+    W.Btn_OK->setToolTip(t[Txt::Vars_OK_Hint]);
+    W.Btn_Cancel->setToolTip(t[Txt::Vars_Cancel_Hint]);
+    W.Btn_DelRow->setToolTip(t[Txt::Vars_Delete_Row_Hint]);
+    W.Btn_InsRow->setToolTip(t[Txt::Vars_Insert_Row_Hint]);
+    W.Btn_CopyRow->setToolTip(t[Txt::Vars_Copy_Row_Hint]);
+    W.Btn_PasteRow->setToolTip(t[Txt::Vars_Paste_Row_Hint]);
     Hint_List.clear();
     for (int c = 0; c < IEC61850_Col::Count; ++c) {
         Grid_Data->Set_Text(0, c, t[Header_Texts[c]]);
@@ -139,7 +144,8 @@ void TFIEC61850_Variables::Report_Load_Problems()
     if (!Load_Error.isEmpty())
         App.Messages->Error(Load_Error);
     else if (Load_Loss.Beyond_Table > 0)
-        App.Messages->Warning(App.Lang[Text_Too_Many_Rows].arg(Load_Loss.File_Rows).arg(IEC61850_Table_Rows));
+        App.Messages->Warning(
+            App.Lang[Txt::Vars_Too_Many_Rows].arg(Load_Loss.File_Rows).arg(IEC61850_Table_Rows));
     Load_Error.clear();
     Load_Loss = {};
 }
@@ -183,7 +189,7 @@ void TFIEC61850_Variables::Btn_OKClick()
 void TFIEC61850_Variables::Btn_DelRowClick()
 {
     const int row = ACG->Current_Row();
-    if (App.Messages && App.Messages->Question(App.Lang[Text_Delete_Question] + QString::number(row)))
+    if (App.Messages && App.Messages->Question(App.Lang[Txt::Vars_Delete_Question] + QString::number(row)))
         Delete_Row(*Grid_Data, row);
 }
 

@@ -3,15 +3,12 @@
 #include "common/messages.h"
 #include "lang/lang_strings.h"
 #include "tables/grid_model.h"
+#include "lang/text_ids.h"
 
 namespace {
 
 const QString Yes = QStringLiteral("Y");
 const QString No = QStringLiteral("N");
-
-constexpr int Text_Overwrite_Question = 1100;
-constexpr int Text_Copy_Other_Table = 1101;
-constexpr int Text_Copy_First = 1102;
 
 bool Valid_Data_Row(const TGrid_Model& table, int r)
 {
@@ -48,14 +45,14 @@ void Clear_Row(TGrid_Model& table, int r, bool enable_first)
 bool Paste_Allowed(const TGrid_Model& table, bool copy_done, const TPaste_Context& context, bool with_checks)
 {
     if (!copy_done) {
-        context.Messages.Error(context.Lang[Text_Copy_First]);
+        context.Messages.Error(context.Lang[Txt::Msg_Copy_First]);
         return false;
     }
     const TRow_Clipboard& clipboard = context.Clipboard;
     const bool same_width = table.Col_Count() == clipboard.Texts.size() + 1
                             && (!with_checks || clipboard.Check_Columns.size() == clipboard.Texts.size());
     if (!same_width) {
-        context.Messages.Error(context.Lang[Text_Copy_Other_Table]);
+        context.Messages.Error(context.Lang[Txt::Msg_Copy_Other_Table]);
         return false;
     }
     return true;
@@ -105,7 +102,7 @@ bool Paste_Row(TGrid_Model& table, int r, bool copy_done, TPaste_Context context
         if (table.Editor(c) != TColumn_Editor::Yes_No_Check && !table.Text(r, c).trimmed().isEmpty())
             in_use = true;
     }
-    if (in_use && !context.Messages.Question(context.Lang[Text_Overwrite_Question]))
+    if (in_use && !context.Messages.Question(context.Lang[Txt::Msg_Overwrite_Row_Question]))
         return false;
     for (int c = 1; c < table.Col_Count(); ++c)
         table.Set_Text(r, c, context.Clipboard.Texts[c - 1]);
@@ -154,7 +151,7 @@ bool Paste_Row_Check(TGrid_Model& table, int r, bool copy_done, TPaste_Context c
         if (!table.Has_Check(r, c) && !table.Text(r, c).isEmpty())
             in_use = true;
     }
-    if (in_use && !context.Messages.Question(context.Lang[Text_Overwrite_Question]))
+    if (in_use && !context.Messages.Question(context.Lang[Txt::Msg_Overwrite_Row_Question]))
         return false;
     const TRow_Clipboard& clipboard = context.Clipboard;
     for (int c = 1; c < table.Col_Count(); ++c) {

@@ -6,6 +6,7 @@
 #include "widgets/grid_view_ui.h"
 #include "tables/row_operations.h"
 #include "tables/tls_known_cert_file.h"
+#include "lang/text_ids.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -23,13 +24,6 @@ constexpr int Row_Height = 60;
 
 enum : int { Col_Enable = 1, Col_Certificate, Col_Mnemonic, Col_Count };
 constexpr int Column_Widths[Col_Count] = {40, 50, 500, 160};
-
-constexpr int Text_Delete_Question = 821;
-constexpr int Text_Too_Many_Rows = 822;
-constexpr int Text_Load_Pem = 823;
-constexpr int Text_Choose_Pem = 824;
-constexpr int Text_Pem_Filter = 825;
-constexpr int Text_No_Certificate = 826;
 
 } // namespace
 
@@ -54,8 +48,8 @@ TFTLS_Server_Known_Cert::TFTLS_Server_Known_Cert(TApp_State& app, QWidget* paren
             [this](int row, int) { Load_Certificate_File(row); });
 
     Choose_Pem_File = [this] {
-        return QFileDialog::getOpenFileName(this, App.Lang[Text_Choose_Pem], App.Project_Dir,
-                                            App.Lang[Text_Pem_Filter]);
+        return QFileDialog::getOpenFileName(this, App.Lang[Txt::Certs_Choose_Pem], App.Project_Dir,
+                                            App.Lang[Txt::Certs_Pem_Filter]);
     };
     Set_Lang();
     Follow_Language(App.Lang_Windows, TLang_Order::TLS_Known_Cert);
@@ -71,7 +65,7 @@ void TFTLS_Server_Known_Cert::Init_Table()
     Grid_Data->Set_Column(Col_Certificate, certificate);
     Grid_Data->Set_Column(Col_Mnemonic, TGrid_Column{});
     for (int c = 0; c < Col_Count; ++c) {
-        Grid_Data->Set_Text(0, c, App.Lang[814 + c]);
+        Grid_Data->Set_Text(0, c, App.Lang[Txt::Certs_Col_Number + c]);
         ASG->setColumnWidth(c, Column_Widths[c]);
     }
     ASG->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -86,30 +80,30 @@ void TFTLS_Server_Known_Cert::Init_Table()
 void TFTLS_Server_Known_Cert::Set_Lang()
 {
     const TLang_Strings& t = App.Lang;
-    setWindowTitle(t[800]);
-    W.L_SW_Desc->setText(t[801]);
-    W.Btn_OK->setText(t[802]);
-    W.Btn_Cancel->setText(t[803]);
-    W.Btn_DelRow->setText(t[804]);
-    W.Btn_InsRow->setText(t[805]);
-    W.Btn_CopyRow->setText(t[806]);
-    W.Btn_PasteRow->setText(t[807]);
-    W.Btn_OK->setToolTip(t[808]);
-    W.Btn_Cancel->setToolTip(t[809]);
-    W.Btn_DelRow->setToolTip(t[810]);
-    W.Btn_InsRow->setToolTip(t[811]);
-    W.Btn_CopyRow->setToolTip(t[812]);
-    W.Btn_PasteRow->setToolTip(t[813]);
-    Hint_List = {t[818], t[819], t[820]};
+    setWindowTitle(t[Txt::Certs_Title]);
+    W.L_SW_Desc->setText(t[Txt::Certs_Description]);
+    W.Btn_OK->setText(t[Txt::Certs_OK]);
+    W.Btn_Cancel->setText(t[Txt::Certs_Cancel]);
+    W.Btn_DelRow->setText(t[Txt::Certs_Delete_Row]);
+    W.Btn_InsRow->setText(t[Txt::Certs_Insert_Row]);
+    W.Btn_CopyRow->setText(t[Txt::Certs_Copy_Row]);
+    W.Btn_PasteRow->setText(t[Txt::Certs_Paste_Row]);
+    W.Btn_OK->setToolTip(t[Txt::Certs_OK_Hint]);
+    W.Btn_Cancel->setToolTip(t[Txt::Certs_Cancel_Hint]);
+    W.Btn_DelRow->setToolTip(t[Txt::Certs_Delete_Row_Hint]);
+    W.Btn_InsRow->setToolTip(t[Txt::Certs_Insert_Row_Hint]);
+    W.Btn_CopyRow->setToolTip(t[Txt::Certs_Copy_Row_Hint]);
+    W.Btn_PasteRow->setToolTip(t[Txt::Certs_Paste_Row_Hint]);
+    Hint_List = {t[Txt::Certs_Enable_Hint], t[Txt::Certs_Certificate_Hint], t[Txt::Certs_Mnemonic_Hint]};
     for (int c = 0; c < Col_Count; ++c) {
-        Grid_Data->Set_Text(0, c, t[814 + c]);
+        Grid_Data->Set_Text(0, c, t[Txt::Certs_Col_Number + c]);
         if (c == 0)
             continue;
         TGrid_Column column = Grid_Data->Column(c);
         column.Hint = Hint_List[c - 1];
         Grid_Data->Set_Column(c, column);
     }
-    ASG->Set_Load_File_Text(t[Text_Load_Pem]);
+    ASG->Set_Load_File_Text(t[Txt::Certs_Load_Pem]);
 }
 
 void TFTLS_Server_Known_Cert::Form_Show()
@@ -148,7 +142,7 @@ void TFTLS_Server_Known_Cert::Report_Load_Problems()
         App.Messages->Error(Load_Error);
     else if (Load_Loss.Beyond_Table > 0)
         App.Messages->Warning(
-            App.Lang[Text_Too_Many_Rows].arg(Load_Loss.File_Rows).arg(TLS_Known_Cert_Table_Rows));
+            App.Lang[Txt::Certs_Too_Many_Rows].arg(Load_Loss.File_Rows).arg(TLS_Known_Cert_Table_Rows));
     Load_Error.clear();
     Load_Loss = {};
 }
@@ -179,7 +173,7 @@ void TFTLS_Server_Known_Cert::Btn_OKClick()
 void TFTLS_Server_Known_Cert::Btn_DelRowClick()
 {
     const int row = ASG->Current_Row();
-    if (App.Messages && App.Messages->Question(App.Lang[Text_Delete_Question] + QString::number(row)))
+    if (App.Messages && App.Messages->Question(App.Lang[Txt::Certs_Delete_Question] + QString::number(row)))
         Delete_Row_Check(*Grid_Data, row, true);
 }
 
@@ -220,5 +214,5 @@ void TFTLS_Server_Known_Cert::Load_Certificate_File(int row)
     if (pem.Status == TPem_Certificate::Unreadable)
         App.Messages->Error(name + QStringLiteral(": ") + pem.Reason);
     else
-        App.Messages->Error(App.Lang[Text_No_Certificate] + name);
+        App.Messages->Error(App.Lang[Txt::Certs_No_Pem_Found] + name);
 }

@@ -8,6 +8,7 @@
 #include "update/echo_client.h"
 #include "update/ping_check.h"
 #include "update/update_run.h"
+#include "lang/text_ids.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -171,24 +172,25 @@ void TFBoot::Set_Lang()
 {
     const TLang_Strings& t = App.Lang;
     // Form_Type 1 (Ethernet) is the only mode of this build.
-    setWindowTitle(t[1002]);
-    L_SW_Desc->setText(t[1003]);
-    L_IP_Address->setText(t[1006]);
-    E_IP1->setToolTip(t[1021]);
-    E_IP2->setToolTip(t[1022]);
-    E_IP3->setToolTip(t[1023]);
-    E_IP4->setToolTip(t[1024]);
-    L_Update_Option->setText(t[1014]);
+    setWindowTitle(t[Txt::Boot_Title]);
+    L_SW_Desc->setText(t[Txt::Boot_Description]);
+    L_IP_Address->setText(t[Txt::Boot_IP_Address]);
+    E_IP1->setToolTip(t[Txt::Boot_IP1_Hint]);
+    E_IP2->setToolTip(t[Txt::Boot_IP2_Hint]);
+    E_IP3->setToolTip(t[Txt::Boot_IP3_Hint]);
+    E_IP4->setToolTip(t[Txt::Boot_IP4_Hint]);
+    L_Update_Option->setText(t[Txt::Boot_Update_Option]);
     CB_Update_Options->clear();
-    CB_Update_Options->addItems({t[1015], t[1016], t[1017]});
+    CB_Update_Options->addItems(
+        {t[Txt::Boot_Firmware_And_Configuration], t[Txt::Boot_Firmware], t[Txt::Boot_Configuration]});
     CB_Update_Options->setCurrentIndex(0);
-    CB_Update_Options->setToolTip(t[1032]);
-    CB_Update_Option_Read_Back->setText(t[1018]);
-    CB_Update_Option_Read_Back->setToolTip(t[1033]);
-    Btn_Cancel->setText(t[1019]);
-    Btn_Cancel->setToolTip(t[1034]);
-    Btn_Update->setText(t[1020]);
-    Btn_Update->setToolTip(t[1035]);
+    CB_Update_Options->setToolTip(t[Txt::Boot_Update_Option_Hint]);
+    CB_Update_Option_Read_Back->setText(t[Txt::Boot_Read_Back]);
+    CB_Update_Option_Read_Back->setToolTip(t[Txt::Boot_Read_Back_Hint]);
+    Btn_Cancel->setText(t[Txt::Boot_Cancel]);
+    Btn_Cancel->setToolTip(t[Txt::Boot_Cancel_Hint]);
+    Btn_Update->setText(t[Txt::Boot_Update]);
+    Btn_Update->setToolTip(t[Txt::Boot_Update_Hint]);
 }
 
 void TFBoot::Form_Show()

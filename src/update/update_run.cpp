@@ -5,6 +5,7 @@
 #include "common/start_program.h"
 #include "update/ping_check.h"
 #include "update/updater_params.h"
+#include "lang/text_ids.h"
 
 TUpdate_Outcome Run_Update(TApp_State& app, const TUpdate_Inputs& inputs, TPing_Check& check,
                            TMessages* messages)
@@ -15,11 +16,11 @@ TUpdate_Outcome Run_Update(TApp_State& app, const TUpdate_Inputs& inputs, TPing_
         // ping_res 2: an echo went unanswered; 0: none could be sent at all.
         if (check.ping_res == 2) {
             if (messages)
-                messages->Warning(app.Lang[1036]);
+                messages->Warning(app.Lang[Txt::Boot_Device_Not_Found]);
             return TUpdate_Outcome::Device_Not_Found;
         }
         if (messages)
-            messages->Error(app.Lang[1037]);
+            messages->Error(app.Lang[Txt::Boot_Check_Address]);
         return TUpdate_Outcome::Address_Error;
     }
 

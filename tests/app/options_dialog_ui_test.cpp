@@ -5,6 +5,7 @@
 #include "session/app_settings.h"
 
 #include "support/test_support.h"
+#include "lang/text_ids.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -199,7 +200,7 @@ TEST_F(Options_Dialog, Showing_Again_Reloads_The_Boxes_And_Hides_The_Check_Answe
     QTest::mouseClick(Child<QPushButton>(&dialog, QStringLiteral("Btn_Check_Update")), Qt::LeftButton);
     auto* answer = Child<QLabel>(&dialog, QStringLiteral("LL_Check_Update"));
     EXPECT_FALSE(answer->isHidden());
-    EXPECT_EQ(answer->text(), App.Lang[315]);
+    EXPECT_EQ(answer->text(), App.Lang[Txt::Options_No_Update]);
     Child<QCheckBox>(&dialog, QStringLiteral("CB_DoubleClick_Auto_Size"))->click();
     dialog.reject();
     EXPECT_TRUE(App.Settings.Auto_Size_On_Double_Click);
@@ -225,7 +226,7 @@ TEST_F(Options_Dialog, Language_Switch_Loads_With_The_Setting_Restored_And_Asks_
     QTest::mouseClick(Child<QLabel>(&dialog, QStringLiteral("I_L1")), Qt::LeftButton);
     EXPECT_EQ(Messages.Questions, QStringList{"Do you want to change the Language from English to Pirate?"});
     EXPECT_EQ(Language_Changes, 1);
-    EXPECT_EQ(App.Lang[300], QStringLiteral("Ship's Options"));
+    EXPECT_EQ(App.Lang[Txt::Options_Title], QStringLiteral("Ship's Options"));
     EXPECT_EQ(App.Settings.Language, QStringLiteral("English"));
     EXPECT_EQ(dialog.Language_In_Use, QStringLiteral("Pirate"));
     EXPECT_EQ(Child<QLabel>(&dialog, QStringLiteral("L_Sel_Lang"))->text(),
@@ -242,7 +243,7 @@ TEST_F(Options_Dialog, Language_Switch_Loads_With_The_Setting_Restored_And_Asks_
     QFile::remove(App.Language_Dir + QStringLiteral("/Pirate.lng"));
     Messages.Answers = {true};
     dialog.LangClick(1);
-    EXPECT_EQ(App.Lang[300], QStringLiteral("Software Options"));
+    EXPECT_EQ(App.Lang[Txt::Options_Title], QStringLiteral("Software Options"));
     EXPECT_EQ(App.Settings.Language, QStringLiteral("English"));
     dialog.Btn_OKClick();
     EXPECT_EQ(App.Settings.Language, QStringLiteral("Pirate"));
@@ -268,11 +269,14 @@ TEST_F(Options_Dialog, Main_Window_Cancel_Keeps_The_New_Language_On_Screen_And_T
     QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("Btn_Opz")), Qt::LeftButton);
     const QString german_new = window.findChild<QPushButton*>(QStringLiteral("Btn_New"))->text();
     EXPECT_NE(german_new, english_new);
-    EXPECT_EQ(german_new, App.Lang[15]);
+    EXPECT_EQ(german_new, App.Lang[Txt::Main_New]);
     // Every window took the new texts.
-    EXPECT_EQ(window.findChild<QDialog*>(QStringLiteral("FNew_Project"))->windowTitle(), App.Lang[100]);
-    EXPECT_EQ(window.findChild<QDialog*>(QStringLiteral("FOpenConf"))->windowTitle(), App.Lang[200]);
-    EXPECT_EQ(window.findChild<QDialog*>(QStringLiteral("FSoftOptions"))->windowTitle(), App.Lang[300]);
+    EXPECT_EQ(window.findChild<QDialog*>(QStringLiteral("FNew_Project"))->windowTitle(),
+              App.Lang[Txt::New_Title]);
+    EXPECT_EQ(window.findChild<QDialog*>(QStringLiteral("FOpenConf"))->windowTitle(),
+              App.Lang[Txt::Open_Title]);
+    EXPECT_EQ(window.findChild<QDialog*>(QStringLiteral("FSoftOptions"))->windowTitle(),
+              App.Lang[Txt::Options_Title]);
     EXPECT_EQ(App.Settings.Language, QStringLiteral("English"));
     EXPECT_TRUE(Read_File_Bytes(App.Settings_Path()).contains("<language>English</language>"));
     window.close();

@@ -4,6 +4,7 @@
 #include "app/open_conf_dialog.h"
 
 #include "support/test_support.h"
+#include "lang/text_ids.h"
 
 #include <QApplication>
 #include <QDir>
@@ -69,8 +70,12 @@ TEST_F(Store_Dialogs, New_Project_Refuses_In_Order_And_Stays_Open_With_The_Name)
     auto* ok = Child<QPushButton>(&dialog, "Btn_OK");
     const struct {
         const char* Name;
-        int Text;
-    } cases[] = {{"", 107}, {"Taken", 106}, {"..", 105}, {"../Escape", 105}, {"a\\b", 105}};
+        Txt::Id Text;
+    } cases[] = {{"", Txt::New_Name_Empty},
+                 {"Taken", Txt::New_Name_Exists},
+                 {"..", Txt::New_Name_Not_Valid},
+                 {"../Escape", Txt::New_Name_Not_Valid},
+                 {"a\\b", Txt::New_Name_Not_Valid}};
     for (const auto& c : cases) {
         Messages.Errors.clear();
         edit->setText(QString::fromLatin1(c.Name));
@@ -154,7 +159,8 @@ TEST_F(Store_Dialogs, Main_Window_New_Opens_At_Once_And_Step_2_Works)
         QTest::mouseClick(modal->findChild<QPushButton*>(QStringLiteral("Btn_OK")), Qt::LeftButton);
     });
     QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("Btn_New")), Qt::LeftButton);
-    EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("L_Name_Conf"))->text(), App.Lang[11]);
+    EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("L_Name_Conf"))->text(),
+              App.Lang[Txt::Main_Opened_Config]);
     EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("L_Name_Conf_L2"))->text(), QStringLiteral("Feeder"));
     EXPECT_EQ(App.Files.Par_Gen, App.Projects_Dir + QStringLiteral("/Feeder/ParGen.xml"));
     // Step 2 now opens the parameters form instead of refusing.
@@ -164,7 +170,7 @@ TEST_F(Store_Dialogs, Main_Window_New_Opens_At_Once_And_Step_2_Works)
         modal->close();
     });
     window.Btn_Click(window.findChild<QPushButton*>(QStringLiteral("Btn_Prm_Gen")));
-    EXPECT_FALSE(Messages.Errors.contains(App.Lang[18]));
+    EXPECT_FALSE(Messages.Errors.contains(App.Lang[Txt::Msg_Project_Not_Valid]));
     EXPECT_EQ(opened, QStringLiteral("FParGen"));
 }
 
@@ -210,8 +216,10 @@ TEST_F(Store_Dialogs, Main_Window_Open_With_An_Empty_List_Leaves_None_Open)
     QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("Btn_Open")), Qt::LeftButton);
     EXPECT_FALSE(App.Is_Config_Open());
     EXPECT_TRUE(App.Active_Config_Name.isEmpty());
-    EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("L_Name_Conf"))->text(), App.Lang[9]);
-    EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("L_Name_Conf_L2"))->text(), App.Lang[10]);
+    EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("L_Name_Conf"))->text(),
+              App.Lang[Txt::Main_No_Config]);
+    EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("L_Name_Conf_L2"))->text(),
+              App.Lang[Txt::Main_No_Config_Advice]);
     window.Btn_Click(window.findChild<QPushButton*>(QStringLiteral("Btn_Prm_Gen")));
-    EXPECT_EQ(Messages.Errors, QStringList{App.Lang[18]});
+    EXPECT_EQ(Messages.Errors, QStringList{App.Lang[Txt::Msg_Project_Not_Valid]});
 }

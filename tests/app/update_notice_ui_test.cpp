@@ -6,6 +6,7 @@
 
 #include "session/test_http_server.h"
 #include "support/test_support.h"
+#include "lang/text_ids.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -97,7 +98,9 @@ TEST_F(Update_Notice, Timer_Check_Shows_The_Notice_Without_Waiting_And_A_Later_F
         EXPECT_FALSE(window.Timer_Update->isActive());
         Wait_For([&] { return !notice->isHidden(); });
         EXPECT_FALSE(notice->isHidden());
-        EXPECT_EQ(notice->text(), QStringLiteral("<a href=\"%1\">%2</a>").arg(Download_Page, App.Lang[19]));
+        EXPECT_EQ(
+            notice->text(),
+            QStringLiteral("<a href=\"%1\">%2</a>").arg(Download_Page, App.Lang[Txt::Main_New_Version]));
         EXPECT_TRUE(window.Timer_Update->isActive());
         EXPECT_EQ(window.Timer_Update->interval(), 7200000);
     }
@@ -163,13 +166,13 @@ TEST_F(Update_Notice, Manual_Check_Shows_A_Link_Or_No_Update)
         QTest::mouseClick(button, Qt::LeftButton);
         EXPECT_FALSE(answer->isHidden());
         if (c.Newer)
-            EXPECT_EQ(answer->text(),
-                      QStringLiteral("<a href=\"%1\">%2</a>").arg(Download_Page, App.Lang[314]));
+            EXPECT_EQ(answer->text(), QStringLiteral("<a href=\"%1\">%2</a>")
+                                          .arg(Download_Page, App.Lang[Txt::Options_New_Version]));
         else
-            EXPECT_EQ(answer->text(), App.Lang[315]);
+            EXPECT_EQ(answer->text(), App.Lang[Txt::Options_No_Update]);
     }
     // The answer shown follows a language change.
-    App.Lang.Set(315, QStringLiteral("Kein Update verfügbar"));
+    App.Lang.Set(Txt::Options_No_Update, QStringLiteral("Kein Update verfügbar"));
     dialog.Set_Lang();
     EXPECT_EQ(answer->text(), QStringLiteral("Kein Update verfügbar"));
     emit answer->linkActivated(Download_Page);

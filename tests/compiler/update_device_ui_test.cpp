@@ -3,6 +3,7 @@
 #include "session/app_state.h"
 #include "app/main_window.h"
 #include "support/test_support.h"
+#include "lang/text_ids.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -100,7 +101,7 @@ TEST_F(Update_Device, Without_An_Open_Configuration)
     App.Project_Dir.clear();
     App.Set_Files();
     Window->Update_Device();
-    EXPECT_EQ(Messages.Errors, QStringList{App.Lang[18]});
+    EXPECT_EQ(Messages.Errors, QStringList{App.Lang[Txt::Msg_Project_Not_Valid]});
     EXPECT_EQ(Window->Dialogs, 0);
     EXPECT_FALSE(QFileInfo::exists(QStringLiteral("bin")));
 }
@@ -113,7 +114,7 @@ TEST_F(Update_Device, Configuration_Folder_Removed_While_Open)
     Write(QStringLiteral("ParGen.xml"), "<Par_Gen><NTP_Server_URL>ntp</NTP_Server_URL></Par_Gen>");
     ASSERT_TRUE(QDir(App.Project_Dir).removeRecursively());
     Window->Update_Device();
-    EXPECT_EQ(Messages.Errors, QStringList{App.Lang[18]});
+    EXPECT_EQ(Messages.Errors, QStringList{App.Lang[Txt::Msg_Project_Not_Valid]});
     EXPECT_EQ(Window->Dialogs, 0);
     EXPECT_FALSE(QFileInfo::exists(App.Project_Dir));
 }

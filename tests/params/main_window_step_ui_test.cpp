@@ -2,6 +2,7 @@
 #include "app/main_window.h"
 #include "params/par_gen_form.h"
 #include "support/test_support.h"
+#include "lang/text_ids.h"
 
 #include <QApplication>
 #include <QDir>
@@ -51,7 +52,7 @@ TEST(Main_Window_Step_2, opens_the_parameters_form_of_the_open_configuration)
     // A language change reaches the form.
     auto* form = main_window.findChild<TFParGen*>();
     ASSERT_NE(form, nullptr);
-    app.Lang.Set(467, QStringLiteral("Porta UDP"));
+    app.Lang.Set(Txt::ParGen_Ethernet_UDP_Port, QStringLiteral("Porta UDP"));
     main_window.Change_Language();
     EXPECT_EQ(form->findChild<QLabel*>(QStringLiteral("L_Ethernet_UDP_Port"))->text(), "Porta UDP");
 }

@@ -4,6 +4,7 @@
 #include "params/par_gen_form.h"
 #include "params_test_support.h"
 #include "support/test_support.h"
+#include "lang/text_ids.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -438,7 +439,7 @@ TEST_F(Par_Gen_Form, ok_validates_then_writes_what_the_form_holds)
 
 TEST_F(Par_Gen_Form, new_configuration_needs_a_poll_time_and_messages_follow_the_language)
 {
-    App.Lang.Set(1921, QStringLiteral("Tempo di polling errato"));
+    App.Lang.Set(Txt::ParGen_NTP_Poll_Time_Error, QStringLiteral("Tempo di polling errato"));
     Open();
     Click("Btn_OK");
     EXPECT_EQ(Messages.Errors, QStringList{"Tempo di polling errato"});
@@ -511,10 +512,10 @@ TEST_F(Par_Gen_Form, unwritable_folder_keeps_the_form_open_and_the_old_file)
 
 TEST_F(Par_Gen_Form, language_change_renews_captions_but_not_panel_titles)
 {
-    App.Lang.Set(443, QStringLiteral("Indirizzo IP"));
-    App.Lang.Set(444, QStringLiteral("Primo byte"));
-    App.Lang.Set(442, QStringLiteral("Rete"));
-    App.Lang.Set(400, QStringLiteral("Comunicazione"));
+    App.Lang.Set(Txt::ParGen_Ethernet_IP, QStringLiteral("Indirizzo IP"));
+    App.Lang.Set(Txt::ParGen_Ethernet_IP1_Hint, QStringLiteral("Primo byte"));
+    App.Lang.Set(Txt::ParGen_Ethernet_Panel, QStringLiteral("Rete"));
+    App.Lang.Set(Txt::ParGen_Title, QStringLiteral("Comunicazione"));
     Form->Set_Lang();
     EXPECT_EQ(W<QLabel>("L_Ethernet_IP")->text(), "Indirizzo IP");
     EXPECT_EQ(E("E_Ethernet_IP1")->toolTip(), "Primo byte");

@@ -8,6 +8,7 @@
 #include "session/app_state.h"
 #include "app/main_window.h"
 #include "support/test_support.h"
+#include "lang/text_ids.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -107,9 +108,10 @@ TEST_F(Variables_Form, Shows_The_File_Over_Fresh_Rows)
 
     // Header texts and hints come by index; the row-number column has none.
     EXPECT_EQ(Grid().headerData(7, Qt::Horizontal).toString(), QStringLiteral("Start Bit"));
-    EXPECT_EQ(Grid().headerData(3, Qt::Horizontal, Qt::ToolTipRole).toString(), App.Lang[924]);
+    EXPECT_EQ(Grid().headerData(3, Qt::Horizontal, Qt::ToolTipRole).toString(),
+              App.Lang[Txt::Vars_Type_Hint]);
     EXPECT_EQ(Form->Hint_List.size(), 12);
-    EXPECT_EQ(Form->Hint_List[11], App.Lang[928]);
+    EXPECT_EQ(Form->Hint_List[11], App.Lang[Txt::Vars_Mnemonic_Hint]);
     EXPECT_FALSE(Grid().headerData(0, Qt::Horizontal, Qt::ToolTipRole).isValid());
     EXPECT_FALSE(Grid().index(0, 2).data(Qt::ToolTipRole).isValid());
 }
@@ -129,7 +131,7 @@ TEST_F(Variables_Form, A_Reopened_Window_Forgets_Edits_And_The_Copy)
     // The clipboard still holds the row, but it was copied in an earlier showing.
     EXPECT_EQ(App.Row_Clipboard.Texts.value(1), QStringLiteral("Typed"));
     Click(Form.get(), "Btn_PasteRow");
-    EXPECT_EQ(Messages.Errors, QStringList{App.Lang[1102]});
+    EXPECT_EQ(Messages.Errors, QStringList{App.Lang[Txt::Msg_Copy_First]});
     EXPECT_EQ(Row_Text(1), QStringLiteral("Y|||||||||||"));
 }
 
@@ -404,7 +406,8 @@ TEST_F(Known_Cert_Form, Loads_Flags_And_Lays_Out_The_Table)
     EXPECT_EQ(Row_Text(3), QStringLiteral("x|C|"));
     EXPECT_EQ(Row_Text(4), QStringLiteral("o|D|off"));
     EXPECT_EQ(Row_Text(6), QStringLiteral("x||"));
-    EXPECT_EQ(Grid().headerData(2, Qt::Horizontal, Qt::ToolTipRole).toString(), App.Lang[819]);
+    EXPECT_EQ(Grid().headerData(2, Qt::Horizontal, Qt::ToolTipRole).toString(),
+              App.Lang[Txt::Certs_Certificate_Hint]);
     EXPECT_TRUE(Messages.Shown.isEmpty());
 
     // An unchecked row is saved as "N"; the others as "Y".
@@ -467,7 +470,8 @@ TEST_F(Known_Cert_Form, The_Editor_Button_Loads_Only_The_Certificate_Of_A_PEM_Fi
     // A file without a certificate leaves the cell as it was.
     chosen = Test_Data("tables/known_cert_flags.xml");
     Form->Load_Certificate_File(2);
-    EXPECT_EQ(Messages.Errors, QStringList{App.Lang[826] + QDir::toNativeSeparators(chosen)});
+    EXPECT_EQ(Messages.Errors,
+              QStringList{App.Lang[Txt::Certs_No_Pem_Found] + QDir::toNativeSeparators(chosen)});
     EXPECT_EQ(Grid().Text(2, 2), QString::fromUtf8(cert).trimmed());
 
     // Cancelled file dialog: nothing happens.
@@ -507,7 +511,7 @@ TEST_F(Known_Cert_Form, Row_Buttons_Move_Check_States)
     Form->ASG->Set_Current(3, 2);
     Messages.Answers = {true};
     Click(Form.get(), "Btn_PasteRow");
-    EXPECT_EQ(Messages.Questions.last(), App.Lang[1100]);
+    EXPECT_EQ(Messages.Questions.last(), App.Lang[Txt::Msg_Overwrite_Row_Question]);
     EXPECT_EQ(Row_Text(3), QStringLiteral("o|c2|"));
 }
 
@@ -525,8 +529,8 @@ TEST_F(Table_Forms, Main_Window_Creates_Both_Tables_And_Relabels_Them)
     auto* certificates = main_window.findChild<TFTLS_Server_Known_Cert*>();
     ASSERT_NE(variables, nullptr);
     ASSERT_NE(certificates, nullptr);
-    App.Lang.Set(900, QStringLiteral("Variabili IEC61850"));
-    App.Lang.Set(816, QStringLiteral("Certificato"));
+    App.Lang.Set(Txt::Vars_Title, QStringLiteral("Variabili IEC61850"));
+    App.Lang.Set(Txt::Certs_Col_Certificate, QStringLiteral("Certificato"));
     main_window.Change_Language();
     EXPECT_EQ(variables->windowTitle(), QStringLiteral("Variabili IEC61850"));
     EXPECT_EQ(certificates->Grid()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Certificato"));

@@ -2,6 +2,7 @@
 #include "support/test_support.h"
 #include "update/boot_dialog.h"
 #include "update_fakes.h"
+#include "lang/text_ids.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -291,8 +292,8 @@ TEST_F(Boot_Dialog, Language_Change_Refills_The_Options)
 {
     Show();
     Child<QComboBox>("CB_Update_Options")->setCurrentIndex(2);
-    App.Lang.Set(1015, QStringLiteral("Firmware + Konfiguration"));
-    App.Lang.Set(1020, QStringLiteral("Aktualisieren"));
+    App.Lang.Set(Txt::Boot_Firmware_And_Configuration, QStringLiteral("Firmware + Konfiguration"));
+    App.Lang.Set(Txt::Boot_Update, QStringLiteral("Aktualisieren"));
     Dialog->Set_Lang();
     auto* options = Child<QComboBox>("CB_Update_Options");
     EXPECT_EQ(options->count(), 3);
