@@ -347,13 +347,12 @@ void TFTessaraFirmWare::Update_Device()
         return;
     }
     const TConfig_Paths paths{App.Files.Par_Gen, App.Files.IEC61850_Variables, App.Files.TLS_Known_Cert};
-    const TCompiled_Banks banks = Compile_Configuration(paths, Get_Decimal_Separator());
     // A bank that was not compiled or not written must not reach the device.
-    const QString error
-        = banks.Ok() ? Save_Bank_Files(App.Project_Dir + QStringLiteral("/bin"), banks) : banks.Error;
-    if (!error.isEmpty()) {
+    const TSaved_Banks saved =
+        Compile_And_Save_Banks(paths, App.Project_Dir + QStringLiteral("/bin"), Get_Decimal_Separator());
+    if (!saved.Ok()) {
         if (App.Messages)
-            App.Messages->Error(error);
+            App.Messages->Error(saved.Error());
         return;
     }
     Open_Update_Dialog();

@@ -1,7 +1,6 @@
 #include "cli/cli_commands.h"
 #include "cli/config_review.h"
 
-#include "compiler/bank_compiler.h"
 #include "compiler/bank_files.h"
 #include "common/value_helpers.h"
 
@@ -30,15 +29,13 @@ int Run_Compile(const QStringList& arguments, TCli_Streams& streams)
                                 ? config_dir + QStringLiteral("/bin")
                                 : QDir::cleanPath(parsed.Value(QStringLiteral("--out")));
 
-    const TCompiled_Banks banks = Compile_Configuration(Config_Paths(config_dir), Get_Decimal_Separator());
-    if (!banks.Ok()) {
-        streams.Err << "tessara-cli compile: " << banks.Error << '\n';
+    const TSaved_Banks saved =
+        Compile_And_Save_Banks(Config_Paths(config_dir), out_dir, Get_Decimal_Separator());
+    if (!saved.Ok()) {
+        streams.Err << "tessara-cli compile: " << saved.Error() << '\n';
         return Exit_Failure;
     }
-    if (const QString error = Save_Bank_Files(out_dir, banks); !error.isEmpty()) {
-        streams.Err << "tessara-cli compile: " << error << '\n';
-        return Exit_Failure;
-    }
+    const TCompiled_Banks& banks = saved.Banks;
     const QString shown = QDir::toNativeSeparators(out_dir);
     streams.Out << shown << '/' << Bank1_File_Name << ": " << banks.Bank1.size() << " bytes\n"
                 << shown << '/' << Bank2_File_Name << ": " << banks.Bank2.size() << " bytes\n";

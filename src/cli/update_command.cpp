@@ -1,11 +1,10 @@
 #include "cli/cli_commands.h"
 #include "cli/config_review.h"
 
-#include "session/app_state.h"
-#include "common/messages.h"
 #include "common/start_program.h"
-#include "compiler/bank_files.h"
 #include "common/value_helpers.h"
+#include "compiler/bank_files.h"
+#include "lang/lang_strings.h"
 #include "update/echo_client.h"
 #include "update/ping_check.h"
 #include "update/update_run.h"
@@ -30,46 +29,6 @@ const TOption_Name Option_Names[] = {
     {"firmware+configuration", Firmware_And_Configuration, Txt::Boot_Firmware_And_Configuration},
     {"firmware", Firmware_Only, Txt::Boot_Firmware},
     {"configuration", Configuration_Only, Txt::Boot_Configuration},
-};
-
-// Keeps the last message the update run would have shown in a box.
-class TLast_Message : public TMessages {
-public:
-    void Error(const QString& text) override { Text = text; }
-    void Warning(const QString& text) override { Text = text; }
-    bool Question(const QString&) override { return false; }
-
-    QString Text;
-};
-
-// The update run calls the updater only after the check passed and the parameter file
-// was written, so those two stages are reported from here, before the long wait.
-class TReporting_Starter : public TProgram_Starter {
-public:
-    TReporting_Starter(QTextStream& err, const QString& address, const QString& parameters_line)
-        : Real(Updater_Limit_Ms)
-        , Err(err)
-        , Address(address)
-        , Parameters_Line(parameters_line)
-    {
-    }
-
-    bool Start_Program(const QString& program, const QString& parameter, int tipo) override
-    {
-        Err << "check: " << Address << " answered\n"
-            << Parameters_Line << '\n'
-            << "updater: starting " << QDir::toNativeSeparators(program) << ", waiting at most "
-            << Updater_Limit_Ms / 1000 << " s for it to end\n";
-        Err.flush();
-        return Real.Start_Program(program, parameter, tipo);
-    }
-
-    TProcess_Starter Real;
-
-private:
-    QTextStream& Err;
-    QString Address;
-    QString Parameters_Line;
 };
 
 } // namespace
@@ -107,79 +66,85 @@ int Run_Update_Command(const QStringList& arguments, TCli_Streams& streams)
                                    .arg(name));
     }
 
-    TApp_State app;
-    app.Set_App_Dir(parsed.Value(app_dir_option).isEmpty()
-                        ? QCoreApplication::applicationDirPath()
-                        : QDir::cleanPath(QFileInfo(parsed.Value(app_dir_option)).absoluteFilePath()));
-    app.Project_Dir = QDir::cleanPath(QFileInfo(parsed.Positional.first()).absoluteFilePath());
-    app.Set_Files();
+    const QString app_dir = QDir::cleanPath(parsed.Value(app_dir_option).isEmpty()
+                                                ? QCoreApplication::applicationDirPath()
+                                                : QFileInfo(parsed.Value(app_dir_option)).absoluteFilePath());
+    const QString project_dir = QDir::cleanPath(QFileInfo(parsed.Positional.first()).absoluteFilePath());
     QTextStream& err = streams.Err;
-    const QString config_shown = QDir::toNativeSeparators(app.Project_Dir);
+    const QString config_shown = QDir::toNativeSeparators(project_dir);
 
     // 1. Compile and save the banks, as the main window's update step does.
-    if (!QFileInfo(app.Project_Dir).isDir()) {
+    if (!QFileInfo(project_dir).isDir()) {
         err << "compile: " << config_shown << ": no such folder\n";
         return Exit_Update_Compile;
     }
-    const TCompiled_Banks banks =
-        Compile_Configuration(Config_Paths(app.Project_Dir), Get_Decimal_Separator());
-    if (!banks.Ok()) {
-        err << "compile: " << banks.Error << '\n';
+    const QString bin_dir = project_dir + QStringLiteral("/bin");
+    const TSaved_Banks saved =
+        Compile_And_Save_Banks(Config_Paths(project_dir), bin_dir, Get_Decimal_Separator());
+    if (!saved.Compiled()) {
+        err << "compile: " << saved.Banks.Error << '\n';
         return Exit_Update_Compile;
     }
-    err << "compile: " << config_shown << ", bank1.bin " << banks.Bank1.size() << " bytes, bank2.bin "
-        << banks.Bank2.size() << " bytes\n";
-    const QString bin_dir = app.Project_Dir + QStringLiteral("/bin");
-    if (const QString error = Save_Bank_Files(bin_dir, banks); !error.isEmpty()) {
-        err << "banks: " << error << '\n';
+    err << "compile: " << config_shown << ", bank1.bin " << saved.Banks.Bank1.size() << " bytes, bank2.bin "
+        << saved.Banks.Bank2.size() << " bytes\n";
+    if (!saved.Save_Error.isEmpty()) {
+        err << "banks: " << saved.Save_Error << '\n';
         return Exit_Update_Banks;
     }
     err << "banks: written into " << QDir::toNativeSeparators(bin_dir) << '\n';
     err.flush();
 
-    // 2. The update run: check, parameter file, updater.
-    TUpdate_Inputs inputs;
-    inputs.Device_Address = parsed.Value(ip_option);
-    inputs.Update_Option = option->Index;
-    inputs.Read_Back = !parsed.Has_Flag(no_read_back);
-    const QString parameters_line =
-        QStringLiteral("parameters: %1 written (%2, read back %3)")
-            .arg(QDir::toNativeSeparators(Updater_Parameter_Path(app.App_Dir)), lang[option->Text],
-                 inputs.Read_Back ? QStringLiteral("on") : QStringLiteral("off"));
+    // 2. The update run: check, parameter file, updater. The remembered address of the
+    // window's settings is not written: Tessara.xml stays as the configurator left it.
+    TUpdate_Request request;
+    request.Device_Address = parsed.Value(ip_option);
+    request.Update_Option = option->Index;
+    request.Read_Back = !parsed.Has_Flag(no_read_back);
+    request.App_Dir = app_dir;
+    request.Project_Dir = project_dir;
+    const QString program = QDir::toNativeSeparators(Updater_Program_Path(app_dir));
+    // Told before the long wait for the updater, so these lines come while it runs.
+    request.Step_Passed = [&](TUpdate_Step step) {
+        switch (step) {
+        case TUpdate_Step::Device_Answered:
+            err << "check: " << request.Device_Address << " answered\n";
+            break;
+        case TUpdate_Step::Parameters_Written:
+            err << "parameters: " << QDir::toNativeSeparators(Updater_Parameter_Path(app_dir)) << " written ("
+                << lang[option->Text] << ", read back " << (request.Read_Back ? "on" : "off") << ")\n"
+                << "updater: starting " << program << ", waiting at most " << Updater_Limit_Ms / 1000
+                << " s for it to end\n";
+            break;
+        }
+        err.flush();
+    };
 
     TSystem_Echo_Client echo(TPing_Check::Echo_Timeout_Ms);
     TSystem_Clock clock;
     TPing_Check check(echo, clock);
-    TLast_Message messages;
-    TReporting_Starter starter(err, inputs.Device_Address, parameters_line);
-    app.Program_Starter = &starter;
-    // The remembered address of the window's settings is not written: Tessara.xml stays
-    // as the configurator left it.
-    const TUpdate_Outcome outcome = Run_Update(app, inputs, check, &messages);
-    const QString reason = check.Error.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(check.Error);
-    switch (outcome) {
-    case TUpdate_Outcome::Device_Not_Found:
-        err << "check: " << inputs.Device_Address << ": " << messages.Text << '\n';
+    TProcess_Starter starter(Updater_Limit_Ms);
+    const TUpdate_Outcome outcome = Run_Update(request, check, &starter);
+    switch (outcome.End) {
+    case TUpdate_End::Device_Not_Found:
+        err << "check: " << request.Device_Address << ": " << lang[outcome.Text] << '\n';
         return Exit_Update_Not_Found;
-    case TUpdate_Outcome::Address_Error:
-        err << "check: " << inputs.Device_Address << ": " << messages.Text << reason << '\n';
+    case TUpdate_End::Address_Error:
+        err << "check: " << request.Device_Address << ": " << lang[outcome.Text]
+            << (outcome.Error.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(outcome.Error)) << '\n';
         return Exit_Update_Address;
-    case TUpdate_Outcome::Save_Failed:
-        err << "check: " << inputs.Device_Address << " answered\n"
-            << "parameters: " << messages.Text << '\n';
+    case TUpdate_End::Save_Failed:
+        err << "parameters: " << outcome.Error << '\n';
         return Exit_Update_Parameters;
-    case TUpdate_Outcome::Updater_Not_Started: {
-        const QString program = QDir::toNativeSeparators(Updater_Program_Path(app.App_Dir));
+    case TUpdate_End::Updater_Not_Started:
         err << "updater: " << program << " could not be started"
-            << (QFileInfo::exists(Updater_Program_Path(app.App_Dir)) ? QString()
-                                                                     : QStringLiteral(" (no such file)"))
+            << (QFileInfo::exists(Updater_Program_Path(app_dir)) ? QString()
+                                                                 : QStringLiteral(" (no such file)"))
             << '\n';
         return Exit_Update_Not_Started;
-    }
-    case TUpdate_Outcome::Updater_Ran:
+    case TUpdate_End::Updater_Ran:
         break;
     }
-    if (starter.Real.Last_Timed_Out()) {
+    if (starter.Last_Timed_Out()) {
         err << "updater: still running after " << Updater_Limit_Ms / 1000 << " s; left running\n";
         return Exit_Update_Timed_Out;
     }

@@ -30,3 +30,13 @@ QString Save_Bank_Files(const QString& bin_dir, const TCompiled_Banks& banks)
     return Save_File_Atomic(bin_dir + u'/' + QLatin1String(Bank1_File_Name), banks.Bank1,
                             TFile_Access::Default);
 }
+
+TSaved_Banks Compile_And_Save_Banks(const TConfig_Paths& paths, const QString& bin_dir,
+                                    QChar decimal_separator)
+{
+    TSaved_Banks saved;
+    saved.Banks = Compile_Configuration(paths, decimal_separator);
+    if (saved.Banks.Ok())
+        saved.Save_Error = Save_Bank_Files(bin_dir, saved.Banks);
+    return saved;
+}

@@ -282,13 +282,38 @@ void TFBoot::Btn_UpdateClick()
 {
     if (Busy)
         return;
-    TUpdate_Inputs inputs;
-    inputs.Device_Address = Address_Text();
-    inputs.Update_Option = CB_Update_Options->currentIndex();
-    inputs.Read_Back = CB_Update_Option_Read_Back->isChecked();
+    TUpdate_Request request;
+    request.Device_Address = Address_Text();
+    request.Update_Option = CB_Update_Options->currentIndex();
+    request.Read_Back = CB_Update_Option_Read_Back->isChecked();
+    request.App_Dir = App.App_Dir;
+    request.Project_Dir = App.Project_Dir;
+    // Remembered as soon as the device has answered: the wait for the updater hands
+    // timer events on, and whatever runs then sees the address of this update.
+    request.Step_Passed = [this, &request](TUpdate_Step step) {
+        if (step != TUpdate_Step::Device_Answered)
+            return;
+        App.Settings.Device_Address = request.Device_Address;
+        App.Update_Option_Index = request.Update_Option;
+        App.Read_Back = request.Read_Back;
+    };
     TCursor_Free_Messages messages(App.Messages);
     Set_Busy(true);
-    Run_Update(App, inputs, *Check, &messages);
+    const TUpdate_Outcome outcome = Run_Update(request, *Check, App.Program_Starter);
+    switch (outcome.End) {
+    case TUpdate_End::Device_Not_Found:
+        messages.Warning(App.Lang[outcome.Text]);
+        break;
+    case TUpdate_End::Address_Error:
+        messages.Error(App.Lang[outcome.Text]);
+        break;
+    case TUpdate_End::Save_Failed:
+        messages.Error(outcome.Error);
+        break;
+    case TUpdate_End::Updater_Not_Started:
+    case TUpdate_End::Updater_Ran:
+        break;
+    }
     Set_Busy(false);
 }
 

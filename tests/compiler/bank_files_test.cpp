@@ -80,3 +80,50 @@ TEST(Bank_Files, Next_Save_Clears_What_A_Killed_Save_Left)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
               (QStringList{QStringLiteral("bank1.bin"), QStringLiteral("bank2.bin"), QStringLiteral("bank2.bin.backup")}));
 }
+
+// Compile and save in one call: the banks on disk are the compiler's, and the result
+// tells a compile that failed from a save that failed.
+TEST(Compile_And_Save_Banks, Writes_The_Compiled_Banks)
+{
+    TConfig_Folder config;
+    config.Write_Variables({Variable_Row(QStringLiteral("Temp"))});
+    const QString bin = config.File(QStringLiteral("bin"));
+    const TSaved_Banks saved = Compile_And_Save_Banks(config.Paths(), bin, u',');
+    ASSERT_TRUE(saved.Ok()) << saved.Error().toStdString();
+    EXPECT_EQ(saved.Error(), QString());
+    const TCompiled_Banks expected = config.Compile(u',');
+    EXPECT_EQ(saved.Banks.Bank1, expected.Bank1);
+    EXPECT_EQ(saved.Banks.Bank2, expected.Bank2);
+    EXPECT_EQ(Read_File_Bytes(bin + QStringLiteral("/bank1.bin")), expected.Bank1);
+    EXPECT_EQ(Read_File_Bytes(bin + QStringLiteral("/bank2.bin")), expected.Bank2);
+    EXPECT_EQ(Mode(bin + QStringLiteral("/bank2.bin")), 0600u);
+}
+
+TEST(Compile_And_Save_Banks, A_File_That_Does_Not_Parse_Writes_Nothing)
+{
+    TConfig_Folder config;
+    config.Write_Raw(QStringLiteral("IEC61850_Variables.xml"), "<IEC61850_Variables><row");
+    const QString bin = config.File(QStringLiteral("bin"));
+    const TSaved_Banks saved = Compile_And_Save_Banks(config.Paths(), bin, u'.');
+    EXPECT_FALSE(saved.Compiled());
+    EXPECT_FALSE(saved.Ok());
+    EXPECT_TRUE(saved.Error().contains(QStringLiteral("IEC61850_Variables.xml")))
+        << saved.Error().toStdString();
+    EXPECT_EQ(saved.Error(), saved.Banks.Error);
+    EXPECT_EQ(saved.Save_Error, QString());
+    EXPECT_FALSE(QFileInfo::exists(bin));
+}
+
+TEST(Compile_And_Save_Banks, A_Folder_That_Cannot_Be_Made_Keeps_The_Banks_And_Says_Why)
+{
+    TConfig_Folder config;
+    const QString bin = config.File(QStringLiteral("bin"));
+    Write_File_Bytes(bin, "a file where the folder should be");
+    const TSaved_Banks saved = Compile_And_Save_Banks(config.Paths(), bin, u'.');
+    EXPECT_TRUE(saved.Compiled());
+    EXPECT_FALSE(saved.Ok());
+    EXPECT_EQ(saved.Banks.Bank2, config.Compile().Bank2);
+    EXPECT_EQ(saved.Error(), saved.Save_Error);
+    EXPECT_TRUE(saved.Save_Error.contains(QStringLiteral("bin"))) << saved.Save_Error.toStdString();
+    EXPECT_EQ(Read_File_Bytes(bin), "a file where the folder should be");
+}
