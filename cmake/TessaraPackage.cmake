@@ -18,14 +18,14 @@ install(FILES ${PROJECT_SOURCE_DIR}/packaging/example.norvik.tessara.metainfo.xm
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/tessara-cli.bash-completion
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME tessara-cli)
-install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tessara)
 set(TESSARA_CHANGELOG ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
 add_custom_command(OUTPUT ${TESSARA_CHANGELOG}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/packaging
   COMMAND sh -c "gzip -9n -c '${PROJECT_SOURCE_DIR}/packaging/changelog' > '${TESSARA_CHANGELOG}'"
   DEPENDS ${PROJECT_SOURCE_DIR}/packaging/changelog VERBATIM)
 set(TESSARA_PACKAGE_FILES ${TESSARA_CHANGELOG})
-install(FILES ${TESSARA_CHANGELOG} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${TESSARA_CHANGELOG} DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tessara)
 
 # Manual pages, made from each program's own --help (help2man, installed by scripts/setup).
 find_program(HELP2MAN_PROGRAM help2man)

@@ -101,7 +101,7 @@ const TCli_Command* Find_Command(const QString& name)
 void Print_Usage(QTextStream& out)
 {
     out << "Usage: tessara-cli COMMAND [ARGUMENTS]\n"
-           "       tessara-cli --help | --version\n"
+           "  or:  tessara-cli --help | --version\n"
            "\n"
            "Commands:\n";
     for (const TCli_Command& command : Commands)
