@@ -1,8 +1,10 @@
 #include "compiler/bank_compiler.h"
 
 #include "common/int_reader.h"
+#include "common/table_attributes.h"
 #include "common/xml_file.h"
 #include "common/value_helpers.h"
+#include "params/par_gen_keys.h"
 
 #include <QFileInfo>
 #include <cstring>
@@ -12,45 +14,44 @@ using namespace Parameter_Block;
 namespace {
 
 // A key is the root's first child element of that name whose content is a single
-// text; anything else counts as missing.
-std::optional<QString> Key_Text(pugi::xml_node root, const char* key)
+// text; anything else counts as missing. A missing key reads the key's compiled fallback
+// in its place, when it has one.
+std::optional<QString> Key_Text(pugi::xml_node root, const TPar_Gen_Key& key)
 {
-    return Single_Text(Find_Child_Element(root, key));
+    std::optional<QString> text = Single_Text(Find_Child_Element(root, key.Name));
+    if (!text && key.Compiled_Fallback)
+        text = Single_Text(Find_Child_Element(root, key.Compiled_Fallback));
+    return text;
 }
 
-// An integer key: a missing key reads the fallback key in its place; a text that is not
-// a number gives the default (the fallback is not consulted then).
-int32_t Key_Integer(pugi::xml_node root, const char* key, const char* fallback, int32_t default_value)
+QString Key_String(pugi::xml_node root, const TPar_Gen_Key& key)
 {
-    std::optional<QString> text = Key_Text(root, key);
-    if (!text && fallback)
-        text = Key_Text(root, fallback);
+    return Key_Text(root, key).value_or(QString::fromLatin1(key.Compiled_Missing));
+}
+
+// An integer key: missing, or a text that is not a number (the fallback is not
+// consulted then), gives the key's compiled default.
+int32_t Key_Integer(pugi::xml_node root, const TPar_Gen_Key& key)
+{
+    const int32_t default_value = Read_Integer_Or(QString::fromLatin1(key.Compiled_Missing), 0);
+    const std::optional<QString> text = Key_Text(root, key);
     if (!text)
         return default_value;
     return Read_Integer_Or(*text, default_value);
 }
 
-bool Key_Is_One(pugi::xml_node root, const char* key, const char* fallback = nullptr)
+bool Key_Is_One(pugi::xml_node root, const TPar_Gen_Key& key)
 {
-    std::optional<QString> text = Key_Text(root, key);
-    if (!text && fallback)
-        text = Key_Text(root, fallback);
-    return text && *text == u"1";
+    const std::optional<QString> text = Key_Text(root, key);
+    return text ? *text == u"1" : key.Compiled_Missing[0] == '1';
 }
 
-// Four octets from the keys <prefix>1..<prefix>4, each falling back on its own,
-// truncated to their low 8 bits.
-std::array<uint8_t, 4> Key_Octets(pugi::xml_node root, const char* prefix, const char* fallback_prefix,
-                                  const std::array<int32_t, 4>& defaults)
+// Four octets of an address, each key read on its own, truncated to their low 8 bits.
+std::array<uint8_t, 4> Key_Octets(pugi::xml_node root, const std::array<const TPar_Gen_Key*, 4>& keys)
 {
     std::array<uint8_t, 4> octets{};
-    for (int n = 0; n < 4; ++n) {
-        const std::string key = std::string(prefix) + char('1' + n);
-        const std::string fallback =
-            fallback_prefix ? std::string(fallback_prefix) + char('1' + n) : std::string();
-        octets[n] = uint8_t(
-            Key_Integer(root, key.c_str(), fallback_prefix ? fallback.c_str() : nullptr, defaults[n]));
-    }
+    for (std::size_t n = 0; n < octets.size(); ++n)
+        octets[n] = uint8_t(Key_Integer(root, *keys[n]));
     return octets;
 }
 
@@ -79,48 +80,21 @@ bool Is_Y(const char* value)
     return value && value[0] == 'Y' && value[1] == '\0';
 }
 
-// The attributes of a variable row that the compiler reads, found in one pass over the
-// row (the first attribute of a name counts, as with a lookup by name).
-enum TColumn {
-    C_Enable,
-    C_Name,
-    C_Type,
-    C_Length,
-    C_ReadOnly,
-    C_Position,
-    C_StartBit,
-    C_Conversion,
-    C_MultiplicationFactor,
-    C_Swap,
-    C_SwapWord,
-    Column_Count
-};
+namespace VA = IEC61850_Variables_Attributes;
+namespace KA = TLS_Known_Cert_Attributes;
 
-int Column_Of(const char* name)
+// Which attribute of a variables row a name is, or -1. The rows are scanned once, not
+// searched by name per attribute; as the table editor writes the attributes in file
+// order, the attribute at position 'at' of the row is tried first.
+int Variable_Attribute(const char* name, std::size_t at)
 {
-    const auto is = [name](const char* candidate) { return std::strcmp(name, candidate) == 0; };
-    switch (name[0]) {
-    case 'E':
-        return is("Enable") ? C_Enable : -1;
-    case 'N':
-        return is("Name") ? C_Name : -1;
-    case 'T':
-        return is("Type") ? C_Type : -1;
-    case 'L':
-        return is("Length") ? C_Length : -1;
-    case 'R':
-        return is("ReadOnly") ? C_ReadOnly : -1;
-    case 'P':
-        return is("Position") ? C_Position : -1;
-    case 'S':
-        return is("StartBit") ? C_StartBit : is("Swap") ? C_Swap : is("SwapWord") ? C_SwapWord : -1;
-    case 'C':
-        return is("Conversion") ? C_Conversion : -1;
-    case 'M':
-        return is("MultiplicationFactor") ? C_MultiplicationFactor : -1;
-    default:
-        return -1;
+    if (at < VA::Count && std::strcmp(name, VA::Names[at]) == 0)
+        return int(at);
+    for (std::size_t i = 0; i < VA::Count; ++i) {
+        if (name[0] == VA::Names[i][0] && std::strcmp(name, VA::Names[i]) == 0)
+            return int(i);
     }
+    return -1;
 }
 
 // A cell compared the way the table shows it: trimmed and upper-cased. Plain ASCII,
@@ -227,56 +201,52 @@ QString TBank_Compiler::Load_ParGen_Parameters(const QString& path)
     const pugi::xml_node root = First_Node(doc);
     Block.Set_Parameter_Version();
 
-    Block.Put_IP(IEC61850_Server_IP,
-                 Key_Octets(root, "IEC61850_Server_IP", "Ethernet_IP", {192, 168, 0, 10}));
-    Block.Put_IP(IEC61850_Server_SM,
-                 Key_Octets(root, "IEC61850_Server_SM", "Ethernet_SM", {255, 255, 255, 0}));
-    std::array<uint8_t, 4> gateway =
-        Key_Octets(root, "IEC61850_Server_GAT", "Ethernet_GAT", {192, 168, 0, 1});
-    if (!Key_Is_One(root, "IEC61850_Server_EN_GAT", "Ethernet_EN_GAT"))
+    Block.Put_IP(IEC61850_Server_IP, Key_Octets(root, Par_Gen_Octet_Keys("IEC61850_Server_IP")));
+    Block.Put_IP(IEC61850_Server_SM, Key_Octets(root, Par_Gen_Octet_Keys("IEC61850_Server_SM")));
+    std::array<uint8_t, 4> gateway = Key_Octets(root, Par_Gen_Octet_Keys("IEC61850_Server_GAT"));
+    if (!Key_Is_One(root, Par_Gen_Key("IEC61850_Server_EN_GAT")))
         gateway = {255, 255, 255, 255};
     Block.Put_IP(IEC61850_Server_GAT, gateway);
 
-    IEC61850.port = uint16_t(Key_Integer(root, "IEC61850_Server_Port", nullptr, 102));
-    IEC61850.Password = Key_Text(root, "IEC61850_Server_Password").value_or(QString());
+    IEC61850.port = uint16_t(Key_Integer(root, Par_Gen_Key("IEC61850_Server_Port")));
+    IEC61850.Password = Key_String(root, Par_Gen_Key("IEC61850_Server_Password"));
 
-    const QString name = Key_Text(root, "Eth_Conn_Device_Name").value_or(QString());
+    const QString name = Key_String(root, Par_Gen_Key("Eth_Conn_Device_Name"));
     const qsizetype name_length = qMin(name.size(), qsizetype(Device_Name_Max));
     for (qsizetype i = 0; i < name_length; ++i)
         Block.Put_U8(Eth_Conn_Device_Name + std::size_t(i), uint8_t(name[i].unicode()));
 
-    Block.Put_U16(Network_Flags, Key_Is_One(root, "Eth_Conn_DHCP_Cable") ? 1 : 0);
+    Block.Put_U16(Network_Flags, Key_Is_One(root, Par_Gen_Key("Eth_Conn_DHCP_Cable")) ? 1 : 0);
 
-    if (Key_Is_One(root, "Eth_Conn_Enable_DNS")) {
-        Block.Put_IP(Eth_Conn_Primary_DNS, Key_Octets(root, "Eth_Conn_Primary_DNS", nullptr, {8, 8, 8, 8}));
-        Block.Put_IP(Eth_Conn_Secondary_DNS,
-                     Key_Octets(root, "Eth_Conn_Secondary_DNS", nullptr, {8, 8, 4, 4}));
+    if (Key_Is_One(root, Par_Gen_Key("Eth_Conn_Enable_DNS"))) {
+        Block.Put_IP(Eth_Conn_Primary_DNS, Key_Octets(root, Par_Gen_Octet_Keys("Eth_Conn_Primary_DNS")));
+        Block.Put_IP(Eth_Conn_Secondary_DNS, Key_Octets(root, Par_Gen_Octet_Keys("Eth_Conn_Secondary_DNS")));
     }
 
     TTLS_Bank& tls = IEC61850.TLS_Data;
-    IEC61850.TLS_Enable = uint32_t(Key_Integer(root, "TLS_Server_Enable", nullptr, 0));
-    tls.key = Key_Text(root, "TLS_Server_Key").value_or(QString());
+    IEC61850.TLS_Enable = uint32_t(Key_Integer(root, Par_Gen_Key("TLS_Server_Enable")));
+    tls.key = Key_String(root, Par_Gen_Key("TLS_Server_Key"));
     tls.Key_Length = Utf8_Length(tls.key) + 1;
-    tls.Key_Password = Key_Text(root, "TLS_Server_Key_Password").value_or(QString());
-    tls.Server_Cert.Certificate = Key_Text(root, "TLS_Server_Server_Certificate").value_or(QString());
+    tls.Key_Password = Key_String(root, Par_Gen_Key("TLS_Server_Key_Password"));
+    tls.Server_Cert.Certificate = Key_String(root, Par_Gen_Key("TLS_Server_Server_Certificate"));
     tls.Server_Cert.Certificate_Length = Utf8_Length(tls.Server_Cert.Certificate) + 1;
-    tls.Root_Cert.Certificate = Key_Text(root, "TLS_Server_Root_Certificate").value_or(QString());
+    tls.Root_Cert.Certificate = Key_String(root, Par_Gen_Key("TLS_Server_Root_Certificate"));
     tls.Root_Cert.Certificate_Length = Utf8_Length(tls.Root_Cert.Certificate) + 1;
-    tls.Known_Cert_En = uint32_t(Key_Integer(root, "TLS_Server_Enable_Known_Cert", nullptr, 0));
+    tls.Known_Cert_En = uint32_t(Key_Integer(root, Par_Gen_Key("TLS_Server_Enable_Known_Cert")));
 
-    Block.Put_IP(Ethernet_IP, Key_Octets(root, "Ethernet_IP", nullptr, {192, 168, 0, 10}));
-    Block.Put_IP(Ethernet_SM, Key_Octets(root, "Ethernet_SM", nullptr, {255, 255, 255, 0}));
-    gateway = Key_Octets(root, "Ethernet_GAT", nullptr, {192, 168, 0, 1});
-    if (!Key_Is_One(root, "Ethernet_EN_GAT"))
+    Block.Put_IP(Ethernet_IP, Key_Octets(root, Par_Gen_Octet_Keys("Ethernet_IP")));
+    Block.Put_IP(Ethernet_SM, Key_Octets(root, Par_Gen_Octet_Keys("Ethernet_SM")));
+    gateway = Key_Octets(root, Par_Gen_Octet_Keys("Ethernet_GAT"));
+    if (!Key_Is_One(root, Par_Gen_Key("Ethernet_EN_GAT")))
         gateway = {255, 255, 255, 255};
     Block.Put_IP(Ethernet_GAT, gateway);
 
-    Block.Put_U16(Ethernet_TCP_Port, uint16_t(Key_Integer(root, "Ethernet_TCP_Port", nullptr, 10001)));
-    Block.Put_U16(Ethernet_UDP_Port, uint16_t(Key_Integer(root, "Ethernet_UDP_Port", nullptr, 10001)));
+    Block.Put_U16(Ethernet_TCP_Port, uint16_t(Key_Integer(root, Par_Gen_Key("Ethernet_TCP_Port"))));
+    Block.Put_U16(Ethernet_UDP_Port, uint16_t(Key_Integer(root, Par_Gen_Key("Ethernet_UDP_Port"))));
 
-    MQTT.NTP_Server_Address = Key_Text(root, "NTP_Server_URL").value_or(QString());
+    MQTT.NTP_Server_Address = Key_String(root, Par_Gen_Key("NTP_Server_URL"));
     NTP_Server_Text = MQTT.NTP_Server_Address;
-    MQTT.NTP_Server_Poll = uint32_t(Key_Integer(root, "NTP_Poll_Time", nullptr, 1000));
+    MQTT.NTP_Server_Poll = uint32_t(Key_Integer(root, Par_Gen_Key("NTP_Poll_Time")));
     Block.Put_U32(Parameter_Block::NTP_Poll_Time, MQTT.NTP_Server_Poll);
     return {};
 }
@@ -299,20 +269,22 @@ QString TBank_Compiler::Load_IEC61850_Variables(const QString& path, QChar decim
     For_Each_Row(doc, [&](pugi::xml_node) { ++rows; });
     IEC61850.Variables.reserve(rows);
     For_Each_Row(doc, [&](pugi::xml_node row) {
-        const char* a[Column_Count] = {};
+        // The first attribute of a name counts, as with a lookup by name.
+        const char* a[VA::Count] = {};
+        std::size_t at = 0;
         for (pugi::xml_attribute attribute = row.first_attribute(); attribute;
-             attribute = attribute.next_attribute()) {
-            const int column = Column_Of(attribute.name());
+             attribute = attribute.next_attribute(), ++at) {
+            const int column = Variable_Attribute(attribute.name(), at);
             if (column >= 0 && !a[column])
                 a[column] = attribute.value();
         }
-        if (!Is_Y(a[C_Enable]))
+        if (!Is_Y(a[VA::Enable]))
             return;
         TIEC61850_Var v;
-        if (a[C_Name])
-            v.Name = QString::fromUtf8(a[C_Name]);
+        if (a[VA::Name])
+            v.Name = QString::fromUtf8(a[VA::Name]);
 
-        const TCell_Key type(a[C_Type]);
+        const TCell_Key type(a[VA::Type]);
         if (type.Is("FLOAT"))
             v.Data_Type = 6;
         else if (type.Is("DIGITAL (BIT)"))
@@ -320,28 +292,28 @@ QString TBank_Compiler::Load_IEC61850_Variables(const QString& path, QChar decim
         else
             v.Data_Type = 4;
 
-        v.Length = v.Data_Type == 2 ? 1 : Integer_Value(a[C_Length]);
-        v.Read_Only = TCell_Key(a[C_ReadOnly]).Is("Y") ? 1 : 0;
-        v.Position = Integer_Value(a[C_Position]);
-        v.Start_Bit = Integer_Value(a[C_StartBit]);
+        v.Length = v.Data_Type == 2 ? 1 : Integer_Value(a[VA::Length]);
+        v.Read_Only = TCell_Key(a[VA::ReadOnly]).Is("Y") ? 1 : 0;
+        v.Position = Integer_Value(a[VA::Position]);
+        v.Start_Bit = Integer_Value(a[VA::StartBit]);
 
-        const TCell_Key conversion(a[C_Conversion]);
+        const TCell_Key conversion(a[VA::Conversion]);
         if (conversion.Is("INT TO FLOAT"))
             v.Operation = 1;
         else if (conversion.Is("FLOAT TO INT"))
             v.Operation = 2;
 
         v.Multiplication_Factor = 1.0f;
-        if (a[C_MultiplicationFactor] && !TCell_Key(a[C_MultiplicationFactor]).Is("NONE")) {
+        if (a[VA::MultiplicationFactor] && !TCell_Key(a[VA::MultiplicationFactor]).Is("NONE")) {
             const TFloat_Result number =
-                Text_To_Float(QString::fromUtf8(a[C_MultiplicationFactor]).trimmed(), decimal_separator);
+                Text_To_Float(QString::fromUtf8(a[VA::MultiplicationFactor]).trimmed(), decimal_separator);
             if (number.Ok)
                 v.Multiplication_Factor = number.Value;
         }
 
-        if (Is_Y(a[C_Swap]))
+        if (Is_Y(a[VA::Swap]))
             v.Options |= 1;
-        if (Is_Y(a[C_SwapWord]))
+        if (Is_Y(a[VA::SwapWord]))
             v.Options |= 2;
 
         IEC61850.Variables.push_back(std::move(v));
@@ -361,10 +333,10 @@ QString TBank_Compiler::Load_TLS_Known_Certificates(const QString& path)
     if (QString error = Load_Xml_File(path, doc); !error.isEmpty())
         return error;
     For_Each_Row(doc, [&](pugi::xml_node row) {
-        if (!Attribute_Is_Y(row, "Enable"))
+        if (!Attribute_Is_Y(row, KA::Names[KA::Enable]))
             return;
         TTLS_Certificate certificate;
-        certificate.Certificate = Attribute_Text(row, "Certificate").value_or(QString());
+        certificate.Certificate = Attribute_Text(row, KA::Names[KA::Certificate]).value_or(QString());
         certificate.Certificate_Length = Utf8_Length(certificate.Certificate) + 1;
         tls.Known_Cert.push_back(std::move(certificate));
         ++tls.Known_Cert_Num;

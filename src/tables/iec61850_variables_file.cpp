@@ -13,15 +13,6 @@ const QString No = QStringLiteral("N");
 
 } // namespace
 
-const QVector<const char*>& IEC61850_Attribute_Names()
-{
-    static const QVector<const char*> names = {"Enable",   "Name",       "Type",
-                                               "Length",   "ReadOnly",   "Position",
-                                               "StartBit", "Conversion", "MultiplicationFactor",
-                                               "Swap",     "SwapWord",   "Mnemonic"};
-    return names;
-}
-
 const QStringList& IEC61850_Type_Items()
 {
     static const QStringList items = {QStringLiteral("Int"), QStringLiteral("Float"),
@@ -67,7 +58,7 @@ TIEC61850_Variable_Row New_IEC61850_Row()
 
 TIEC61850_Variables_Read Read_IEC61850_Variables(const QString& path, int max_rows)
 {
-    const TTable_File_Rows file = Read_Table_File(path, IEC61850_Attribute_Names(), max_rows);
+    const TTable_File_Rows file = Read_Table_File(path, IEC61850_Variables_Attributes::Names, max_rows);
     TIEC61850_Variables_Read result;
     result.File_Row_Count = file.File_Row_Count;
     result.Error = file.Error;
@@ -117,7 +108,7 @@ QString Save_IEC61850_Variables(const QString& path, const QVector<TIEC61850_Var
     const qsizetype used = IEC61850_Used_Rows(rows);
     for (qsizetype i = 0; i < used; ++i)
         values << QVector<QString>(rows[i].Cells.begin() + 1, rows[i].Cells.end());
-    return Save_Table_File(path, IEC61850_Variables_Root, IEC61850_Attribute_Names(), values);
+    return Save_Table_File(path, IEC61850_Variables_Root, IEC61850_Variables_Attributes::Names, values);
 }
 
 QString Controllo_Dati(const QVector<TIEC61850_Variable_Row>& rows, const TLang_Strings& lang, int nbyte_in)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/table_attributes.h"
 #include "tables/table_file.h"
 
 #include <QString>
@@ -27,6 +28,9 @@ enum : int {
     Mnemonic,
     Count // columns including the row-number column 0
 };
+// Column c holds the attribute c - 1 of the file.
+static_assert(Mnemonic == IEC61850_Variables_Attributes::Mnemonic + 1);
+static_assert(Count == IEC61850_Variables_Attributes::Count + 1);
 } // namespace IEC61850_Col
 
 inline constexpr int IEC61850_Table_Rows = 50;
@@ -41,9 +45,6 @@ struct TIEC61850_Variable_Row {
     const QString& operator[](int col) const { return Cells[col]; }
     bool operator==(const TIEC61850_Variable_Row&) const = default;
 };
-
-// XML attribute of each column 1..12, in file order.
-const QVector<const char*>& IEC61850_Attribute_Names();
 
 // The values the cell editors offer.
 const QStringList& IEC61850_Type_Items();

@@ -4,7 +4,7 @@
 
 #include <QFileInfo>
 
-TTable_File_Rows Read_Table_File(const QString& path, const QVector<const char*>& attributes, int max_rows)
+TTable_File_Rows Read_Table_File(const QString& path, std::span<const char* const> attributes, int max_rows)
 {
     TTable_File_Rows result;
     if (!QFileInfo::exists(path))
@@ -21,7 +21,7 @@ TTable_File_Rows Read_Table_File(const QString& path, const QVector<const char*>
         if (max_rows >= 0 && result.Rows.size() >= max_rows)
             continue;
         QVector<std::optional<QString>> values;
-        values.reserve(attributes.size());
+        values.reserve(qsizetype(attributes.size()));
         for (const char* name : attributes)
             values << Attribute_Text(row, name);
         result.Rows << values;
@@ -29,15 +29,15 @@ TTable_File_Rows Read_Table_File(const QString& path, const QVector<const char*>
     return result;
 }
 
-QString Save_Table_File(const QString& path, const char* root_name, const QVector<const char*>& attributes,
+QString Save_Table_File(const QString& path, const char* root_name, std::span<const char* const> attributes,
                         const QVector<QVector<QString>>& rows)
 {
     pugi::xml_document doc;
     pugi::xml_node root = New_Xml_Document(doc, root_name, true);
     for (const QVector<QString>& values : rows) {
         pugi::xml_node row = root.append_child("row");
-        for (qsizetype i = 0; i < attributes.size(); ++i) {
-            const QString value = i < values.size() ? values[i] : QString();
+        for (std::size_t i = 0; i < attributes.size(); ++i) {
+            const QString value = qsizetype(i) < values.size() ? values[qsizetype(i)] : QString();
             row.append_attribute(attributes[i]).set_value(value.toUtf8().constData());
         }
     }

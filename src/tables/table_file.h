@@ -3,6 +3,7 @@
 #include <QString>
 #include <QVector>
 #include <optional>
+#include <span>
 
 // The table files of a configuration: a root element holding one element per table
 // row, the values as attributes named after the columns, and the version comment after
@@ -19,13 +20,13 @@ struct TTable_File_Rows {
 };
 
 // Reads the first max_rows rows of the file (every row when max_rows is negative).
-TTable_File_Rows Read_Table_File(const QString& path, const QVector<const char*>& attributes,
+TTable_File_Rows Read_Table_File(const QString& path, std::span<const char* const> attributes,
                                  int max_rows = -1);
 
 // Writes root_name with one "row" element per entry of rows (values in the order of
 // attributes), then the version comment, replacing the file atomically. Returns an
 // empty text on success, otherwise the message for an error box.
-QString Save_Table_File(const QString& path, const char* root_name, const QVector<const char*>& attributes,
+QString Save_Table_File(const QString& path, const char* root_name, std::span<const char* const> attributes,
                         const QVector<QVector<QString>>& rows);
 
 // What saving a loaded table would drop from its file: the rows from the first row

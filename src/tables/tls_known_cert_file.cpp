@@ -1,5 +1,6 @@
 #include "tables/tls_known_cert_file.h"
 
+#include "common/table_attributes.h"
 #include "tables/table_file.h"
 
 #include <QFile>
@@ -8,11 +9,7 @@
 
 namespace {
 
-const QVector<const char*>& Attribute_Names()
-{
-    static const QVector<const char*> names = {"Enable", "Certificate", "Mnemonic"};
-    return names;
-}
+namespace A = TLS_Known_Cert_Attributes;
 
 // A PEM certificate is a few kilobytes; anything far larger is not one.
 constexpr qint64 Max_Pem_File_Size = 1024 * 1024;
@@ -24,15 +21,15 @@ const QString End_Line = QStringLiteral("-----END CERTIFICATE-----");
 
 TTLS_Known_Cert_Read Read_TLS_Known_Cert(const QString& path, int max_rows)
 {
-    const TTable_File_Rows file = Read_Table_File(path, Attribute_Names(), max_rows);
+    const TTable_File_Rows file = Read_Table_File(path, A::Names, max_rows);
     TTLS_Known_Cert_Read result;
     result.File_Row_Count = file.File_Row_Count;
     result.Error = file.Error;
     for (const auto& values : file.Rows) {
         TTLS_Known_Cert_Row row;
-        row.Enable = values[0].value_or(QString()) != QStringLiteral("N");
-        row.Certificate = values[1].value_or(QString());
-        row.Mnemonic = values[2].value_or(QString());
+        row.Enable = values[A::Enable].value_or(QString()) != QStringLiteral("N");
+        row.Certificate = values[A::Certificate].value_or(QString());
+        row.Mnemonic = values[A::Mnemonic].value_or(QString());
         result.Rows << row;
     }
     return result;
@@ -68,7 +65,7 @@ QString Save_TLS_Known_Cert(const QString& path, const QVector<TTLS_Known_Cert_R
         values << QVector<QString>{row.Enable ? QStringLiteral("Y") : QStringLiteral("N"), row.Certificate,
                                    row.Mnemonic};
     }
-    return Save_Table_File(path, TLS_Known_Cert_Root, Attribute_Names(), values);
+    return Save_Table_File(path, TLS_Known_Cert_Root, A::Names, values);
 }
 
 TPem_Certificate Extract_Pem_Certificate(const QByteArray& data)
