@@ -63,12 +63,12 @@ int main(int argc, char* argv[])
     application.setApplicationName(QStringLiteral("Tessara"));
     application.setOrganizationName(QString());
 
-    TMessage_Boxes messages;
+    TApp_State app;
+    TMessage_Boxes messages(&app.Lang);
     TDesktop_Url_Opener url_opener;
     TProcess_Starter program_starter;
     TTcp_Http_Client http_client;
 
-    TApp_State app;
     app.Set_App_Dir(Resolve_App_Dir(Running_Program_Folders()));
     app.Messages = &messages;
     app.Url_Opener = &url_opener;

@@ -141,7 +141,7 @@ void TFTessaraFirmWare::Form_Create()
         b->setGeometry(x, 8, 50, 50);
         b->setIcon(Svg_Icon(QString::fromLatin1(icon), 40));
         b->setIconSize(QSize(40, 40));
-        b->setFlat(true);
+        Window_Style::Style_Icon_Button(b);
         connect(b, &QPushButton::clicked, this, [this, b] { Btn_Click(b); });
         return b;
     };
@@ -211,6 +211,9 @@ void TFTessaraFirmWare::Form_Create()
     L_SW_Desc->setText(QString::fromLatin1(Build_Identity::Device_Description));
     Set_Lang();
     Follow_Language(App.Lang_Windows, TLang_Order::Main);
+
+    // The keyboard starts at step 1.
+    Btn_New->setFocus();
 
     if (QScreen* screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());

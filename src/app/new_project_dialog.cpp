@@ -24,9 +24,8 @@ TFNew_Project::TFNew_Project(TApp_State& app, QWidget* parent)
     Window_Style::Setup_Dialog(this);
 
     L_SW_Code = Window_Style::Make_SW_Code(this);
-    L_SW_Code->setGeometry(12, 6, 200, 36);
     L_SW_Desc = Window_Style::Make_SW_Desc(this);
-    L_SW_Desc->setGeometry(12, 42, Client_Width - 24, 20);
+    Window_Style::Place_Title(L_SW_Code, L_SW_Desc, Client_Width);
 
     Label1 = new QLabel(this);
     Label1->setObjectName(QStringLiteral("Label1"));

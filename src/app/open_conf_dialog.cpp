@@ -20,8 +20,7 @@ TFOpenConf::TFOpenConf(TApp_State& app, QWidget* parent)
     setModal(true);
     Window_Style::Apply_Background(this);
 
-    L_SW_Code = Window_Style::Make_SW_Code(this);
-    L_SW_Desc = Window_Style::Make_SW_Desc(this);
+    QWidget* title = Window_Style::Make_Title_Strip(this, L_SW_Code, L_SW_Desc);
     Label1 = new QLabel(this);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setFont(QFont(Window_Style::Font_Family(), 9));
@@ -48,19 +47,21 @@ TFOpenConf::TFOpenConf(TApp_State& app, QWidget* parent)
 
     // The list takes whatever room the window gets.
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(12, 6, 12, 10);
+    layout->setContentsMargins(0, 0, 0, 10);
     layout->setSpacing(4);
-    layout->addWidget(L_SW_Code);
-    layout->addWidget(L_SW_Desc);
-    layout->addSpacing(6);
-    layout->addWidget(Label1);
-    layout->addWidget(ListBox1, 1);
+    layout->addWidget(title);
+    auto* body = new QVBoxLayout;
+    body->setContentsMargins(12, 0, 12, 0);
+    body->setSpacing(4);
+    body->addWidget(Label1);
+    body->addWidget(ListBox1, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(Btn_OK);
     buttons->addWidget(Btn_Cancel);
-    layout->addSpacing(4);
-    layout->addLayout(buttons);
+    body->addSpacing(4);
+    body->addLayout(buttons);
+    layout->addLayout(body, 1);
 
     resize(377, 351);
     Set_Lang();

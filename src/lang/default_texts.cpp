@@ -257,6 +257,10 @@ const TDefault_Text Default_Texts[] = {
     {1100, u"Row Already used. Do you want to overwrite the values?"},
     {1101, u"Error in the Copy values!!! Copy a valid row before Paste it"},
     {1102, u"Error!!! Copy a valid row before Paste it"},
+    {1190, u"Yes"},
+    {1191, u"No"},
+    {1192, u"OK"},
+    {1193, u"Cancel"},
     {1916, u"NTP (Network Time Protocol)"},
     {1917, u"Server URL"},
     {1918, u"Insert the URL or IP Address of NTP server"},
@@ -290,5 +294,6 @@ const TDefault_Text Default_Texts[] = {
     {1956, u"Error Secondary DNS!! DNS 2 must be between 0 and 255"},
     {1957, u"Error Secondary DNS!! DNS 3 must be between 0 and 255"},
     {1958, u"Error Secondary DNS!! DNS 4 must be between 0 and 255"},
+    {2090, u"Lines in the field: %1"},
 };
 const int Default_Texts_Count = int(sizeof(Default_Texts) / sizeof(Default_Texts[0]));

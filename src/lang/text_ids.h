@@ -274,6 +274,10 @@ enum Id : int {
     Msg_Overwrite_Row_Question = 1100,
     Msg_Copy_Other_Table = 1101,
     Msg_Copy_First = 1102,
+    Msg_Button_Yes = 1190,
+    Msg_Button_No = 1191,
+    Msg_Button_OK = 1192,
+    Msg_Button_Cancel = 1193,
 
     // Communication parameters, continued (1600-2099).
     ParGen_NTP_Panel = 1916,
@@ -309,5 +313,6 @@ enum Id : int {
     ParGen_Secondary_DNS2_Error = 1956,
     ParGen_Secondary_DNS3_Error = 1957,
     ParGen_Secondary_DNS4_Error = 1958,
+    ParGen_Field_Lines = 2090,
 };
 } // namespace Txt

@@ -75,13 +75,20 @@ bool In_Range(const QString& text, TRange range)
 
 } // namespace
 
-std::optional<int> Controllo_Dati(const TPar_Gen& par)
+std::optional<TPar_Gen_Refusal> First_Refusal(const TPar_Gen& par)
 {
     for (const TCheck& check : Checks) {
         if (check.Condition && !(par.*check.Condition))
             continue;
         if (!In_Range(par.*check.Value, check.Range))
-            return check.Message;
+            return TPar_Gen_Refusal{check.Message, check.Value};
     }
+    return std::nullopt;
+}
+
+std::optional<int> Controllo_Dati(const TPar_Gen& par)
+{
+    if (const std::optional<TPar_Gen_Refusal> refusal = First_Refusal(par))
+        return refusal->Message;
     return std::nullopt;
 }

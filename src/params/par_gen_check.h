@@ -11,3 +11,11 @@
 // Returns the interface-text index of the message of the first failing check, or
 // nullopt when every check passes. Changes nothing; the caller shows the message.
 std::optional<int> Controllo_Dati(const TPar_Gen& par);
+
+// The first failing check: its message and the value it refused (so that a window can
+// point at the field).
+struct TPar_Gen_Refusal {
+    int Message;
+    QString TPar_Gen::*Value;
+};
+std::optional<TPar_Gen_Refusal> First_Refusal(const TPar_Gen& par);

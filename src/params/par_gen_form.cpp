@@ -3,10 +3,11 @@
 #include "session/app_state.h"
 #include "common/build_identity.h"
 #include "common/messages.h"
+#include "lang/text_ids.h"
 #include "widgets/window_style_ui.h"
 #include "widgets/collapsible_panel_ui.h"
+#include "widgets/exact_text_edit_ui.h"
 #include "params/par_gen_check.h"
-#include "lang/text_ids.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -19,8 +20,10 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QShowEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <limits>
 
 namespace {
 
@@ -46,6 +49,9 @@ constexpr int Number_Width = 80;
 // Below the last visible row of a panel.
 constexpr int Panel_Bottom_Margin = 12;
 constexpr int Device_Name_Length = 31;
+// Qt cuts a line edit's text at 32767 characters unless told otherwise; a stored value
+// is never cut.
+constexpr int Unlimited_Length = std::numeric_limits<int>::max();
 constexpr int Scroll_Line = Row_Pitch;
 
 int Row_Y(int row)
@@ -59,13 +65,36 @@ QFont Form_Font()
 }
 
 // A plain-text field one row high that shows exactly one line: the viewport is trimmed
-// to the line's height, so no half of the next line peeks in.
-class TOne_Row_Text_Edit : public QPlainTextEdit {
+// to the line's height, so no half of the next line peeks in. Whenever the user is not
+// working in it (after loading, after a paste, once the focus leaves) it shows the
+// first line, which tells what the text is; its hint tells how many lines it holds.
+class TOne_Row_Text_Edit : public TExact_Text_Edit {
 public:
     explicit TOne_Row_Text_Edit(QWidget* parent)
-        : QPlainTextEdit(parent)
+        : TExact_Text_Edit(parent)
     {
         document()->setDocumentMargin(1);
+        connect(this, &QPlainTextEdit::textChanged, this, &TOne_Row_Text_Edit::Update_Hint);
+    }
+
+    void Set_Text(const QString& text)
+    {
+        Set_Exact_Text(text);
+        Show_First_Line();
+    }
+
+    void Set_Hint(const QString& hint, const QString& lines_format)
+    {
+        Hint = hint;
+        Lines_Format = lines_format;
+        Update_Hint();
+    }
+
+    void Show_First_Line()
+    {
+        moveCursor(QTextCursor::Start);
+        verticalScrollBar()->setValue(0);
+        horizontalScrollBar()->setValue(0);
     }
 
 protected:
@@ -75,9 +104,42 @@ protected:
         const int line = fontMetrics().lineSpacing() + 2;
         const int spare = qMax(0, inner - line);
         setViewportMargins(0, spare / 2, 0, spare - spare / 2);
-        QPlainTextEdit::resizeEvent(event);
+        TExact_Text_Edit::resizeEvent(event);
     }
+
+    // A pasted key or certificate leaves the cursor after its last line break, on an
+    // empty line: the field would look empty and invite a second paste.
+    void insertFromMimeData(const QMimeData* source) override
+    {
+        TExact_Text_Edit::insertFromMimeData(source);
+        Show_First_Line();
+    }
+
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        TExact_Text_Edit::focusOutEvent(event);
+        Show_First_Line();
+    }
+
+private:
+    void Update_Hint()
+    {
+        QString tip = Hint;
+        if (!Lines_Format.isEmpty())
+            tip += u'\n'
+                   + QString(Lines_Format)
+                         .replace(QStringLiteral("%1"), QString::number(Line_Count(Exact_Text())));
+        setToolTip(tip);
+    }
+
+    QString Hint;
+    QString Lines_Format;
 };
+
+TOne_Row_Text_Edit* One_Row(QPlainTextEdit* memo)
+{
+    return static_cast<TOne_Row_Text_Edit*>(memo);
+}
 
 } // namespace
 
@@ -107,6 +169,7 @@ QLineEdit* TFParGen::Edit(TCollapsible_Panel* panel, const char* name, int row, 
     edit->setObjectName(QString::fromLatin1(name));
     edit->setGeometry(Field_X, Row_Y(row), width, Edit_Height);
     edit->setFont(Form_Font());
+    edit->setMaxLength(Unlimited_Length);
     connect(edit, &QLineEdit::textChanged, this, &TFParGen::On_Change);
     Bindings.push_back({edit, value, nullptr});
     Tab_Chain.push_back(edit);
@@ -189,6 +252,9 @@ void TFParGen::Form_Create()
     CPG = new TCollapsible_Panel_Group(this);
     CPG->setObjectName(QStringLiteral("CPG"));
     CPG->verticalScrollBar()->setSingleStep(Scroll_Line);
+    // The group itself shows no focus; Tab goes from field to field, and the group
+    // scrolls to each.
+    CPG->setFocusPolicy(Qt::NoFocus);
 
     P_Button = new QWidget(this);
     P_Button->setObjectName(QStringLiteral("P_Button"));
@@ -453,13 +519,13 @@ void TFParGen::Set_Lang()
     CB_TLS_Server_Enable->setText(t[Txt::ParGen_TLS_Enable]);
     CB_TLS_Server_Enable->setToolTip(t[Txt::ParGen_TLS_Enable_Hint]);
     L_TLS_Server_Key->setText(t[Txt::ParGen_TLS_Key]);
-    E_TLS_Server_Key->setToolTip(t[Txt::ParGen_TLS_Key_Hint]);
+    One_Row(E_TLS_Server_Key)->Set_Hint(t[Txt::ParGen_TLS_Key_Hint], t[Txt::ParGen_Field_Lines]);
     L_TLS_Server_Key_Pass->setText(t[Txt::ParGen_TLS_Key_Password]);
     E_TLS_Server_Key_Pass->setToolTip(t[Txt::ParGen_TLS_Key_Password_Hint]);
     L_TLS_Server_Server_Cert->setText(t[Txt::ParGen_TLS_Server_Cert]);
-    E_TLS_Server_Server_Cert->setToolTip(t[Txt::ParGen_TLS_Server_Cert_Hint]);
+    One_Row(E_TLS_Server_Server_Cert)->Set_Hint(t[Txt::ParGen_TLS_Server_Cert_Hint], t[Txt::ParGen_Field_Lines]);
     L_TLS_Server_Root_Cert->setText(t[Txt::ParGen_TLS_Root_Cert]);
-    E_TLS_Server_Root_Cert->setToolTip(t[Txt::ParGen_TLS_Root_Cert_Hint]);
+    One_Row(E_TLS_Server_Root_Cert)->Set_Hint(t[Txt::ParGen_TLS_Root_Cert_Hint], t[Txt::ParGen_Field_Lines]);
     CB_TLS_Server_En_Known_Cert->setText(t[Txt::ParGen_TLS_Known_Cert_Only]);
     CB_TLS_Server_En_Known_Cert->setToolTip(t[Txt::ParGen_TLS_Known_Cert_Only_Hint]);
 
@@ -488,7 +554,7 @@ void TFParGen::Fill_Controls(const TPar_Gen& par)
         if (auto* edit = qobject_cast<QLineEdit*>(b.Control))
             edit->setText(par.*b.Text);
         else if (auto* memo = qobject_cast<QPlainTextEdit*>(b.Control))
-            memo->setPlainText(par.*b.Text);
+            One_Row(memo)->Set_Text(par.*b.Text);
         else if (auto* box = qobject_cast<QCheckBox*>(b.Control))
             box->setChecked(par.*b.Flag);
     }
@@ -502,8 +568,8 @@ TPar_Gen TFParGen::Build_Par_Gen() const
     for (const TBinding& b : Bindings) {
         if (auto* edit = qobject_cast<QLineEdit*>(b.Control))
             par.*b.Text = edit->text();
-        else if (auto* memo = qobject_cast<QPlainTextEdit*>(b.Control))
-            par.*b.Text = memo->toPlainText();
+        else if (auto* memo = qobject_cast<TExact_Text_Edit*>(b.Control))
+            par.*b.Text = memo->Exact_Text();
         else if (auto* box = qobject_cast<QCheckBox*>(b.Control))
             par.*b.Flag = box->isChecked();
     }
@@ -547,12 +613,34 @@ void TFParGen::On_Click(QCheckBox* sender)
 
 bool TFParGen::Controllo_Dati()
 {
-    const std::optional<int> failed = ::Controllo_Dati(Build_Par_Gen());
+    const std::optional<TPar_Gen_Refusal> failed = First_Refusal(Build_Par_Gen());
     if (!failed)
         return true;
     if (App.Messages)
-        App.Messages->Error(App.Lang[*failed]);
+        App.Messages->Error(App.Lang[failed->Message]);
+    for (const TBinding& b : Bindings) {
+        if (b.Text == failed->Value) {
+            Show_Field(b.Control);
+            break;
+        }
+    }
     return false;
+}
+
+void TFParGen::Show_Field(QWidget* field)
+{
+    // A field in a collapsed panel is opened to; a disabled one (under DHCP) is shown,
+    // though it cannot take the focus.
+    for (TCollapsible_Panel* panel : CPG->Panels()) {
+        if (panel->isAncestorOf(field))
+            panel->Set_Expanded(true);
+    }
+    CPG->ensureWidgetVisible(field);
+    if (field->isEnabled()) {
+        field->setFocus(Qt::OtherFocusReason);
+        if (auto* edit = qobject_cast<QLineEdit*>(field))
+            edit->selectAll();
+    }
 }
 
 void TFParGen::Btn_OKClick()
@@ -570,9 +658,28 @@ void TFParGen::Btn_OKClick()
 
 void TFParGen::Btn_CancelClick()
 {
+    reject();
+}
+
+void TFParGen::reject()
+{
+    // Cancel and the close box alike: changes are thrown away only when the user says so.
     if (Is_Change && !(App.Messages && App.Messages->Question(App.Lang[Txt::ParGen_Exit_Question])))
         return;
-    reject();
+    QDialog::reject();
+}
+
+void TFParGen::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    // The form has one width; maximised it would be a narrow strip at the screen's left
+    // edge. A window manager that maximises it anyway is undone.
+    if (event->type() == QEvent::WindowStateChange
+        && (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
+        QTimer::singleShot(0, this, [this] {
+            setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowFullScreen));
+        });
+    }
 }
 
 void TFParGen::keyPressEvent(QKeyEvent* event)

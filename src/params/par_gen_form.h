@@ -37,8 +37,13 @@ public:
 
     bool Is_Change = false;
 
+public slots:
+    // Cancel and the close box end here: with changes, the user is asked first.
+    void reject() override;
+
 protected:
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -65,6 +70,8 @@ private:
     bool Key_Press(QLineEdit* edit, QKeyEvent* event);
     bool Form_Mouse_Wheel(QWheelEvent* event);
     bool Controllo_Dati();
+    // Brings a field the user must correct into view and gives it the focus.
+    void Show_Field(QWidget* field);
 
     // Row builders; row is counted from 0 at the top of the panel's body.
     QLabel* Caption(TCollapsible_Panel* panel, const char* name, int row);

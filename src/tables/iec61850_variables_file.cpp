@@ -111,29 +111,38 @@ QString Save_IEC61850_Variables(const QString& path, const QVector<TIEC61850_Var
     return Save_Table_File(path, IEC61850_Variables_Root, IEC61850_Variables_Attributes::Names, values);
 }
 
-QString Controllo_Dati(const QVector<TIEC61850_Variable_Row>& rows, const TLang_Strings& lang, int nbyte_in)
+std::optional<TIEC61850_Refusal> IEC61850_First_Refusal(const QVector<TIEC61850_Variable_Row>& rows,
+                                                        const TLang_Strings& lang, int nbyte_in)
 {
+    using namespace IEC61850_Col;
     const QChar separator = Get_Decimal_Separator();
     const qsizetype used = IEC61850_Used_Rows(rows);
     for (qsizetype i = 0; i < used; ++i) {
         const TIEC61850_Variable_Row& row = rows[i];
-        if (row[IEC61850_Col::Enable].trimmed() != Yes)
+        if (row[Enable].trimmed() != Yes)
             continue;
-        const QString error_row = lang[Txt::Vars_Error_Row] + QString::number(i + 1);
-        const int length = Read_Integer_Or(row[IEC61850_Col::Length], -1);
+        const int r = int(i + 1);
+        const QString error_row = lang[Txt::Vars_Error_Row] + QString::number(r);
+        const int length = Read_Integer_Or(row[Length], -1);
         if (length < 1 || length > 4)
-            return error_row + lang[Txt::Vars_Length_Range];
-        const int position = Read_Integer_Or(row[IEC61850_Col::Position], -1);
+            return TIEC61850_Refusal{error_row + lang[Txt::Vars_Length_Range], r, Length};
+        const int position = Read_Integer_Or(row[Position], -1);
         if (position < 0 || position > nbyte_in - 1)
-            return error_row + lang[Txt::Vars_Position_Range] + QString::number(nbyte_in - 1);
-        if (row[IEC61850_Col::Type] == IEC61850_Digital_Type()
-            && row[IEC61850_Col::Start_Bit].trimmed().isEmpty())
-            return error_row + lang[Txt::Vars_Start_Bit_Missing];
-        if (row[IEC61850_Col::Conversion].trimmed().isEmpty())
-            return error_row + lang[Txt::Vars_Conversion_Missing];
-        const QString factor = row[IEC61850_Col::Multiplication_Factor];
+            return TIEC61850_Refusal{error_row + lang[Txt::Vars_Position_Range] + QString::number(nbyte_in - 1), r,
+                                     Position};
+        if (row[Type] == IEC61850_Digital_Type() && row[Start_Bit].trimmed().isEmpty())
+            return TIEC61850_Refusal{error_row + lang[Txt::Vars_Start_Bit_Missing], r, Start_Bit};
+        if (row[Conversion].trimmed().isEmpty())
+            return TIEC61850_Refusal{error_row + lang[Txt::Vars_Conversion_Missing], r, Conversion};
+        const QString factor = row[Multiplication_Factor];
         if (factor.trimmed().toUpper() != QStringLiteral("NONE") && !Text_To_Float(factor, separator).Ok)
-            return error_row + lang[Txt::Vars_Factor_Not_Float];
+            return TIEC61850_Refusal{error_row + lang[Txt::Vars_Factor_Not_Float], r, Multiplication_Factor};
     }
-    return {};
+    return std::nullopt;
+}
+
+QString Controllo_Dati(const QVector<TIEC61850_Variable_Row>& rows, const TLang_Strings& lang, int nbyte_in)
+{
+    const std::optional<TIEC61850_Refusal> refusal = IEC61850_First_Refusal(rows, lang, nbyte_in);
+    return refusal ? refusal->Message : QString();
 }

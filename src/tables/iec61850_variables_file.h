@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QVector>
 #include <array>
+#include <optional>
 
 class TLang_Strings;
 
@@ -86,3 +87,13 @@ qsizetype IEC61850_Used_Rows(const QVector<TIEC61850_Variable_Row>& rows);
 // first failing check, or an empty text when every row is valid.
 QString Controllo_Dati(const QVector<TIEC61850_Variable_Row>& rows, const TLang_Strings& lang,
                        int nbyte_in = IEC61850_NByte_IN);
+
+// The first failing check: its message and the cell it refused (table row from 1, column).
+struct TIEC61850_Refusal {
+    QString Message;
+    int Row = 0;
+    int Col = 0;
+};
+std::optional<TIEC61850_Refusal> IEC61850_First_Refusal(const QVector<TIEC61850_Variable_Row>& rows,
+                                                        const TLang_Strings& lang,
+                                                        int nbyte_in = IEC61850_NByte_IN);

@@ -31,7 +31,8 @@ constexpr Txt::Id Hint_Texts[IEC61850_Col::Count - 1] = {
     Txt::Vars_Read_Only_Hint, Txt::Vars_Position_Hint, Txt::Vars_Start_Bit_Hint, Txt::Vars_Conversion_Hint,
     Txt::Vars_Factor_Hint,    Txt::Vars_Swap_Hint,     Txt::Vars_Swap_Word_Hint, Txt::Vars_Mnemonic_Hint,
 };
-constexpr int Column_Widths[IEC61850_Col::Count] = {34, 52, 170, 100, 56, 72, 68, 68, 100, 90, 48, 72, 180};
+// The last column stretches over the room the others leave.
+constexpr int Column_Widths[IEC61850_Col::Count] = {34, 52, 170, 100, 56, 72, 68, 68, 100, 90, 48, 72, 100};
 
 } // namespace
 
@@ -64,13 +65,11 @@ TFIEC61850_Variables::TFIEC61850_Variables(TApp_State& app, QWidget* parent)
 
     ACG = new TGrid_View(Grid_Data, App.Settings, this);
     ACG->setObjectName(QStringLiteral("ACG"));
-    for (int c = 0; c < Count; ++c)
-        ACG->setColumnWidth(c, Column_Widths[c]);
     ACG->horizontalHeader()->setStretchLastSection(true);
 
     W = Build_Table_Form(this, ACG, Client_Width, Client_Height);
     connect(W.Btn_OK, &QPushButton::clicked, this, &TFIEC61850_Variables::Btn_OKClick);
-    connect(W.Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(W.Btn_Cancel, &QPushButton::clicked, this, &TFIEC61850_Variables::reject);
     connect(W.Btn_DelRow, &QPushButton::clicked, this, &TFIEC61850_Variables::Btn_DelRowClick);
     connect(W.Btn_InsRow, &QPushButton::clicked, this, &TFIEC61850_Variables::Btn_InsRowClick);
     connect(W.Btn_CopyRow, &QPushButton::clicked, this, &TFIEC61850_Variables::Btn_CopyRowClick);
@@ -100,6 +99,8 @@ void TFIEC61850_Variables::Set_Lang()
     Hint_List.clear();
     for (int c = 0; c < IEC61850_Col::Count; ++c) {
         Grid_Data->Set_Text(0, c, t[Header_Texts[c]]);
+        // A translated header ("Byte-Tausch") never shows cut.
+        ACG->Set_Column_Width_For_Header(c, Column_Widths[c]);
         if (c == 0)
             continue;
         Hint_List << t[Hint_Texts[c - 1]];
@@ -124,7 +125,20 @@ void TFIEC61850_Variables::Form_Show()
         for (int c = 1; c < IEC61850_Col::Count; ++c)
             Grid_Data->Set_Text(r, c, rows[r - 1][c]);
     }
+    Loaded_Rows = Table_Rows();
     ACG->Set_Current(1, 1);
+}
+
+bool TFIEC61850_Variables::Is_Change() const
+{
+    return Table_Rows() != Loaded_Rows;
+}
+
+void TFIEC61850_Variables::reject()
+{
+    if (Is_Change() && !(App.Messages && App.Messages->Question(App.Lang[Txt::ParGen_Exit_Question])))
+        return;
+    QDialog::reject();
 }
 
 void TFIEC61850_Variables::showEvent(QShowEvent* event)
@@ -164,11 +178,15 @@ QVector<TIEC61850_Variable_Row> TFIEC61850_Variables::Table_Rows() const
 
 bool TFIEC61850_Variables::Controllo_dati()
 {
-    const QString message = Controllo_Dati(Table_Rows(), App.Lang, NByte_IN);
-    if (message.isEmpty())
+    const std::optional<TIEC61850_Refusal> refusal = IEC61850_First_Refusal(Table_Rows(), App.Lang, NByte_IN);
+    if (!refusal)
         return true;
     if (App.Messages)
-        App.Messages->Error(message);
+        App.Messages->Error(refusal->Message);
+    // The cell to correct, in view and current.
+    ACG->Set_Current(refusal->Row, refusal->Col);
+    ACG->scrollTo(ACG->currentIndex());
+    ACG->setFocus(Qt::OtherFocusReason);
     return false;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "lang/language_change.h"
+#include "tables/iec61850_variables_file.h"
 #include "tables/table_file.h"
 #include "widgets/table_form_ui.h"
 
@@ -9,7 +10,6 @@
 #include <QVector>
 
 struct TApp_State;
-struct TIEC61850_Variable_Row;
 class TGrid_Model;
 class TGrid_View;
 
@@ -31,6 +31,9 @@ public:
     // The table rows as the grid holds them, rows 1 to 50.
     QVector<TIEC61850_Variable_Row> Table_Rows() const;
 
+    // True when the rows differ from those the opening loaded.
+    bool Is_Change() const;
+
     void Btn_OKClick();
     void Btn_DelRowClick();
     void Btn_InsRowClick();
@@ -43,6 +46,10 @@ public:
     bool Do_Copy = false;
     int NByte_IN = 0;
 
+public slots:
+    // Cancel, Escape and the close box: with changes, the user is asked first.
+    void reject() override;
+
 protected:
     void showEvent(QShowEvent* event) override;
 
@@ -54,4 +61,5 @@ private:
     TTable_Form_Widgets W;
     QString Load_Error;
     TTable_Save_Loss Load_Loss; // what OK would drop from the file just loaded
+    QVector<TIEC61850_Variable_Row> Loaded_Rows;
 };

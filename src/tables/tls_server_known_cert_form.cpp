@@ -39,7 +39,7 @@ TFTLS_Server_Known_Cert::TFTLS_Server_Known_Cert(TApp_State& app, QWidget* paren
 
     W = Build_Table_Form(this, ASG, Client_Width, Client_Height);
     connect(W.Btn_OK, &QPushButton::clicked, this, &TFTLS_Server_Known_Cert::Btn_OKClick);
-    connect(W.Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(W.Btn_Cancel, &QPushButton::clicked, this, &TFTLS_Server_Known_Cert::reject);
     connect(W.Btn_DelRow, &QPushButton::clicked, this, &TFTLS_Server_Known_Cert::Btn_DelRowClick);
     connect(W.Btn_InsRow, &QPushButton::clicked, this, &TFTLS_Server_Known_Cert::Btn_InsRowClick);
     connect(W.Btn_CopyRow, &QPushButton::clicked, this, &TFTLS_Server_Known_Cert::Btn_CopyRowClick);
@@ -66,7 +66,7 @@ void TFTLS_Server_Known_Cert::Init_Table()
     Grid_Data->Set_Column(Col_Mnemonic, TGrid_Column{});
     for (int c = 0; c < Col_Count; ++c) {
         Grid_Data->Set_Text(0, c, App.Lang[Txt::Certs_Col_Number + c]);
-        ASG->setColumnWidth(c, Column_Widths[c]);
+        ASG->Set_Column_Width_For_Header(c, Column_Widths[c]);
     }
     ASG->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     ASG->verticalHeader()->setDefaultSectionSize(Row_Height);
@@ -74,7 +74,6 @@ void TFTLS_Server_Known_Cert::Init_Table()
     ASG->Set_Column_Background(Col_Enable, QColor(255, 216, 176));
     ASG->Set_Column_Background(Col_Certificate, QColor(224, 250, 254));
     ASG->Set_Column_Background(Col_Mnemonic, QColor(255, 255, 255));
-    ASG->horizontalHeader()->setStretchLastSection(true);
 }
 
 void TFTLS_Server_Known_Cert::Set_Lang()
@@ -97,6 +96,7 @@ void TFTLS_Server_Known_Cert::Set_Lang()
     Hint_List = {t[Txt::Certs_Enable_Hint], t[Txt::Certs_Certificate_Hint], t[Txt::Certs_Mnemonic_Hint]};
     for (int c = 0; c < Col_Count; ++c) {
         Grid_Data->Set_Text(0, c, t[Txt::Certs_Col_Number + c]);
+        ASG->Set_Column_Width_For_Header(c, Column_Widths[c]);
         if (c == 0)
             continue;
         TGrid_Column column = Grid_Data->Column(c);
@@ -121,7 +121,20 @@ void TFTLS_Server_Known_Cert::Form_Show()
         Grid_Data->Set_Text(r, Col_Certificate, rows[r - 1].Certificate);
         Grid_Data->Set_Text(r, Col_Mnemonic, rows[r - 1].Mnemonic);
     }
+    Loaded_Rows = Table_Rows();
     ASG->Set_Current(1, 1);
+}
+
+bool TFTLS_Server_Known_Cert::Is_Change() const
+{
+    return Table_Rows() != Loaded_Rows;
+}
+
+void TFTLS_Server_Known_Cert::reject()
+{
+    if (Is_Change() && !(App.Messages && App.Messages->Question(App.Lang[Txt::ParGen_Exit_Question])))
+        return;
+    QDialog::reject();
 }
 
 void TFTLS_Server_Known_Cert::showEvent(QShowEvent* event)

@@ -2,6 +2,7 @@
 
 #include "lang/language_change.h"
 #include "tables/table_file.h"
+#include "tables/tls_known_cert_file.h"
 #include "widgets/table_form_ui.h"
 
 #include <QDialog>
@@ -10,7 +11,6 @@
 #include <functional>
 
 struct TApp_State;
-struct TTLS_Known_Cert_Row;
 class TGrid_Model;
 class TGrid_View;
 
@@ -32,6 +32,9 @@ public:
 
     QVector<TTLS_Known_Cert_Row> Table_Rows() const;
 
+    // True when the rows differ from those the opening loaded.
+    bool Is_Change() const;
+
     void Btn_OKClick();
     void Btn_DelRowClick();
     void Btn_InsRowClick();
@@ -48,6 +51,10 @@ public:
     QStringList Hint_List;
     bool Do_Copy = false;
 
+public slots:
+    // Cancel, Escape and the close box: with changes, the user is asked first.
+    void reject() override;
+
 protected:
     void showEvent(QShowEvent* event) override;
 
@@ -59,4 +66,5 @@ private:
     TTable_Form_Widgets W;
     QString Load_Error;
     TTable_Save_Loss Load_Loss; // what OK would drop from the file just loaded
+    QVector<TTLS_Known_Cert_Row> Loaded_Rows;
 };

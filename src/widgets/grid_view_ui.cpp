@@ -14,10 +14,16 @@
 #include <QPainter>
 #include <QTimer>
 #include <QToolButton>
+#include <limits>
 
 namespace {
 
 const QColor Row_Number_Background(0xEC, 0xEA, 0xE4);
+// The style draws a check box's outline from the window colour; on a light or coloured
+// cell the usual outline is so pale that an unticked box looks disabled.
+const QColor Check_Outline_Window(0xA0, 0x9C, 0x90);
+// A cell editor never cuts a text that is longer than Qt's default of 32767 characters.
+constexpr int Unlimited_Length = std::numeric_limits<int>::max();
 
 bool Is_Enter(const QKeyEvent* event)
 {
@@ -102,9 +108,14 @@ void TGrid_View::Auto_Size_On_DblClick(int row, int column)
 {
     if (!Settings.Auto_Size_On_Double_Click || row != 0 || column < 0 || column >= Model->Col_Count())
         return;
-    // The cell's own text margins, so the widest text shows whole.
-    const int margin = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
-    setColumnWidth(column, Widest_Text(column) + margin);
+    // What the cells and the header need to show their texts whole: the view's own
+    // measure counts the text margins and the grid line.
+    setColumnWidth(column, qMax(sizeHintForColumn(column), horizontalHeader()->sectionSizeHint(column)));
+}
+
+void TGrid_View::Set_Column_Width_For_Header(int column, int width)
+{
+    setColumnWidth(column, qMax(width, horizontalHeader()->sectionSizeHint(column)));
 }
 
 bool TGrid_View::Jump_Next_Field(int& key)
@@ -132,6 +143,26 @@ void TGrid_View::keyPressEvent(QKeyEvent* event)
         }
     }
     QTableView::keyPressEvent(event);
+}
+
+QModelIndex TGrid_View::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    QModelIndex next = QTableView::moveCursor(action, modifiers);
+    if (!next.isValid() || next.column() != 0 || Model->Col_Count() < 2)
+        return next;
+    const int rows = Model->rowCount();
+    if (action == MoveNext)
+        return Model->index(next.row(), 1);
+    if (action == MovePrevious) {
+        // From the first data cell back to the last cell of the row above (or of the
+        // last row).
+        const int row = next.row() > 0 ? next.row() - 1 : rows - 1;
+        int last = Model->Col_Count() - 1;
+        while (last > 1 && isColumnHidden(last))
+            --last;
+        return Model->index(row, last);
+    }
+    return next;
 }
 
 void TGrid_View::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
@@ -180,7 +211,7 @@ void TGrid_View::Context_Menu(const QPoint& pos)
 // TMulti_Line_Edit
 
 TMulti_Line_Edit::TMulti_Line_Edit(QWidget* parent)
-    : QPlainTextEdit(parent)
+    : TExact_Text_Edit(parent)
     , Btn_Load(new QToolButton(this))
 {
     setObjectName(QStringLiteral("Multi_Line_Edit"));
@@ -191,14 +222,19 @@ TMulti_Line_Edit::TMulti_Line_Edit(QWidget* parent)
     Btn_Load->setFocusPolicy(Qt::NoFocus);
     Btn_Load->setCursor(Qt::ArrowCursor);
     connect(Btn_Load, &QToolButton::clicked, this, &TMulti_Line_Edit::Load_File_Clicked);
+    // The button stands in a strip of its own at the right, so it never hides text; the
+    // strip is filled like the text area, not left to show the cell below.
+    setViewportMargins(0, 0, Btn_Load->sizeHint().width() + 4, 0);
+    setBackgroundRole(QPalette::Base);
+    setAutoFillBackground(true);
 }
 
 void TMulti_Line_Edit::resizeEvent(QResizeEvent* event)
 {
-    QPlainTextEdit::resizeEvent(event);
+    TExact_Text_Edit::resizeEvent(event);
     const QSize size = Btn_Load->sizeHint();
     const QRect area = viewport()->geometry();
-    Btn_Load->setGeometry(area.right() - size.width() - 2, area.top() + 2, size.width(), size.height());
+    Btn_Load->setGeometry(area.right() + 3, area.top() + 2, size.width(), size.height());
 }
 
 // ---------------------------------------------------------------------------------
@@ -261,6 +297,7 @@ void TGrid_Delegate::paint(QPainter* painter, const QStyleOptionViewItem& option
     QStyleOptionViewItem check = option;
     check.rect = Check_Rect(option);
     check.state &= ~QStyle::State_HasFocus;
+    check.palette.setColor(QPalette::Window, Check_Outline_Window);
     check.state |= index.data(Qt::CheckStateRole).value<Qt::CheckState>() == Qt::Checked ? QStyle::State_On
                                                                                          : QStyle::State_Off;
     style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &check, painter, opt.widget);
@@ -314,8 +351,14 @@ QWidget* TGrid_Delegate::createEditor(QWidget* parent, const QStyleOptionViewIte
         combo->setObjectName(QStringLiteral("Cell_List"));
         combo->setEditable(column.Editor == TColumn_Editor::List_Or_Text);
         combo->addItems(column.Items);
-        if (combo->lineEdit())
-            combo->lineEdit()->setObjectName(QStringLiteral("Cell_List_Text"));
+        if (QLineEdit* line = combo->lineEdit()) {
+            line->setObjectName(QStringLiteral("Cell_List_Text"));
+            line->setMaxLength(Unlimited_Length);
+            // The typed text is the value: no completion from the items ("1" is not
+            // "10"), and Enter does not swap it for an item that differs in case.
+            combo->setCompleter(nullptr);
+            combo->setInsertPolicy(QComboBox::NoInsert);
+        }
         return combo;
     }
     case TColumn_Editor::Multi_Line_Text: {
@@ -340,21 +383,27 @@ QWidget* TGrid_Delegate::createEditor(QWidget* parent, const QStyleOptionViewIte
     QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
     if (editor)
         editor->setObjectName(QStringLiteral("Cell_Text"));
+    if (auto* line = qobject_cast<QLineEdit*>(editor))
+        line->setMaxLength(Unlimited_Length);
     return editor;
 }
 
 void TGrid_Delegate::setEditorData(QWidget* editor, const QModelIndex& index) const
 {
     const QString text = index.data(Qt::EditRole).toString();
+    // The text starts selected, so that typing replaces it as in a plain text cell.
     if (auto* combo = qobject_cast<QComboBox*>(editor)) {
-        if (combo->isEditable())
+        if (combo->isEditable()) {
             combo->setEditText(text);
-        else
+            combo->lineEdit()->selectAll();
+        } else {
             combo->setCurrentIndex(combo->findText(text, Qt::MatchExactly));
+        }
         return;
     }
-    if (auto* edit = qobject_cast<QPlainTextEdit*>(editor)) {
-        edit->setPlainText(text);
+    if (auto* edit = qobject_cast<TExact_Text_Edit*>(editor)) {
+        edit->Set_Exact_Text(text);
+        edit->selectAll();
         return;
     }
     QStyledItemDelegate::setEditorData(editor, index);
@@ -369,8 +418,8 @@ void TGrid_Delegate::setModelData(QWidget* editor, QAbstractItemModel* model, co
             model->setData(index, combo->currentText(), Qt::EditRole);
         return;
     }
-    if (auto* edit = qobject_cast<QPlainTextEdit*>(editor)) {
-        model->setData(index, edit->toPlainText(), Qt::EditRole);
+    if (auto* edit = qobject_cast<TExact_Text_Edit*>(editor)) {
+        model->setData(index, edit->Exact_Text(), Qt::EditRole);
         return;
     }
     QStyledItemDelegate::setModelData(editor, model, index);

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "widgets/exact_text_edit_ui.h"
+
 #include <QColor>
 #include <QPersistentModelIndex>
-#include <QPlainTextEdit>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVector>
@@ -28,8 +29,12 @@ public:
     void Set_Current(int row, int col);
 
     // With the auto-size option on, a double click on the header row (row 0) fits the
-    // column to its widest text; any other cell sizes nothing.
+    // column to its widest text, header included, so that no text is cut; any other cell
+    // sizes nothing.
     void Auto_Size_On_DblClick(int row, int column);
+    // Sets the column's width, widened where its header text (in the current language)
+    // needs more.
+    void Set_Column_Width_For_Header(int column, int width);
     // The Enter key with the jump option on moves to the next cell; returns true when
     // the key was consumed.
     bool Jump_Next_Field(int& key);
@@ -51,6 +56,8 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // Tab and Shift+Tab pass over the row-number column.
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
@@ -62,9 +69,10 @@ private:
     QString Load_Text;
 };
 
-// The cell editor of multi-line texts: line breaks kept, Enter starts a new line, and a
-// small button asks to load the text from a file.
-class TMulti_Line_Edit : public QPlainTextEdit {
+// The cell editor of multi-line texts: line breaks kept, Enter starts a new line, an
+// untouched text is given back byte for byte, and a small button beside the text (not
+// over it) asks to load the text from a file.
+class TMulti_Line_Edit : public TExact_Text_Edit {
     Q_OBJECT
 
 public:

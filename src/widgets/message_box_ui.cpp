@@ -1,7 +1,10 @@
 #include "widgets/message_box_ui.h"
 
 #include "common/build_identity.h"
+#include "lang/lang_strings.h"
+#include "lang/text_ids.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QMessageBox>
@@ -15,22 +18,42 @@ QWidget* Parent_Window()
     return w ? w : QApplication::activeWindow();
 }
 
+int Show(const TLang_Strings* lang, QMessageBox::Icon icon, const QString& text,
+         QMessageBox::StandardButtons buttons, QMessageBox::StandardButton default_button)
+{
+    QMessageBox box(icon, QString::fromLatin1(Build_Identity::Software_Code), text, buttons, Parent_Window());
+    box.setDefaultButton(default_button);
+    box.setEscapeButton(default_button);
+    if (lang) {
+        const std::pair<QMessageBox::StandardButton, int> captions[] = {
+            {QMessageBox::Yes, Txt::Msg_Button_Yes},
+            {QMessageBox::No, Txt::Msg_Button_No},
+            {QMessageBox::Ok, Txt::Msg_Button_OK},
+            {QMessageBox::Cancel, Txt::Msg_Button_Cancel},
+        };
+        for (const auto& [button, index] : captions) {
+            if (QAbstractButton* b = box.button(button))
+                b->setText((*lang)[index]);
+        }
+    }
+    return box.exec();
+}
+
 } // namespace
 
 void TMessage_Boxes::Error(const QString& text)
 {
-    QMessageBox::critical(Parent_Window(), QString::fromLatin1(Build_Identity::Software_Code), text);
+    Show(Lang, QMessageBox::Critical, text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 void TMessage_Boxes::Warning(const QString& text)
 {
-    QMessageBox::warning(Parent_Window(), QString::fromLatin1(Build_Identity::Software_Code), text);
+    Show(Lang, QMessageBox::Warning, text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 bool TMessage_Boxes::Question(const QString& text)
 {
-    return QMessageBox::question(Parent_Window(), QString::fromLatin1(Build_Identity::Software_Code), text,
-                                 QMessageBox::Yes | QMessageBox::No)
+    return Show(Lang, QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
            == QMessageBox::Yes;
 }
 

@@ -18,15 +18,7 @@ TTable_Form_Widgets Build_Table_Form(QDialog* form, QWidget* grid, int client_wi
     form->setModal(true);
     Window_Style::Apply_Background(form);
 
-    w.P_Title = new QFrame(form);
-    w.P_Title->setObjectName(QStringLiteral("P_Title"));
-    w.L_SW_Code = Window_Style::Make_SW_Code(w.P_Title);
-    w.L_SW_Desc = Window_Style::Make_SW_Desc(w.P_Title);
-    auto* title = new QHBoxLayout(w.P_Title);
-    title->setContentsMargins(16, 6, 16, 2);
-    title->setSpacing(24);
-    title->addWidget(w.L_SW_Code);
-    title->addWidget(w.L_SW_Desc, 1, Qt::AlignLeft | Qt::AlignBottom);
+    w.P_Title = Window_Style::Make_Title_Strip(form, w.L_SW_Code, w.L_SW_Desc);
 
     w.P_Button = new QFrame(form);
     w.P_Button->setObjectName(QStringLiteral("P_Button"));

@@ -12,7 +12,7 @@ class QWidget;
 // grid filling the middle, and the button panel (row operations left, OK and Cancel
 // right).
 struct TTable_Form_Widgets {
-    QFrame* P_Title = nullptr;
+    QWidget* P_Title = nullptr;
     QLabel* L_SW_Code = nullptr;
     QLabel* L_SW_Desc = nullptr;
     QFrame* P_Button = nullptr;

@@ -11,6 +11,8 @@
 #include <QPixmap>
 #include <QSvgRenderer>
 #include <QPalette>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QWidget>
 
 namespace Window_Style {
@@ -67,6 +69,50 @@ QLabel* Make_SW_Desc(QWidget* parent)
     label->setObjectName(QStringLiteral("L_SW_Desc"));
     Style_SW_Desc(label);
     return label;
+}
+
+namespace {
+constexpr int Title_Left = 16;
+constexpr int Title_Top = 8;
+constexpr int Code_Height = 36;
+constexpr int Desc_Height = 20;
+} // namespace
+
+void Place_Title(QLabel* code, QLabel* desc, int client_width)
+{
+    code->setGeometry(Title_Left, Title_Top, client_width - 2 * Title_Left, Code_Height);
+    desc->setGeometry(Title_Left, Title_Top + Code_Height, client_width - 2 * Title_Left, Desc_Height);
+}
+
+QWidget* Make_Title_Strip(QWidget* parent, QLabel*& code, QLabel*& desc)
+{
+    auto* strip = new QWidget(parent);
+    strip->setObjectName(QStringLiteral("P_Title"));
+    strip->setFixedHeight(Title_Strip_Height);
+    code = Make_SW_Code(strip);
+    desc = Make_SW_Desc(strip);
+    code->setFixedHeight(Code_Height);
+    desc->setFixedHeight(Desc_Height);
+    auto* layout = new QVBoxLayout(strip);
+    layout->setContentsMargins(Title_Left, Title_Top, Title_Left,
+                               Title_Strip_Height - Title_Top - Code_Height - Desc_Height);
+    layout->setSpacing(0);
+    layout->addWidget(code);
+    layout->addWidget(desc);
+    return strip;
+}
+
+void Style_Icon_Button(QPushButton* button)
+{
+    button->setFlat(true);
+    // Reached by Tab; a click leaves the focus where it was, so the frame means the
+    // keyboard is on this button.
+    button->setFocusPolicy(Qt::TabFocus);
+    button->setStyleSheet(QStringLiteral("QPushButton { border: 2px solid transparent; border-radius: 6px;"
+                                         " background: transparent; padding: 0; }"
+                                         "QPushButton:hover { background: rgba(0, 0, 0, 16); }"
+                                         "QPushButton:pressed { background: rgba(0, 0, 0, 34); }"
+                                         "QPushButton:focus { border: 2px solid #3b78c4; }"));
 }
 
 void Style_Step_Label(QLabel* label)

@@ -5,6 +5,7 @@
 
 class QDialog;
 class QLabel;
+class QPushButton;
 class QWidget;
 
 // The common look of the configurator's windows: light cream background, grey header
@@ -24,6 +25,15 @@ void Style_SW_Desc(QLabel* label);
 // software code, and L_SW_Desc below it (its text comes from the window's Set_Lang).
 QLabel* Make_SW_Code(QWidget* parent);
 QLabel* Make_SW_Desc(QWidget* parent);
+// The title strip is the same in every window: the code 16 pixels from the left and 8
+// from the top, the description right below it, 70 pixels in all.
+constexpr int Title_Strip_Height = 70;
+void Place_Title(QLabel* code, QLabel* desc, int client_width);
+// A title strip of its own (P_Title) for windows that lay out with layouts.
+QWidget* Make_Title_Strip(QWidget* parent, QLabel*& code, QLabel*& desc);
+// A flat button that shows only its icon, with a visible frame while it has the
+// keyboard focus (a flat button shows none of its own).
+void Style_Icon_Button(QPushButton* button);
 // Bold grey caption (step labels).
 void Style_Step_Label(QLabel* label);
 // Sets the caption, with a smaller font where a translation would not fit the label's

@@ -226,3 +226,76 @@ TEST_F(Main_Window_Test, A_Step_Used_Before_The_First_Paint_Builds_The_Windows)
 }
 
 } // namespace
+
+namespace {
+
+QImage Picture(QWidget* w)
+{
+    return w->grab().toImage();
+}
+
+} // namespace
+
+// Every stop of the Tab key is a button the user sees, and each shows that it has the
+// keyboard; the flat icon buttons as well.
+TEST_F(Main_Window_Test, Tab_Stops_Are_Buttons_That_Show_The_Keyboard)
+{
+    auto w = Start();
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    QApplication::setActiveWindow(w.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("Btn_New"));
+    // Buttons show the focus once the keyboard has moved it.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+
+    QStringList stops;
+    for (int i = 0; i < 12; ++i) {
+        auto* focus = qobject_cast<QPushButton*>(QApplication::focusWidget());
+        ASSERT_NE(focus, nullptr);
+        EXPECT_TRUE(focus->isVisible());
+        stops << focus->objectName();
+        const QImage with_focus = Picture(focus);
+        QTest::keyClick(focus, Qt::Key_Tab);
+        ASSERT_NE(QApplication::focusWidget(), focus);
+        EXPECT_NE(Picture(focus), with_focus) << focus->objectName().toStdString() << " shows no focus";
+    }
+    EXPECT_EQ(stops.mid(0, 10),
+              QStringList({"Btn_Open", "Btn_Prm_Gen", "Btn_IEC61850_Access", "Btn_TLS_List_Certificates",
+                           "Btn_CreateBin", "Btn_Info", "Btn_Opz", "Btn_Close", "Btn_New", "Btn_Open"}));
+}
+
+// The software code and the description stand at the same place, in the same letters,
+// in every window that carries them.
+TEST_F(Main_Window_Test, The_Title_Strip_Is_The_Same_In_Every_Window)
+{
+    auto w = Start();
+    w->show();
+    w->Create_Windows();
+    QList<QWidget*> windows{w.get()};
+    for (QDialog* dialog : w->findChildren<QDialog*>(Qt::FindDirectChildrenOnly)) {
+        if (dialog->findChild<QLabel*>(QStringLiteral("L_SW_Code")))
+            windows << dialog;
+    }
+    ASSERT_GE(windows.size(), 8);
+    const auto place = [](QWidget* window, const char* name) {
+        auto* label = window->findChild<QLabel*>(QString::fromLatin1(name));
+        return label ? QRect(label->mapTo(window, QPoint(0, 0)), QSize(1, label->height())) : QRect();
+    };
+    const auto look = [](QWidget* window, const char* name) {
+        auto* label = window->findChild<QLabel*>(QString::fromLatin1(name));
+        return label ? label->font().toString() + label->styleSheet() : QString();
+    };
+    for (QWidget* window : windows) {
+        SCOPED_TRACE(window->objectName().toStdString());
+        window->show();
+        QTest::qWait(5);
+        EXPECT_EQ(place(window, "L_SW_Code"), QRect(16, 8, 1, 36));
+        EXPECT_EQ(place(window, "L_SW_Desc"), QRect(16, 44, 1, 20));
+        EXPECT_EQ(look(window, "L_SW_Code"), look(w.get(), "L_SW_Code"));
+        EXPECT_EQ(look(window, "L_SW_Desc"), look(w.get(), "L_SW_Desc"));
+        if (window != w.get())
+            window->hide();
+    }
+}

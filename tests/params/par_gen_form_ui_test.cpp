@@ -5,18 +5,23 @@
 #include "params_test_support.h"
 #include "support/test_support.h"
 #include "lang/text_ids.h"
+#include "widgets/message_box_ui.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QLabel>
+#include <QClipboard>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -226,22 +231,99 @@ TEST_F(Par_Gen_Form, cancel_asks_only_after_a_change)
     }
 }
 
-TEST_F(Par_Gen_Form, close_box_and_escape_never_ask_or_write)
+TEST_F(Par_Gen_Form, every_way_out_asks_before_changes_are_thrown_away)
 {
+    struct TWay {
+        const char* Name;
+        std::function<void()> Leave;
+    };
+    const std::vector<TWay> ways = {
+        {"Cancel", [&] { Click("Btn_Cancel"); }},
+        {"close box", [&] { Form->close(); }},
+    };
+    for (const TWay& way : ways) {
+        SCOPED_TRACE(way.Name);
+        // Without changes: closes at once.
+        Open();
+        Messages.Questions.clear();
+        way.Leave();
+        EXPECT_FALSE(Form->isVisible());
+        EXPECT_TRUE(Messages.Questions.isEmpty());
+
+        // With a change: No keeps the form and what was typed, Yes closes without writing.
+        Open();
+        QTest::keyClicks(E("E_Ethernet_IP1"), "9");
+        Messages.Answers = {false};
+        way.Leave();
+        EXPECT_TRUE(Form->isVisible());
+        EXPECT_EQ(E("E_Ethernet_IP1")->text(), "1929");
+        EXPECT_EQ(Messages.Questions, QStringList{"Do you want to exit without saving changes?"});
+        Messages.Answers = {true};
+        way.Leave();
+        EXPECT_FALSE(Form->isVisible());
+        EXPECT_EQ(Form->result(), QDialog::Rejected);
+        EXPECT_EQ(Messages.Questions.size(), 2);
+        EXPECT_FALSE(QFile::exists(App.Files.Par_Gen));
+    }
+
+    // Escape and Enter are bound to no button: the form stays, nothing is asked.
     Open();
+    Messages.Questions.clear();
     QTest::keyClicks(E("E_Ethernet_IP1"), "9");
     QTest::keyClick(E("E_Ethernet_IP1"), Qt::Key_Escape);
     QTest::keyClick(E("E_Ethernet_IP1"), Qt::Key_Return);
     EXPECT_TRUE(Form->isVisible());
-    Form->close();
-    EXPECT_FALSE(Form->isVisible());
-    EXPECT_TRUE(Messages.Shown.isEmpty());
-    EXPECT_FALSE(QFile::exists(App.Files.Par_Gen));
+    EXPECT_TRUE(Messages.Questions.isEmpty());
 
     // The next opening forgets what was typed.
+    Form->hide();
     Open();
     EXPECT_EQ(E("E_Ethernet_IP1")->text(), "192");
     EXPECT_FALSE(Form->Is_Change);
+}
+
+// The real question box: its buttons speak the interface language and Enter means No.
+TEST_F(Par_Gen_Form, the_question_box_defaults_to_no)
+{
+    TMessage_Boxes boxes(&App.Lang);
+    App.Messages = &boxes;
+    App.Lang.Set(1190, QStringLiteral("Ja"));
+    App.Lang.Set(1191, QStringLiteral("Nein"));
+    Open();
+    QTest::keyClicks(E("E_NTP_Server_URL"), "pool");
+    QStringList seen;
+    QTimer::singleShot(100, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        seen << box->text() << box->button(QMessageBox::Yes)->text() << box->button(QMessageBox::No)->text();
+        if (box->defaultButton() == box->button(QMessageBox::No))
+            seen << QStringLiteral("No is the default");
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    Form->close();
+    EXPECT_EQ(seen, QStringList(
+                        {"Do you want to exit without saving changes?", "Ja", "Nein", "No is the default"}));
+    EXPECT_TRUE(Form->isVisible());
+    EXPECT_EQ(E("E_NTP_Server_URL")->text(), "pool");
+
+    // The error box's single button too.
+    App.Lang.Set(1192, QStringLiteral("Verstanden"));
+    seen.clear();
+    QTimer::singleShot(100, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            seen << box->button(QMessageBox::Ok)->text();
+            QTest::keyClick(box, Qt::Key_Escape);
+        }
+    });
+    Click("Btn_OK");
+    EXPECT_EQ(seen, QStringList{"Verstanden"});
+    EXPECT_TRUE(Form->isVisible());
+
+    App.Messages = &Messages;
+    Messages.Answers = {true};
+    Click("Btn_Cancel");
+    EXPECT_FALSE(Form->isVisible());
 }
 
 TEST_F(Par_Gen_Form, dot_moves_along_the_address_chains)
@@ -315,6 +397,192 @@ TEST_F(Par_Gen_Form, tab_order_follows_panels_rows_and_bytes)
     E("E_NTP_Poll_Time")->setFocus();
     QTest::keyClick(E("E_NTP_Poll_Time"), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget()->objectName(), "Btn_OK");
+}
+
+TEST_F(Par_Gen_Form, every_tab_stop_is_a_field_or_a_button_that_shows)
+{
+    Open();
+    Click("CB_TLS_Server_Enable");
+    E("E_EthConn_Device_Name")->setFocus();
+    QStringList stops;
+    for (int i = 0; i < 80; ++i) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        EXPECT_TRUE(focus->isVisible()) << focus->objectName().toStdString();
+        EXPECT_TRUE(qobject_cast<QLineEdit*>(focus) || qobject_cast<QPlainTextEdit*>(focus)
+                    || qobject_cast<QAbstractButton*>(focus))
+            << focus->metaObject()->className() << " " << focus->objectName().toStdString();
+        stops << focus->objectName();
+        QTest::keyClick(focus, Qt::Key_Tab);
+        if (QApplication::focusWidget() == E("E_EthConn_Device_Name"))
+            break;
+    }
+    EXPECT_EQ(stops.first(), "E_EthConn_Device_Name");
+    EXPECT_EQ(stops.last(), "Btn_Cancel");
+    EXPECT_FALSE(stops.contains("CPG"));
+}
+
+TEST_F(Par_Gen_Form, refused_ok_brings_the_field_at_fault_into_view_with_the_focus)
+{
+    struct TCase {
+        const char* Field;
+        const char* Bad;
+        const char* Message;
+    };
+    const TCase cases[] = {
+        {"E_IEC61850_Server_SM3", "256", "Error IEC61850 Server!! SubNet Mask 3 must be between 0 and 255"},
+        {"E_Ethernet_UDP_Port", "10000",
+         "Error Ethernet!! UDP Port must be between 0 and 65535 and different from 10000"},
+        {"E_NTP_Poll_Time", "x", "Error NTP!! Poll Time must be between 0 and 10000000 seconds"},
+    };
+    TPar_Gen par;
+    par.NTP_Poll_Time = QStringLiteral("60");
+    par.TLS_Server_Enable = true;
+    ASSERT_EQ(Write_ParGen(App.Files.Par_Gen, par), QString());
+    const auto in_view = [&](QWidget* w) {
+        QScrollArea* group = W<QScrollArea>("CPG");
+        const QRect at(w->mapTo(group->viewport(), QPoint(0, 0)), w->size());
+        return group->viewport()->rect().contains(at);
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Field);
+        Open();
+        Messages.Errors.clear();
+        QLineEdit* field = E(c.Field);
+        field->setText(QString::fromLatin1(c.Bad));
+        W<QScrollArea>("CPG")->verticalScrollBar()->setValue(0);
+        // The panel of the field collapsed: it opens again.
+        TCollapsible_Panel* panel = qobject_cast<TCollapsible_Panel*>(field->parentWidget()->parentWidget());
+        ASSERT_NE(panel, nullptr);
+        QTest::mouseClick(panel, Qt::LeftButton, {}, QPoint(40, 10));
+        ASSERT_FALSE(field->isVisible());
+        Click("Btn_OK");
+        EXPECT_EQ(Messages.Errors, QStringList{QString::fromLatin1(c.Message)});
+        EXPECT_TRUE(field->isVisible());
+        EXPECT_EQ(QApplication::focusWidget(), field);
+        EXPECT_TRUE(in_view(field));
+        EXPECT_EQ(field->selectedText(), QString::fromLatin1(c.Bad));
+        Messages.Answers = {true};
+        Click("Btn_Cancel");
+    }
+
+    // Under DHCP the byte is disabled: shown, though the focus cannot go there.
+    Open();
+    E("E_Ethernet_SM2")->setText(QStringLiteral("300"));
+    Click("CB_EthConn_En_DHCP_Cable");
+    W<QScrollArea>("CPG")->verticalScrollBar()->setValue(0);
+    Click("Btn_OK");
+    EXPECT_EQ(Messages.Errors.last(), "Error Ethernet!! SubNet Mask 2 must be between 0 and 255");
+    EXPECT_TRUE(in_view(E("E_Ethernet_SM2")));
+}
+
+TEST_F(Par_Gen_Form, key_and_certificate_fields_show_their_first_line_and_count_their_lines)
+{
+    const QString key =
+        QStringLiteral("-----BEGIN PRIVATE KEY-----\nMIIBVQIBADANBgkqhkiG9w0BAQEFAASCAT8wggE7\n"
+                       "-----END PRIVATE KEY-----\n");
+    const QString cert =
+        QStringLiteral("-----BEGIN CERTIFICATE-----\nQUJD\nREVG\n-----END CERTIFICATE-----\n");
+    TPar_Gen par;
+    par.NTP_Poll_Time = QStringLiteral("60");
+    par.TLS_Server_Enable = true;
+    par.TLS_Server_Key = key;
+    ASSERT_EQ(Write_ParGen(App.Files.Par_Gen, par), QString());
+    const auto top_line = [](QPlainTextEdit* memo) {
+        return memo->cursorForPosition(QPoint(2, 2)).block().text();
+    };
+
+    Open();
+    QPlainTextEdit* key_field = W<QPlainTextEdit>("E_TLS_Server_Key");
+    QPlainTextEdit* root = W<QPlainTextEdit>("E_TLS_Server_Root_Cert");
+    EXPECT_EQ(top_line(key_field), "-----BEGIN PRIVATE KEY-----");
+    EXPECT_EQ(key_field->toolTip(), "Insert the Key for TLS\nLines in the field: 3");
+    EXPECT_EQ(root->toolTip(), "Insert the Certificate for the Root\nLines in the field: 0");
+
+    // Pasted with Ctrl+V: the first line shows, not the empty one after the last break.
+    QGuiApplication::clipboard()->setText(cert);
+    root->setFocus();
+    QTest::keyClick(root, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(root->toPlainText(), cert);
+    EXPECT_EQ(top_line(root), "-----BEGIN CERTIFICATE-----");
+    EXPECT_EQ(root->toolTip(), "Insert the Certificate for the Root\nLines in the field: 4");
+
+    // Typed at its end, then left: the first line again.
+    key_field->setFocus();
+    key_field->moveCursor(QTextCursor::End);
+    QTest::keyClicks(key_field, "x");
+    QTest::keyClick(key_field, Qt::Key_Tab);
+    EXPECT_EQ(top_line(key_field), "-----BEGIN PRIVATE KEY-----");
+    EXPECT_EQ(key_field->toolTip(), "Insert the Key for TLS\nLines in the field: 4");
+
+    Click("Btn_OK");
+    ASSERT_FALSE(Form->isVisible());
+    Open();
+    EXPECT_EQ(top_line(root), "-----BEGIN CERTIFICATE-----");
+    EXPECT_EQ(root->toPlainText(), cert);
+    EXPECT_EQ(Read_ParGen(App.Files.Par_Gen).Values.TLS_Server_Key, key + u'x');
+}
+
+// Opening the form and pressing OK writes the file it read, byte for byte: line ends of
+// every kind, no-break spaces and Unicode separators in keys and certificates, and
+// values longer than Qt's 32767-character line edits.
+TEST_F(Par_Gen_Form, ok_without_edits_keeps_every_byte)
+{
+    TPar_Gen par;
+    par.NTP_Poll_Time = QStringLiteral("60");
+    par.TLS_Server_Enable = true;
+    par.TLS_Server_Key =
+        QStringLiteral("-----BEGIN PRIVATE KEY-----\r\nMIIB\u00A0VQ\r\n-----END PRIVATE KEY-----\r\n");
+    par.TLS_Server_Server_Certificate = QString::fromUtf8("A\u2028B\u2029C\rD\n\nE  ");
+    par.TLS_Server_Root_Certificate = QStringLiteral("\r\n\r\nroot\r");
+    par.IEC61850_Server_Password = QString(40000, u'p');
+    par.NTP_Server_URL = QString(33000, u'u') + QStringLiteral("\u00A0.example");
+    par.Eth_Conn_Device_Name = QString(45, u'n');
+    ASSERT_EQ(Write_ParGen(App.Files.Par_Gen, par), QString());
+    const QByteArray before = Read_File_Bytes(App.Files.Par_Gen);
+
+    Open();
+    // Looked at, not changed: each key and certificate field gets and loses the focus.
+    for (const char* name : {"E_TLS_Server_Key", "E_TLS_Server_Server_Cert", "E_TLS_Server_Root_Cert"}) {
+        W<QPlainTextEdit>(QString::fromLatin1(name))->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_End, Qt::ControlModifier);
+    }
+    E("E_NTP_Poll_Time")->setFocus();
+    Click("Btn_OK");
+    ASSERT_FALSE(Form->isVisible());
+    EXPECT_EQ(Read_File_Bytes(App.Files.Par_Gen), before);
+
+    // What is edited is kept as typed: Shift+Enter is a line break like Enter, a long
+    // password grows by the typed character.
+    Open();
+    QPlainTextEdit* root = W<QPlainTextEdit>("E_TLS_Server_Root_Cert");
+    root->selectAll();
+    QTest::keyClicks(root, "ab");
+    QTest::keyClick(root, Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClicks(root, QStringLiteral("c\u00A0d"));
+    QLineEdit* password = E("E_IEC61850_Server_Password");
+    password->setFocus();
+    password->end(false);
+    QTest::keyClicks(password, "q");
+    Click("Btn_OK");
+    ASSERT_FALSE(Form->isVisible());
+    const TPar_Gen saved = Read_ParGen(App.Files.Par_Gen).Values;
+    EXPECT_EQ(saved.TLS_Server_Root_Certificate, QStringLiteral("ab\nc\u00A0d"));
+    EXPECT_EQ(saved.IEC61850_Server_Password, QString(40000, u'p') + u'q');
+    EXPECT_EQ(saved.TLS_Server_Key, par.TLS_Server_Key);
+    EXPECT_EQ(saved.TLS_Server_Server_Certificate, par.TLS_Server_Server_Certificate);
+    EXPECT_EQ(saved.NTP_Server_URL, par.NTP_Server_URL);
+}
+
+TEST_F(Par_Gen_Form, cannot_be_maximised)
+{
+    Open();
+    const int height = Form->height();
+    Form->showMaximized();
+    QTest::qWait(20);
+    EXPECT_FALSE(Form->isMaximized());
+    EXPECT_EQ(Form->width(), 460);
+    EXPECT_EQ(Form->height(), height);
 }
 
 TEST_F(Par_Gen_Form, width_springs_back_to_460)

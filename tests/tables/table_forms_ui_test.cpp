@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -352,6 +353,29 @@ TEST_F(Variables_Form, Double_Click_Fits_A_Column_Only_On_Its_Header)
     EXPECT_GE(view->columnWidth(Name), view->Widest_Text(Name));
     EXPECT_LT(view->columnWidth(Name), view->Widest_Text(Name) + 12);
     EXPECT_GT(view->columnWidth(Name), before);
+
+    // Fitted on the edge of a header too, and no text is cut: the cell's text area (its
+    // rectangle less the text margins) holds the widest text, the header its caption.
+    struct TCase {
+        int Col;
+        QString Widest;
+    };
+    Grid().Set_Text(9, Mnemonic, QStringLiteral("Wide mnemonic WWW"));
+    Grid().Set_Text(4, Length, QStringLiteral("4"));
+    App.Lang.Set(918, QStringLiteral("Lunghezza"));
+    Form->Set_Lang();
+    view->setColumnWidth(Length, 20);
+    const int text_margin = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+    const int header_margin = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    for (const TCase& c : {TCase{Name, Grid().Text(7, Name)}, TCase{Mnemonic, Grid().Text(9, Mnemonic)}}) {
+        const int edge = header->sectionViewportPosition(c.Col) + header->sectionSize(c.Col) - 1;
+        QTest::mouseDClick(header->viewport(), Qt::LeftButton, {}, QPoint(edge, header->height() / 2));
+        const QRect cell = view->visualRect(Grid().index(0, c.Col));
+        EXPECT_GE(cell.width() - text_margin, view->fontMetrics().horizontalAdvance(c.Widest)) << c.Col;
+    }
+    QTest::mouseDClick(header->viewport(), Qt::LeftButton, {}, header_point(Length));
+    EXPECT_GE(header->sectionSize(Length),
+              header->fontMetrics().horizontalAdvance(QStringLiteral("Lunghezza")) + header_margin);
 }
 
 TEST_F(Variables_Form, A_Click_On_The_Row_Number_Selects_The_Row)
@@ -363,6 +387,200 @@ TEST_F(Variables_Form, A_Click_On_The_Row_Number_Selects_The_Row)
     EXPECT_EQ(view->Current_Row(), 3);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, Cell_Center(view, 4, Name));
     EXPECT_FALSE(view->selectionModel()->isRowSelected(3, {}));
+}
+
+TEST_F(Variables_Form, Every_Way_Out_Asks_Only_When_Rows_Changed)
+{
+    struct TWay {
+        const char* Name;
+        std::function<void()> Leave;
+    };
+    const std::vector<TWay> ways = {
+        {"Cancel", [&] { Click(Form.get(), "Btn_Cancel"); }},
+        {"Escape", [&] { QTest::keyClick(Form->ACG, Qt::Key_Escape); }},
+        {"close box", [&] { Form->close(); }},
+    };
+    for (const TWay& way : ways) {
+        SCOPED_TRACE(way.Name);
+        Open();
+        way.Leave();
+        EXPECT_FALSE(Form->isVisible());
+        EXPECT_TRUE(Messages.Questions.isEmpty());
+
+        // Typed into a cell: asked; No keeps the window and the text.
+        Open();
+        TGrid_View* view = Form->ACG;
+        view->Set_Current(2, Name);
+        QTest::keyClicks(view, QStringLiteral("V"));
+        QTest::keyClick(view->findChild<QLineEdit*>(QStringLiteral("Cell_Text")), Qt::Key_Return);
+        Settle();
+        ASSERT_EQ(Grid().Text(2, Name), QStringLiteral("V"));
+        Messages.Answers = {false};
+        way.Leave();
+        EXPECT_TRUE(Form->isVisible());
+        EXPECT_EQ(Grid().Text(2, Name), QStringLiteral("V"));
+        EXPECT_EQ(Messages.Questions, QStringList{App.Lang[441]});
+        Messages.Answers = {true};
+        way.Leave();
+        EXPECT_FALSE(Form->isVisible());
+        EXPECT_EQ(Form->result(), QDialog::Rejected);
+        EXPECT_FALSE(QFile::exists(App.Files.IEC61850_Variables));
+        Messages.Questions.clear();
+    }
+
+    // A change undone is no change.
+    Open();
+    TGrid_View* view = Form->ACG;
+    view->Set_Current(3, Name);
+    QTest::keyClicks(view, QStringLiteral("W"));
+    QTest::keyClick(view->findChild<QLineEdit*>(QStringLiteral("Cell_Text")), Qt::Key_Return);
+    Settle();
+    ASSERT_EQ(Grid().Text(3, Name), QStringLiteral("W"));
+    QTest::keyClick(view, Qt::Key_F2);
+    auto* text = view->findChild<QLineEdit*>(QStringLiteral("Cell_Text"));
+    ASSERT_NE(text, nullptr);
+    text->selectAll();
+    QTest::keyClick(text, Qt::Key_Backspace);
+    QTest::keyClick(text, Qt::Key_Return);
+    Settle();
+    ASSERT_EQ(Grid().Text(3, Name), QString());
+    Click(Form.get(), "Btn_Cancel");
+    EXPECT_FALSE(Form->isVisible());
+    EXPECT_TRUE(Messages.Questions.isEmpty());
+}
+
+TEST_F(Variables_Form, A_Refused_OK_Makes_The_Cell_At_Fault_Current_And_Visible)
+{
+    struct TCase {
+        int Row;
+        int Col;
+        const char* Cells;
+    };
+    const TCase cases[] = {
+        {1, Length, "Y|A|Int|5|N|0||None|None|N|N|"},
+        {32, Position, "Y|B|Int|4|N|1438||None|None|N|N|"},
+        {45, Start_Bit, "Y|C|Digital (Bit)|1|N|3||None|None|N|N|"},
+        {50, Multiplication_Factor, "Y|D|Float|4|N|7||None|x|N|N|"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Row);
+        Open();
+        for (int r = 1; r < c.Row; ++r)
+            Fill_Row(r, QStringLiteral("Y|V%1|Int|4|N|0||None|None|N|N|").arg(r));
+        Fill_Row(c.Row, QString::fromLatin1(c.Cells));
+        Form->ACG->Set_Current(1, Name);
+        Form->ACG->scrollToTop();
+        Form->findChild<QPushButton*>(QStringLiteral("Btn_OK"))->setFocus();
+        Messages.Errors.clear();
+        Click(Form.get(), "Btn_OK");
+        ASSERT_EQ(Messages.Errors.size(), 1);
+        EXPECT_TRUE(Messages.Errors[0].startsWith(QStringLiteral("Error row %1!!").arg(c.Row)))
+            << Messages.Errors[0].toStdString();
+        EXPECT_EQ(Form->ACG->Current_Row(), c.Row);
+        EXPECT_EQ(Form->ACG->Current_Col(), c.Col);
+        EXPECT_EQ(QApplication::focusWidget(), Form->ACG);
+        const QRect cell = Form->ACG->visualRect(Form->ACG->currentIndex());
+        EXPECT_TRUE(Form->ACG->viewport()->rect().contains(cell)) << cell.y();
+        Form->hide();
+    }
+}
+
+TEST_F(Variables_Form, Typing_On_The_Factor_Replaces_It_And_Is_Taken_As_Typed)
+{
+    struct TCase {
+        const char* Typed;
+        const char* Stored;
+    };
+    // Qt's completion would make "1" into "10", "0" into "0.001", "none" into "None".
+    const TCase cases[] = {{"1", "1"}, {"0", "0"}, {"none", "none"}, {"0,5", "0,5"}};
+    Open();
+    TGrid_View* view = Form->ACG;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Typed);
+        Grid().Set_Text(4, Multiplication_Factor, QStringLiteral("None"));
+        view->Set_Current(4, Multiplication_Factor);
+        view->setFocus();
+        QTest::keyClicks(view, QString::fromLatin1(c.Typed).left(1));
+        auto* text = view->findChild<QLineEdit*>(QStringLiteral("Cell_List_Text"));
+        ASSERT_NE(text, nullptr);
+        QTest::keyClicks(text, QString::fromLatin1(c.Typed).mid(1));
+        EXPECT_EQ(text->text(), QString::fromLatin1(c.Typed));
+        QTest::keyClick(text, Qt::Key_Return);
+        Settle();
+        EXPECT_EQ(Grid().Text(4, Multiplication_Factor), QString::fromLatin1(c.Stored));
+    }
+}
+
+// Opening a cell's editor and leaving it, then OK, writes the file it read, byte for
+// byte, also for texts longer than Qt's 32767-character line edits.
+TEST_F(Variables_Form, OK_After_Only_Looking_Keeps_Every_Byte)
+{
+    TIEC61850_Variable_Row row = New_IEC61850_Row();
+    row[Enable] = QStringLiteral("N");
+    row[Name] = QString(40000, u'n');
+    row[Multiplication_Factor] = QString(33000, u'9');
+    row[Mnemonic] = QStringLiteral("line\r\nnext\u00A0word");
+    ASSERT_EQ(Save_IEC61850_Variables(App.Files.IEC61850_Variables, {row}), QString());
+    const QByteArray before = Read_File_Bytes(App.Files.IEC61850_Variables);
+    Open();
+    TGrid_View* view = Form->ACG;
+    for (int col : {Name, Multiplication_Factor, Mnemonic}) {
+        view->Set_Current(1, col);
+        view->edit(Grid().index(0, col));
+        Settle();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        Settle();
+    }
+    Click(Form.get(), "Btn_OK");
+    ASSERT_EQ(Form->result(), QDialog::Accepted);
+    EXPECT_EQ(Read_File_Bytes(App.Files.IEC61850_Variables), before);
+}
+
+TEST_F(Variables_Form, Tab_Passes_Over_The_Row_Number_Column)
+{
+    Open();
+    TGrid_View* view = Form->ACG;
+    view->Set_Current(3, Mnemonic);
+    QTest::keyClick(view, Qt::Key_Tab);
+    EXPECT_EQ(view->Current_Row(), 4);
+    EXPECT_EQ(view->Current_Col(), Enable);
+    QTest::keyClick(view, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(view->Current_Row(), 3);
+    EXPECT_EQ(view->Current_Col(), Mnemonic);
+    view->Set_Current(1, Enable);
+    QTest::keyClick(view, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_NE(view->Current_Col(), 0);
+}
+
+// Headers in every shipped language are at least as wide as their text, also after
+// the language changes while the window exists.
+TEST_F(Variables_Form, Headers_Fit_Their_Texts_In_Every_Language)
+{
+    Open();
+    TFTLS_Server_Known_Cert certificates(App);
+    certificates.show();
+    Settle();
+    const auto fits = [](TGrid_View* view, const char* language) {
+        QHeaderView* header = view->horizontalHeader();
+        const int margin = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+        for (int c = 0; c < view->Grid()->Col_Count(); ++c) {
+            const QString text = view->Grid()->headerData(c, Qt::Horizontal).toString();
+            EXPECT_GE(header->sectionSize(c), header->fontMetrics().horizontalAdvance(text) + margin)
+                << language << " " << text.toStdString();
+        }
+    };
+    for (const char* language : {"Deutsch", "Italiano", "English"}) {
+        App.Lang.Reset_To_Defaults();
+        App.Lang.Apply_Language_File(QStringLiteral(TESSARA_SOURCE_DIR "/resources/LANGUAGE/")
+                                     + QString::fromLatin1(language) + QStringLiteral(".lng"));
+        Form->Set_Lang();
+        certificates.Set_Lang();
+        fits(Form->ACG, language);
+        fits(certificates.ASG, language);
+    }
+    // Back in English the columns keep their own widths.
+    EXPECT_EQ(Form->ACG->columnWidth(Swap), 48);
+    EXPECT_EQ(certificates.ASG->columnWidth(3), 160);
 }
 
 // ---------------------------------------------------------------------------------
@@ -399,6 +617,7 @@ TEST_F(Known_Cert_Form, Loads_Flags_And_Lays_Out_The_Table)
     EXPECT_EQ(Form->ASG->columnWidth(0), 40);
     EXPECT_EQ(Form->ASG->columnWidth(1), 50);
     EXPECT_EQ(Form->ASG->columnWidth(2), 500);
+    EXPECT_EQ(Form->ASG->columnWidth(3), 160);
     EXPECT_EQ(Form->ASG->Column_Background(1), QColor(255, 216, 176));
     EXPECT_EQ(Form->ASG->Column_Background(2), QColor(224, 250, 254));
     EXPECT_EQ(Row_Text(1), QStringLiteral("x|A|lower n"));
@@ -513,6 +732,93 @@ TEST_F(Known_Cert_Form, Row_Buttons_Move_Check_States)
     Click(Form.get(), "Btn_PasteRow");
     EXPECT_EQ(Messages.Questions.last(), App.Lang[Txt::Msg_Overwrite_Row_Question]);
     EXPECT_EQ(Row_Text(3), QStringLiteral("o|c2|"));
+}
+
+TEST_F(Known_Cert_Form, Every_Way_Out_Asks_Only_When_Rows_Changed)
+{
+    const std::vector<std::pair<const char*, std::function<void()>>> ways = {
+        {"Cancel", [&] { Click(Form.get(), "Btn_Cancel"); }},
+        {"Escape", [&] { QTest::keyClick(Form->ASG, Qt::Key_Escape); }},
+        {"close box", [&] { Form->close(); }},
+    };
+    for (const auto& [name, leave] : ways) {
+        SCOPED_TRACE(name);
+        Open();
+        leave();
+        EXPECT_FALSE(Form->isVisible());
+        EXPECT_TRUE(Messages.Questions.isEmpty());
+
+        Open();
+        QTest::mouseClick(Form->ASG->viewport(), Qt::LeftButton, {}, Cell_Center(Form->ASG, 2, 1));
+        ASSERT_FALSE(Grid().Checked(2, 1));
+        Messages.Answers = {false};
+        leave();
+        EXPECT_TRUE(Form->isVisible());
+        EXPECT_EQ(Messages.Questions, QStringList{App.Lang[441]});
+        Messages.Answers = {true};
+        leave();
+        EXPECT_FALSE(Form->isVisible());
+        EXPECT_FALSE(QFile::exists(App.Files.TLS_Known_Cert));
+        Messages.Questions.clear();
+    }
+}
+
+TEST_F(Known_Cert_Form, Typing_On_A_Certificate_Cell_Replaces_Its_Text)
+{
+    Open();
+    TGrid_View* view = Form->ASG;
+    Grid().Set_Text(1, 2, QStringLiteral("-----BEGIN CERTIFICATE-----\nQUJD\n-----END CERTIFICATE-----"));
+    view->Set_Current(1, 2);
+    QTest::keyClicks(view, QStringLiteral("a"));
+    auto* edit = view->findChild<TMulti_Line_Edit*>();
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->toPlainText(), QStringLiteral("a"));
+    QTest::keyClicks(edit, QStringLiteral("bc"));
+    QTest::keyClick(edit, Qt::Key_Tab);
+    Settle();
+    EXPECT_EQ(Grid().Text(1, 2), QStringLiteral("abc"));
+}
+
+TEST_F(Known_Cert_Form, The_Load_Button_Is_Explained_And_Beside_The_Text)
+{
+    Open();
+    Form->ASG->Set_Current(1, 2);
+    Form->ASG->edit(Grid().index(0, 2));
+    auto* edit = Form->ASG->findChild<TMulti_Line_Edit*>();
+    ASSERT_NE(edit, nullptr);
+    Settle();
+    EXPECT_EQ(edit->Load_Button()->toolTip(), App.Lang[823]);
+    EXPECT_TRUE(edit->Load_Button()->isVisible());
+    EXPECT_FALSE(edit->viewport()->geometry().intersects(edit->Load_Button()->geometry()));
+    EXPECT_TRUE(edit->rect().contains(edit->Load_Button()->geometry()));
+}
+
+// Opening a cell's editor and leaving it, then OK, writes the file it read, byte for
+// byte: certificates with every kind of line end, no-break spaces and Unicode
+// separators, and texts longer than Qt's 32767-character line edits.
+TEST_F(Known_Cert_Form, OK_After_Only_Looking_Keeps_Every_Byte)
+{
+    const QVector<TTLS_Known_Cert_Row> rows = {
+        {true, QStringLiteral("-----BEGIN CERTIFICATE-----\r\nMIIB\u00A0Q\r\n-----END CERTIFICATE-----\r\n"),
+         QString(40000, u'm')},
+        {false, QString::fromUtf8("A\u2028B\u2029C\rD\n"), QStringLiteral("two\u00A0words")},
+    };
+    ASSERT_EQ(Save_TLS_Known_Cert(App.Files.TLS_Known_Cert, rows), QString());
+    const QByteArray before = Read_File_Bytes(App.Files.TLS_Known_Cert);
+    Open();
+    TGrid_View* view = Form->ASG;
+    for (int row : {1, 2}) {
+        for (int col : {2, 3}) {
+            view->Set_Current(row, col);
+            view->edit(Grid().index(row - 1, col));
+            Settle();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            Settle();
+        }
+    }
+    Click(Form.get(), "Btn_OK");
+    ASSERT_EQ(Form->result(), QDialog::Accepted);
+    EXPECT_EQ(Read_File_Bytes(App.Files.TLS_Known_Cert), before);
 }
 
 // ---------------------------------------------------------------------------------
