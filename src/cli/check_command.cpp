@@ -10,7 +10,7 @@
 
 int Run_Check(const QStringList& arguments, TCli_Streams& streams)
 {
-    const TParsed_Arguments parsed = Parse_Arguments(arguments, {}, {});
+    const TParsed_Arguments parsed = Parse_Arguments(arguments, {QStringLiteral("--strict")}, {});
     if (!parsed.Error.isEmpty())
         return Usage_Error(streams, "check", parsed.Error);
     if (parsed.Positional.size() != 1)
@@ -28,6 +28,7 @@ int Run_Check(const QStringList& arguments, TCli_Streams& streams)
     const TLang_Strings lang;
     bool passes = true;
     bool all_loaded = true;
+    bool warned = false;
     for (const TFile_Review& file : Review_Configuration(config_dir, lang)) {
         const QString name = file.Name + QStringLiteral(": ");
         if (!file.Load_Error.isEmpty()) {
@@ -52,6 +53,9 @@ int Run_Check(const QStringList& arguments, TCli_Streams& streams)
         if (file.Passes())
             streams.Out << name << "ok\n";
         passes = passes && file.Passes();
+        for (const QString& warning : file.Warnings)
+            streams.Out << "warning: " << warning << '\n';
+        warned = warned || !file.Warnings.isEmpty();
     }
 
     if (!all_loaded) {
@@ -65,5 +69,6 @@ int Run_Check(const QStringList& arguments, TCli_Streams& streams)
     }
     streams.Out << "banks: ok, bank1.bin " << banks.Bank1.size() << " bytes, bank2.bin " << banks.Bank2.size()
                 << " of at most " << Bank2_Layout::Capacity << " bytes\n";
-    return passes ? Exit_Ok : Exit_Failure;
+    const bool strict = parsed.Has_Flag(QStringLiteral("--strict"));
+    return passes && !(strict && warned) ? Exit_Ok : Exit_Failure;
 }

@@ -34,6 +34,7 @@ struct TCli_Command {
 int Run_Compile(const QStringList& arguments, TCli_Streams& streams);
 int Run_Dump(const QStringList& arguments, TCli_Streams& streams);
 int Run_Check(const QStringList& arguments, TCli_Streams& streams);
+int Run_Map(const QStringList& arguments, TCli_Streams& streams);
 int Run_Resave(const QStringList& arguments, TCli_Streams& streams);
 int Run_Update_Command(const QStringList& arguments, TCli_Streams& streams);
 

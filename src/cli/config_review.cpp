@@ -3,6 +3,7 @@
 #include "lang/lang_strings.h"
 #include "params/par_gen.h"
 #include "params/par_gen_check.h"
+#include "tables/data_array_map.h"
 #include "tables/iec61850_variables_file.h"
 #include "tables/tls_known_cert_file.h"
 #include "lang/text_ids.h"
@@ -29,7 +30,7 @@ QStringList Loss_Sentences(const TTable_Save_Loss& loss, const char* key_column,
 
 TFile_Review Review_Par_Gen(const QString& path, const TLang_Strings& lang)
 {
-    TFile_Review review{QStringLiteral("ParGen.xml"), path, QFileInfo::exists(path), {}, {}, {}, {}};
+    TFile_Review review{QStringLiteral("ParGen.xml"), path, QFileInfo::exists(path), {}, {}, {}, {}, {}};
     const TPar_Gen_Read read = Read_ParGen(path);
     if (!read.Error.isEmpty()) {
         review.Load_Error = read.Error;
@@ -44,7 +45,7 @@ TFile_Review Review_Par_Gen(const QString& path, const TLang_Strings& lang)
 TFile_Review Review_Variables(const QString& path, const TLang_Strings& lang)
 {
     TFile_Review review{
-        QStringLiteral("IEC61850_Variables.xml"), path, QFileInfo::exists(path), {}, {}, {}, {}};
+        QStringLiteral("IEC61850_Variables.xml"), path, QFileInfo::exists(path), {}, {}, {}, {}, {}};
     const TIEC61850_Variables_Read read = Read_IEC61850_Variables(path, IEC61850_Table_Rows);
     if (!read.Error.isEmpty()) {
         review.Load_Error = read.Error;
@@ -55,12 +56,19 @@ TFile_Review Review_Variables(const QString& path, const TLang_Strings& lang)
     review.Losses =
         Loss_Sentences(IEC61850_Save_Loss(read), "Name", lang[Txt::Vars_Too_Many_Rows], IEC61850_Table_Rows);
     review.Save = [path, rows] { return Save_IEC61850_Variables(path, rows); };
+    // The layout of what the compile takes from the file, which the checks above do not see.
+    const TData_Array_Map_Read map = Read_Data_Array_Map(path);
+    if (map.Error.isEmpty()) {
+        for (const TMap_Problem& problem : map.Map.Problems)
+            review.Warnings << Map_Problem_Text(problem, lang);
+    }
     return review;
 }
 
 TFile_Review Review_Known_Certificates(const QString& path, const TLang_Strings& lang)
 {
-    TFile_Review review{QStringLiteral("TLS_Known_Cert.xml"), path, QFileInfo::exists(path), {}, {}, {}, {}};
+    TFile_Review review{
+        QStringLiteral("TLS_Known_Cert.xml"), path, QFileInfo::exists(path), {}, {}, {}, {}, {}};
     const TTLS_Known_Cert_Read read = Read_TLS_Known_Cert(path, TLS_Known_Cert_Table_Rows);
     if (!read.Error.isEmpty()) {
         review.Load_Error = read.Error;

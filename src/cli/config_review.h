@@ -17,6 +17,8 @@ struct TFile_Review {
     QString Load_Error; // the reader's message: the file cannot be read or parsed
     QString Refusal;    // the first failing check, as the form's error box says it
     QStringList Losses; // what saving would drop from the file, one sentence each
+    // Findings that neither OK nor the compile refuse, one sentence each.
+    QStringList Warnings;
     // Writes the file as the form's OK does with what was loaded; returns the error text.
     std::function<QString()> Save;
 

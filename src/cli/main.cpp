@@ -5,8 +5,11 @@
 #include "common/build_identity.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
+#include <memory>
 
 namespace {
 
@@ -31,7 +34,7 @@ const TCli_Command Commands[] = {
      "\n"
      "Exit status: 0 decoded; 1 the file cannot be read or is neither bank; 2 usage error.\n",
      Run_Dump},
-    {"check", "CONFIG_DIR", "run the forms' checks over a configuration folder",
+    {"check", "CONFIG_DIR [--strict]", "run the forms' checks over a configuration folder",
      "Reads ParGen.xml, IEC61850_Variables.xml and TLS_Known_Cert.xml as the forms load them\n"
      "and runs the checks their OK buttons run. Prints one line per finding on standard\n"
      "output, the file name first and then the message the form shows (in English):\n"
@@ -41,10 +44,42 @@ const TCli_Command Commands[] = {
      "  - rows that saving would drop: those from the first empty Name or Certificate on,\n"
      "    and those beyond the table's size (50 variables, 10 certificates);\n"
      "  - whether the second bank fits into the device.\n"
+     "After the variables file's own result come its warnings, one line each, from the\n"
+     "data-array map of the rows the compile takes (see 'map'): variables that share bytes,\n"
+     "run past the end of the data array, or share a name, e.g.\n"
+     "  warning: rows 3 and 7 overlap at bytes 104-105\n"
      "Nothing is written.\n"
      "\n"
-     "Exit status: 0 everything passes; 1 a finding, or CONFIG_DIR is no folder; 2 usage error.\n",
+     "  --strict   a warning is a finding too (exit status 1)\n"
+     "\n"
+     "Exit status: 0 everything passes (warnings allowed without --strict); 1 a finding, or\n"
+     "CONFIG_DIR is no folder; 2 usage error.\n",
      Run_Check},
+    {"map", "CONFIG_DIR [--json] [--svg FILE] [--png FILE]",
+     "show where the variables lie in the converter's internal data array",
+     "Reads IEC61850_Variables.xml of CONFIG_DIR and takes the rows the compile takes (Enable\n"
+     "exactly \"Y\"), each placed as the compiler places it: bytes Position to\n"
+     "Position+Length-1, or for \"Digital (Bit)\" bit StartBit of byte Position. Prints one\n"
+     "line per problem, nothing when there is none:\n"
+     "  - overlap: variables that use the same byte of the 1438-byte array (bit variables\n"
+     "    only on the same bit; a bit inside a byte variable's byte is an overlap); the\n"
+     "    variables that collide with each other, directly or through others, form one problem;\n"
+     "  - past_end: a variable whose last byte lies beyond 1437;\n"
+     "  - duplicate_name: variables with the same Name, blanks at its ends not counted.\n"
+     "Rows are the rows' places in the file, counting from 1. Nothing is refused: the\n"
+     "device takes such a list as it is.\n"
+     "\n"
+     "  --json       print one object instead:\n"
+     "               {\"size\": 1438, \"used_bytes\": N, \"variables\": [{\"row\", \"name\",\n"
+     "               \"first\", \"last\", \"bit\": null or 0..7}], \"problems\": [{\"kind\",\n"
+     "               \"rows\", \"bytes\"}]}; rows and bytes ascending, problems by kind, then\n"
+     "               first row; bytes past the end listed up to 64 per problem\n"
+     "  --svg FILE   also draw the map as an SVG picture into FILE\n"
+     "  --png FILE   also draw the map as a PNG picture into FILE\n"
+     "\n"
+     "Exit status: 0 mapped, with or without problems; 1 CONFIG_DIR is no folder, the file\n"
+     "cannot be read or parsed, or a picture cannot be written; 2 usage error.\n",
+     Run_Map},
     {"resave", "CONFIG_DIR [--drop-lost-rows]", "rewrite a configuration's files as the forms' OK does",
      "Reads each file of CONFIG_DIR that exists as its form does and writes it back as the\n"
      "form's OK would, after the same checks: ParGen.xml gets the current layout (its 50\n"
@@ -88,6 +123,18 @@ const TCli_Command Commands[] = {
      "  9  updater: still running after 150 s (left running)\n",
      Run_Update_Command},
 };
+
+QtMessageHandler Default_Message_Handler = nullptr;
+
+// A session without XDG_RUNTIME_DIR (a script, a container) makes Qt say on standard
+// error which folder it takes instead; the pictures never use that folder.
+void Quiet_Runtime_Dir_Notice(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set")))
+        return;
+    if (Default_Message_Handler)
+        Default_Message_Handler(type, context, message);
+}
 
 const TCli_Command* Find_Command(const QString& name)
 {
@@ -182,7 +229,21 @@ int Usage_Error(TCli_Streams& streams, const char* command, const QString& messa
 
 int main(int argc, char** argv)
 {
-    QCoreApplication application(argc, argv);
+    // The map's pictures are drawn with QtGui, which needs a platform for its fonts but
+    // never a display.
+    bool pictures = false;
+    for (int i = 2; argc > 1 && std::strcmp(argv[1], "map") == 0 && i < argc; ++i)
+        pictures =
+            pictures || std::strncmp(argv[i], "--svg", 5) == 0 || std::strncmp(argv[i], "--png", 5) == 0;
+    std::unique_ptr<QCoreApplication> application;
+    if (pictures) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        Default_Message_Handler = qInstallMessageHandler(Quiet_Runtime_Dir_Notice);
+        application = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        application = std::make_unique<QCoreApplication>(argc, argv);
+    }
     QTextStream out(stdout);
     QTextStream err(stderr);
     TCli_Streams streams{out, err};

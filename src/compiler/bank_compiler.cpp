@@ -2,6 +2,7 @@
 
 #include "common/int_reader.h"
 #include "common/table_attributes.h"
+#include "compiler/variable_cells.h"
 #include "common/xml_file.h"
 #include "common/value_helpers.h"
 #include "params/par_gen_keys.h"
@@ -97,78 +98,6 @@ int Variable_Attribute(const char* name, std::size_t at)
     return -1;
 }
 
-// A cell compared the way the table shows it: trimmed and upper-cased. Plain ASCII,
-// the usual case, is folded into a small buffer without allocating; anything else (or
-// a long text) goes through QString's Unicode rules.
-class TCell_Key {
-public:
-    explicit TCell_Key(const char* value)
-    {
-        if (!value)
-            return;
-        Present = true;
-        std::size_t length = 0;
-        bool ascii = true;
-        for (; value[length]; ++length) {
-            if (uint8_t(value[length]) >= 0x80)
-                ascii = false;
-        }
-        const auto is_space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
-        std::size_t begin = 0;
-        std::size_t end = length;
-        while (ascii && begin < end && is_space(value[begin]))
-            ++begin;
-        while (ascii && end > begin && is_space(value[end - 1]))
-            --end;
-        if (!ascii || end - begin > sizeof Folded) {
-            Unicode = QString::fromUtf8(value, qsizetype(length)).trimmed().toUpper();
-            Use_Unicode = true;
-            return;
-        }
-        Size = end - begin;
-        for (std::size_t i = 0; i < Size; ++i) {
-            const char c = value[begin + i];
-            Folded[i] = c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
-        }
-    }
-
-    // keyword in upper case
-    template <std::size_t N> bool Is(const char (&keyword)[N]) const
-    {
-        if (!Present)
-            return false;
-        if (Use_Unicode)
-            return Unicode == QLatin1String(keyword, N - 1);
-        return Size == N - 1 && std::memcmp(Folded, keyword, N - 1) == 0;
-    }
-
-private:
-    bool Present = false;
-    bool Use_Unicode = false;
-    char Folded[24];
-    std::size_t Size = 0;
-    QString Unicode;
-};
-
-// An integer attribute stored in 32 bits; missing or not a number gives 0. Plain
-// digits, the usual case, are read in place (nine digits always fit); every other
-// text goes through the program's integer reader.
-uint32_t Integer_Value(const char* value)
-{
-    if (!value)
-        return 0;
-    uint32_t result = 0;
-    int digits = 0;
-    for (const char* p = value; *p; ++p) {
-        if (*p < '0' || *p > '9' || ++digits > 9)
-            return uint32_t(Read_Integer_Or(QString::fromUtf8(value), 0));
-        result = result * 10 + uint32_t(*p - '0');
-    }
-    if (digits == 0)
-        return 0;
-    return result;
-}
-
 void Put_U16(uint8_t* p, uint16_t value)
 {
     p[0] = uint8_t(value);
@@ -260,6 +189,7 @@ QString TBank_Compiler::Load_IEC61850_Variables(const QString& path, QChar decim
 {
     IEC61850.Var_Number = 0;
     IEC61850.Variables.clear();
+    Variable_Rows.clear();
     if (!QFileInfo::exists(path))
         return {};
     pugi::xml_document doc;
@@ -268,7 +198,10 @@ QString TBank_Compiler::Load_IEC61850_Variables(const QString& path, QChar decim
     std::size_t rows = 0;
     For_Each_Row(doc, [&](pugi::xml_node) { ++rows; });
     IEC61850.Variables.reserve(rows);
+    Variable_Rows.reserve(rows);
+    uint32_t place_in_file = 0;
     For_Each_Row(doc, [&](pugi::xml_node row) {
+        ++place_in_file;
         // The first attribute of a name counts, as with a lookup by name.
         const char* a[VA::Count] = {};
         std::size_t at = 0;
@@ -284,18 +217,13 @@ QString TBank_Compiler::Load_IEC61850_Variables(const QString& path, QChar decim
         if (a[VA::Name])
             v.Name = QString::fromUtf8(a[VA::Name]);
 
-        const TCell_Key type(a[VA::Type]);
-        if (type.Is("FLOAT"))
-            v.Data_Type = 6;
-        else if (type.Is("DIGITAL (BIT)"))
-            v.Data_Type = 2;
-        else
-            v.Data_Type = 4;
-
-        v.Length = v.Data_Type == 2 ? 1 : Integer_Value(a[VA::Length]);
+        const TVariable_Place place =
+            Read_Variable_Place(a[VA::Type], a[VA::Length], a[VA::Position], a[VA::StartBit]);
+        v.Data_Type = place.Data_Type;
+        v.Length = place.Length;
         v.Read_Only = TCell_Key(a[VA::ReadOnly]).Is("Y") ? 1 : 0;
-        v.Position = Integer_Value(a[VA::Position]);
-        v.Start_Bit = Integer_Value(a[VA::StartBit]);
+        v.Position = place.Position;
+        v.Start_Bit = place.Start_Bit;
 
         const TCell_Key conversion(a[VA::Conversion]);
         if (conversion.Is("INT TO FLOAT"))
@@ -317,6 +245,7 @@ QString TBank_Compiler::Load_IEC61850_Variables(const QString& path, QChar decim
             v.Options |= 2;
 
         IEC61850.Variables.push_back(std::move(v));
+        Variable_Rows.push_back(place_in_file);
         ++IEC61850.Var_Number;
     });
     return {};

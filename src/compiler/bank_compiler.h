@@ -96,6 +96,9 @@ public:
 
     TParameter_Block Block;
     TIEC61850 IEC61850;
+    // For each entry of IEC61850.Variables, the 1-based place of its row in the file
+    // (disabled rows counted), so a finding can name the row the user sees.
+    std::vector<uint32_t> Variable_Rows;
     TMQTT MQTT;
     QString NTP_Server_Text;
 

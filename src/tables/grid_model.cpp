@@ -12,6 +12,7 @@ TGrid_Model::TGrid_Model(int row_count, int col_count, QObject* parent)
     , Cols(qMax(1, col_count))
     , Cells(Rows * Cols)
     , Columns(Cols)
+    , Warnings(Rows)
 {
     Columns[0].Editor = TColumn_Editor::Row_Number;
     Number_Rows();
@@ -64,6 +65,14 @@ void TGrid_Model::Number_Rows()
         Set_Text(r, 0, QString::number(r));
 }
 
+void TGrid_Model::Set_Row_Warning(int row, const QString& text)
+{
+    if (row <= 0 || row >= Rows || Warnings[row] == text)
+        return;
+    Warnings[row] = text;
+    Changed(row, 0, {Qt::ToolTipRole, Qt::DecorationRole});
+}
+
 void TGrid_Model::Changed(int row, int col, const QList<int>& roles)
 {
     if (row == 0)
@@ -89,6 +98,8 @@ QVariant TGrid_Model::data(const QModelIndex& index, int role) const
     const int row = Grid_Row(index);
     const int col = index.column();
     const QString& text = Cell(row, col).Text;
+    if (col == 0 && role == Qt::ToolTipRole)
+        return Warnings[row].isEmpty() ? QVariant() : QVariant(Warnings[row]);
     switch (Columns[col].Editor) {
     case TColumn_Editor::Yes_No_Check:
         if (role == Qt::CheckStateRole)

@@ -52,6 +52,11 @@ public:
     // Writes the row numbers "1".."n" into column 0.
     void Number_Rows();
 
+    // A warning about a data row, shown on its number cell (a mark, and the text as its
+    // tooltip); empty for none.
+    QString Row_Warning(int row) const { return Valid(row, 0) ? Warnings[row] : QString(); }
+    void Set_Row_Warning(int row, const QString& text);
+
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
@@ -75,4 +80,5 @@ private:
     int Cols;
     QVector<TCell> Cells;
     QVector<TGrid_Column> Columns;
+    QVector<QString> Warnings; // by grid row
 };

@@ -5,14 +5,17 @@
 #include "tables/grid_model.h"
 #include "widgets/grid_view_ui.h"
 #include "tables/iec61850_variables_file.h"
+#include "tables/data_array_map_window.h"
 #include "tables/row_operations.h"
 #include "lang/text_ids.h"
 
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QTimer>
 
 namespace {
 
@@ -75,6 +78,30 @@ TFIEC61850_Variables::TFIEC61850_Variables(TApp_State& app, QWidget* parent)
     connect(W.Btn_CopyRow, &QPushButton::clicked, this, &TFIEC61850_Variables::Btn_CopyRowClick);
     connect(W.Btn_PasteRow, &QPushButton::clicked, this, &TFIEC61850_Variables::Btn_PasteRowClick);
 
+    // The map button sits after the row operations.
+    Btn_Map = new QPushButton(W.P_Button);
+    Btn_Map->setObjectName(QStringLiteral("Btn_Map"));
+    Btn_Map->setAutoDefault(false);
+    Btn_Map->setMinimumSize(100, 28);
+    if (auto* buttons = qobject_cast<QHBoxLayout*>(W.P_Button->layout()))
+        buttons->insertWidget(buttons->indexOf(W.Btn_PasteRow) + 1, Btn_Map);
+    connect(Btn_Map, &QPushButton::clicked, this, &TFIEC61850_Variables::Btn_MapClick);
+    FData_Array_Map = new TFData_Array_Map(App, this);
+    connect(FData_Array_Map, &TFData_Array_Map::Row_Clicked, this, [this](int row) {
+        ACG->selectRow(row - 1);
+        ACG->scrollTo(Grid_Data->index(row - 1, 0));
+    });
+    Map_Timer = new QTimer(this);
+    Map_Timer->setSingleShot(true);
+    Map_Timer->setInterval(0);
+    connect(Map_Timer, &QTimer::timeout, this, &TFIEC61850_Variables::Update_Map);
+    connect(Grid_Data, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& top_left, const QModelIndex& bottom_right) {
+                // The number column carries the marks themselves.
+                if (bottom_right.column() > 0 || top_left.column() > 0)
+                    Map_Timer->start();
+            });
+
     Set_Lang();
     Follow_Language(App.Lang_Windows, TLang_Order::IEC61850_Variables);
 }
@@ -96,6 +123,9 @@ void TFIEC61850_Variables::Set_Lang()
     W.Btn_InsRow->setToolTip(t[Txt::Vars_Insert_Row_Hint]);
     W.Btn_CopyRow->setToolTip(t[Txt::Vars_Copy_Row_Hint]);
     W.Btn_PasteRow->setToolTip(t[Txt::Vars_Paste_Row_Hint]);
+    Btn_Map->setText(t[Txt::Vars_Map]);
+    Btn_Map->setToolTip(t[Txt::Vars_Map_Hint]);
+    FData_Array_Map->Set_Lang();
     Hint_List.clear();
     for (int c = 0; c < IEC61850_Col::Count; ++c) {
         Grid_Data->Set_Text(0, c, t[Header_Texts[c]]);
@@ -108,6 +138,7 @@ void TFIEC61850_Variables::Set_Lang()
         column.Hint = Hint_List.last();
         Grid_Data->Set_Column(c, column);
     }
+    Update_Map(); // the marks' texts
 }
 
 void TFIEC61850_Variables::Form_Show()
@@ -127,6 +158,7 @@ void TFIEC61850_Variables::Form_Show()
     }
     Loaded_Rows = Table_Rows();
     ACG->Set_Current(1, 1);
+    Update_Map();
 }
 
 bool TFIEC61850_Variables::Is_Change() const
@@ -149,6 +181,38 @@ void TFIEC61850_Variables::showEvent(QShowEvent* event)
     Form_Show();
     // Told once the window is on screen, so the user sees which list it is about.
     QMetaObject::invokeMethod(this, &TFIEC61850_Variables::Report_Load_Problems, Qt::QueuedConnection);
+}
+
+void TFIEC61850_Variables::hideEvent(QHideEvent* event)
+{
+    QDialog::hideEvent(event);
+    if (!event->spontaneous())
+        FData_Array_Map->hide();
+}
+
+void TFIEC61850_Variables::Update_Map()
+{
+    Map_Timer->stop();
+    Map = Analyse_Data_Array(Map_Inputs_From_Table(Table_Rows()));
+    QVector<QStringList> warnings(Grid_Data->Row_Count());
+    for (const TMap_Problem& problem : Map.Problems) {
+        QString text = Map_Problem_Text(problem, App.Lang);
+        if (!text.isEmpty())
+            text[0] = text[0].toUpper();
+        for (const int row : problem.Rows) {
+            if (row > 0 && row < warnings.size())
+                warnings[row] << text;
+        }
+    }
+    for (int r = 1; r < Grid_Data->Row_Count(); ++r)
+        Grid_Data->Set_Row_Warning(r, warnings[r].join(u'\n'));
+    FData_Array_Map->Set_Map(Map);
+}
+
+void TFIEC61850_Variables::Btn_MapClick()
+{
+    Update_Map();
+    FData_Array_Map->Show_Beside(this);
 }
 
 void TFIEC61850_Variables::Report_Load_Problems()

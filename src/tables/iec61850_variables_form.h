@@ -2,6 +2,8 @@
 
 #include "lang/language_change.h"
 #include "tables/iec61850_variables_file.h"
+#include "lang/language_change.h"
+#include "tables/data_array_map.h"
 #include "tables/table_file.h"
 #include "widgets/table_form_ui.h"
 
@@ -10,6 +12,10 @@
 #include <QVector>
 
 struct TApp_State;
+struct TIEC61850_Variable_Row;
+class QPushButton;
+class QTimer;
+class TFData_Array_Map;
 class TGrid_Model;
 class TGrid_View;
 
@@ -39,12 +45,21 @@ public:
     void Btn_InsRowClick();
     void Btn_CopyRowClick();
     void Btn_PasteRowClick();
+    // Shows the data-array map beside the table.
+    void Btn_MapClick();
+
+    // Where the enabled rows that OK would save lie in the data array; rows with a
+    // layout problem get a warning mark. Runs on its own after every edit.
+    void Update_Map();
+    const TData_Array_Map& Data_Map() const { return Map; }
 
     TGrid_Model* Grid() const { return Grid_Data; }
     TGrid_View* ACG = nullptr;
     QStringList Hint_List;
     bool Do_Copy = false;
     int NByte_IN = 0;
+    QPushButton* Btn_Map = nullptr;
+    TFData_Array_Map* FData_Array_Map = nullptr;
 
 public slots:
     // Cancel, Escape and the close box: with changes, the user is asked first.
@@ -52,6 +67,7 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void Report_Load_Problems();
@@ -62,4 +78,6 @@ private:
     QString Load_Error;
     TTable_Save_Loss Load_Loss; // what OK would drop from the file just loaded
     QVector<TIEC61850_Variable_Row> Loaded_Rows;
+    TData_Array_Map Map;
+    QTimer* Map_Timer = nullptr; // gathers the cell changes of one edit into one update
 };

@@ -261,6 +261,12 @@ void TGrid_Delegate::initStyleOption(QStyleOptionViewItem* option, const QModelI
     switch (View->Grid()->Editor(index.column())) {
     case TColumn_Editor::Row_Number:
         option->displayAlignment = Qt::AlignCenter;
+        if (!View->Grid()->Row_Warning(TGrid_Model::Grid_Row(index)).isEmpty()) {
+            const QStyle* style = option->widget ? option->widget->style() : QApplication::style();
+            option->features |= QStyleOptionViewItem::HasDecoration;
+            option->icon = style->standardIcon(QStyle::SP_MessageBoxWarning, nullptr, option->widget);
+            option->decorationSize = QSize(12, 12);
+        }
         break;
     case TColumn_Editor::Multi_Line_Text:
         option->displayAlignment = Qt::AlignLeft | Qt::AlignTop;

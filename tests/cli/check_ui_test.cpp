@@ -211,8 +211,11 @@ TEST(Cli_Check_Banks, Passing_Configuration_Names_Every_File_And_The_Bank_Size)
     Copy_Fixture_Files(QStringLiteral("compiler/full"), dir.path());
     const TCli_Result run = Run_Tessara_Cli({QStringLiteral("check"), dir.path()});
     EXPECT_EQ(run.Code, 0) << run.Out.toStdString();
+    // Its last variable, two bytes at 1437, runs past the end: a warning, not a finding.
     EXPECT_EQ(run.Out,
-              QStringLiteral("ParGen.xml: ok\nIEC61850_Variables.xml: ok\nTLS_Known_Cert.xml: ok\n"
+              QStringLiteral("ParGen.xml: ok\nIEC61850_Variables.xml: ok\n"
+                             "warning: row 4 runs past the end of the data array at byte 1438\n"
+                             "TLS_Known_Cert.xml: ok\n"
                              "banks: ok, bank1.bin 2048 bytes, bank2.bin 1577 of at most 524288 bytes\n"));
     EXPECT_TRUE(run.Err.isEmpty());
 }
@@ -225,12 +228,13 @@ TEST(Cli_Check_Banks, A_File_That_Cannot_Be_Parsed_Is_Named_And_Nothing_Compiled
     const TCli_Result run = Run_Tessara_Cli({QStringLiteral("check"), dir.path()});
     EXPECT_EQ(run.Code, 1);
     const QStringList lines = run.Out.split(u'\n', Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), 4) << run.Out.toStdString();
+    ASSERT_EQ(lines.size(), 5) << run.Out.toStdString();
+    EXPECT_TRUE(lines[2].startsWith(QStringLiteral("warning: row 4 "))) << lines[2].toStdString();
     EXPECT_TRUE(
-        lines[2].startsWith(QDir::toNativeSeparators(dir.path() + QStringLiteral("/TLS_Known_Cert.xml: "))))
-        << lines[2].toStdString();
-    EXPECT_TRUE(lines[2].contains(QStringLiteral("line 1"))) << lines[2].toStdString();
-    EXPECT_EQ(lines[3], QStringLiteral("banks: not compiled, a file above cannot be read"));
+        lines[3].startsWith(QDir::toNativeSeparators(dir.path() + QStringLiteral("/TLS_Known_Cert.xml: "))))
+        << lines[3].toStdString();
+    EXPECT_TRUE(lines[3].contains(QStringLiteral("line 1"))) << lines[3].toStdString();
+    EXPECT_EQ(lines[4], QStringLiteral("banks: not compiled, a file above cannot be read"));
 }
 
 } // namespace

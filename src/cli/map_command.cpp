@@ -1,0 +1,63 @@
+#include "cli/cli_commands.h"
+#include "cli/config_review.h"
+
+#include "common/xml_file.h"
+#include "lang/lang_strings.h"
+#include "tables/data_array_map.h"
+#include "tables/data_array_picture.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+int Run_Map(const QStringList& arguments, TCli_Streams& streams)
+{
+    const TParsed_Arguments parsed = Parse_Arguments(arguments, {QStringLiteral("--json")},
+                                                     {QStringLiteral("--svg"), QStringLiteral("--png")});
+    if (!parsed.Error.isEmpty())
+        return Usage_Error(streams, "map", parsed.Error);
+    if (parsed.Positional.size() != 1)
+        return Usage_Error(streams, "map",
+                           parsed.Positional.isEmpty()
+                               ? QStringLiteral("missing CONFIG_DIR")
+                               : QStringLiteral("only one CONFIG_DIR is mapped at a time"));
+    for (const char* option : {"--svg", "--png"}) {
+        int count = 0;
+        for (const auto& value : parsed.Values)
+            count += value.first == QLatin1String(option);
+        if (count > 1)
+            return Usage_Error(streams, "map",
+                               QStringLiteral("option '%1' given twice").arg(QLatin1String(option)));
+    }
+    const QString config_dir = QDir::cleanPath(parsed.Positional.first());
+    if (!QFileInfo(config_dir).isDir()) {
+        streams.Err << "tessara-cli map: " << QDir::toNativeSeparators(config_dir) << ": no such folder\n";
+        return Exit_Failure;
+    }
+
+    const TData_Array_Map_Read read = Read_Data_Array_Map(Config_Paths(config_dir).IEC61850_Variables);
+    if (!read.Error.isEmpty()) {
+        // The reader's message names the file itself.
+        streams.Err << "tessara-cli map: " << read.Error << '\n';
+        return Exit_Failure;
+    }
+    const TLang_Strings lang;
+    if (parsed.Has_Flag(QStringLiteral("--json"))) {
+        streams.Out << QString::fromUtf8(Data_Array_Map_Json(read.Map));
+    } else {
+        for (const TMap_Problem& problem : read.Map.Problems)
+            streams.Out << Map_Problem_Text(problem, lang) << '\n';
+    }
+
+    int code = Exit_Ok;
+    for (const auto& [option, path] : parsed.Values) {
+        // The option only says which format; the file gets exactly the name given.
+        const QByteArray picture = option == QStringLiteral("--svg") ? Data_Array_Map_Svg(read.Map, lang)
+                                                                     : Data_Array_Map_Png(read.Map, lang);
+        const QString error = Save_File_Atomic(path, picture);
+        if (!error.isEmpty()) {
+            streams.Err << "tessara-cli map: " << error << '\n';
+            code = Exit_Failure;
+        }
+    }
+    return code;
+}

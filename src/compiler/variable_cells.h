@@ -1,0 +1,113 @@
+#pragma once
+
+#include "common/int_reader.h"
+
+#include <QString>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+// How the compiler reads the cells of a variable row. Anything that must show what the
+// device gets (the data-array map) reads the cells with these same functions.
+
+// A cell compared the way the table shows it: trimmed and upper-cased. Plain ASCII,
+// the usual case, is folded into a small buffer without allocating; anything else (or
+// a long text) goes through QString's Unicode rules.
+class TCell_Key {
+public:
+    explicit TCell_Key(const char* value)
+    {
+        if (!value)
+            return;
+        Present = true;
+        std::size_t length = 0;
+        bool ascii = true;
+        for (; value[length]; ++length) {
+            if (uint8_t(value[length]) >= 0x80)
+                ascii = false;
+        }
+        const auto is_space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+        std::size_t begin = 0;
+        std::size_t end = length;
+        while (ascii && begin < end && is_space(value[begin]))
+            ++begin;
+        while (ascii && end > begin && is_space(value[end - 1]))
+            --end;
+        if (!ascii || end - begin > sizeof Folded) {
+            Unicode = QString::fromUtf8(value, qsizetype(length)).trimmed().toUpper();
+            Use_Unicode = true;
+            return;
+        }
+        Size = end - begin;
+        for (std::size_t i = 0; i < Size; ++i) {
+            const char c = value[begin + i];
+            Folded[i] = c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+        }
+    }
+
+    // keyword in upper case
+    template <std::size_t N> bool Is(const char (&keyword)[N]) const
+    {
+        if (!Present)
+            return false;
+        if (Use_Unicode)
+            return Unicode == QLatin1String(keyword, N - 1);
+        return Size == N - 1 && std::memcmp(Folded, keyword, N - 1) == 0;
+    }
+
+private:
+    bool Present = false;
+    bool Use_Unicode = false;
+    char Folded[24];
+    std::size_t Size = 0;
+    QString Unicode;
+};
+
+// An integer attribute stored in 32 bits; missing (null) or not a number gives 0. Plain
+// digits, the usual case, are read in place (nine digits always fit); every other
+// text goes through the program's integer reader.
+inline uint32_t Integer_Value(const char* value)
+{
+    if (!value)
+        return 0;
+    uint32_t result = 0;
+    int digits = 0;
+    for (const char* p = value; *p; ++p) {
+        if (*p < '0' || *p > '9' || ++digits > 9)
+            return uint32_t(Read_Integer_Or(QString::fromUtf8(value), 0));
+        result = result * 10 + uint32_t(*p - '0');
+    }
+    if (digits == 0)
+        return 0;
+    return result;
+}
+
+inline constexpr uint32_t Data_Type_Bit = 2;
+inline constexpr uint32_t Data_Type_Int = 4;
+inline constexpr uint32_t Data_Type_Float = 6;
+
+// Where a variable lies in the device's data array, as the compiler writes it.
+struct TVariable_Place {
+    uint32_t Data_Type = Data_Type_Int;
+    uint32_t Position = 0;
+    uint32_t Start_Bit = 0;
+    uint32_t Length = 0; // always 1 for a bit
+};
+
+// The cells Type, Length, Position and StartBit (UTF-8, null when the row lacks them).
+inline TVariable_Place Read_Variable_Place(const char* type, const char* length, const char* position,
+                                           const char* start_bit)
+{
+    TVariable_Place place;
+    const TCell_Key type_key(type);
+    if (type_key.Is("FLOAT"))
+        place.Data_Type = Data_Type_Float;
+    else if (type_key.Is("DIGITAL (BIT)"))
+        place.Data_Type = Data_Type_Bit;
+    else
+        place.Data_Type = Data_Type_Int;
+    place.Length = place.Data_Type == Data_Type_Bit ? 1 : Integer_Value(length);
+    place.Position = Integer_Value(position);
+    place.Start_Bit = Integer_Value(start_bit);
+    return place;
+}
