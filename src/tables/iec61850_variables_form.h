@@ -1,12 +1,14 @@
 #pragma once
 
 #include "lang/lang_window.h"
-#include "tables/table_file.h"
+#include "tables/iec61850_variables_file.h"
+#include "widgets/csv_file_dialog_ui.h"
 #include "widgets/table_form_ui.h"
 
 #include <QDialog>
 #include <QStringList>
 #include <QVector>
+#include <functional>
 
 struct TApp_State;
 struct TIEC61850_Variable_Row;
@@ -36,6 +38,14 @@ public:
     void Btn_InsRowClick();
     void Btn_CopyRowClick();
     void Btn_PasteRowClick();
+    // Fills the table from a CSV file (asking first when it holds data); OK saves it.
+    void Btn_ImportClick();
+    // Writes the rows OK would save to a CSV file (asking first when they are not saved).
+    void Btn_ExportClick();
+
+    // The CSV file dialogs; tests replace them.
+    std::function<QString()> Choose_Import_File;
+    std::function<TCsv_Export_Choice(QChar default_separator)> Choose_Export_File;
 
     TGrid_Model* Grid() const { return Grid_Data; }
     TGrid_View* ACG = nullptr;
@@ -48,10 +58,12 @@ protected:
 
 private:
     void Report_Load_Problems();
+    void Show_Rows(const QVector<TIEC61850_Variable_Row>& rows);
 
     TApp_State& App;
     TGrid_Model* Grid_Data = nullptr;
     TTable_Form_Widgets W;
     QString Load_Error;
     TTable_Save_Loss Load_Loss; // what OK would drop from the file just loaded
+    QVector<TIEC61850_Variable_Row> Loaded_Rows; // the table as loaded, to tell unsaved edits
 };

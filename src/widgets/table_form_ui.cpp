@@ -27,6 +27,18 @@ TTable_Form_Widgets Build_Table_Form(QDialog* form, QWidget* grid, int client_wi
     title->setSpacing(24);
     title->addWidget(w.L_SW_Code);
     title->addWidget(w.L_SW_Desc, 1, Qt::AlignLeft | Qt::AlignBottom);
+    // The CSV file buttons sit in the title panel: the button panel has no room left in
+    // the narrower window.
+    const auto file_button = [&](const char* name) {
+        auto* b = new QPushButton(w.P_Title);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setAutoDefault(false);
+        b->setMinimumSize(100, 28);
+        title->addWidget(b, 0, Qt::AlignBottom);
+        return b;
+    };
+    w.Btn_Import = file_button("Btn_Import");
+    w.Btn_Export = file_button("Btn_Export");
 
     w.P_Button = new QFrame(form);
     w.P_Button->setObjectName(QStringLiteral("P_Button"));
