@@ -73,7 +73,7 @@ TFile_Review Review_Variables_Rows(const QString& path, const TIEC61850_Variable
 }
 
 TFile_Review Review_Known_Certificates_Rows(const QString& path, const TTLS_Known_Cert_Read& read,
-                                           const TLang_Strings& lang)
+                                            const TLang_Strings& lang)
 {
     TFile_Review review{QStringLiteral("TLS_Known_Cert.xml"), path, QFileInfo::exists(path), {}, {}, {}, {}};
     if (!read.Error.isEmpty()) {

@@ -37,4 +37,4 @@ QVector<TFile_Review> Review_Configuration(const QString& config_dir, const TLan
 TFile_Review Review_Variables_Rows(const QString& path, const TIEC61850_Variables_Read& read,
                                    const TLang_Strings& lang);
 TFile_Review Review_Known_Certificates_Rows(const QString& path, const TTLS_Known_Cert_Read& read,
-                                           const TLang_Strings& lang);
+                                            const TLang_Strings& lang);

@@ -92,7 +92,8 @@ TIEC61850_Variable_Row IEC61850_Row_From_Values(const QVector<std::optional<QStr
         }
         if (col == IEC61850_Col::Enable)
             row[col] = Yes;
-        else if (col == IEC61850_Col::Read_Only || col == IEC61850_Col::Swap || col == IEC61850_Col::Swap_Word)
+        else if (col == IEC61850_Col::Read_Only || col == IEC61850_Col::Swap
+                 || col == IEC61850_Col::Swap_Word)
             row[col] = No;
     }
     return row;

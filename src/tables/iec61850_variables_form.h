@@ -65,5 +65,6 @@ private:
     TTable_Form_Widgets W;
     QString Load_Error;
     TTable_Save_Loss Load_Loss; // what OK would drop from the file just loaded
-    QVector<TIEC61850_Variable_Row> Loaded_Rows; // the table as loaded, to tell unsaved edits
+    // The table as loaded, to tell unsaved edits.
+    QVector<TIEC61850_Variable_Row> Loaded_Rows;
 };

@@ -264,7 +264,8 @@ void TFTLS_Server_Known_Cert::Btn_ExportClick()
     const TCsv_Export_Choice choice = Choose_Export_File(Csv_Default_Separator());
     if (choice.Path.isEmpty())
         return;
-    if (const QString error = Save_TLS_Known_Cert_Csv_File(choice.Path, rows, choice.Separator); !error.isEmpty())
+    if (const QString error = Save_TLS_Known_Cert_Csv_File(choice.Path, rows, choice.Separator);
+        !error.isEmpty())
         App.Messages->Error(error);
 }
 

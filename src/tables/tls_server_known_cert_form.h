@@ -68,5 +68,6 @@ private:
     TTable_Form_Widgets W;
     QString Load_Error;
     TTable_Save_Loss Load_Loss; // what OK would drop from the file just loaded
-    QVector<TTLS_Known_Cert_Row> Loaded_Rows; // the table as loaded, to tell unsaved edits
+    // The table as loaded, to tell unsaved edits.
+    QVector<TTLS_Known_Cert_Row> Loaded_Rows;
 };

@@ -150,7 +150,8 @@ TEST_F(Csv_Cli, A_Refused_Import_Says_Why_And_Writes_Nothing)
          {},
          QStringLiteral("Error row 1!! Length must be between 1 and 4")},
         {"rows OK would drop",
-         "Name,Length,Position,Conversion,MultiplicationFactor\r\nA,4,0,None,None\r\n,4,0,None,None\r\nC,4,0,None,None\r\n",
+         "Name,Length,Position,Conversion,MultiplicationFactor\r\nA,4,0,None,None\r\n,4,0,None,None\r\nC,4,0,"
+         "None,None\r\n",
          {},
          QStringLiteral("row 2 has an empty Name, which ends the list: OK saves 1 of the file's 3 rows")},
         {"a separator that is not the file's",

@@ -9,8 +9,11 @@
 #include "support/test_support.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QFileDialog>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -37,6 +40,40 @@ void Click(QWidget* window, const char* name)
     QPushButton* b = Button(window, name);
     ASSERT_NE(b, nullptr) << name;
     QTest::mouseClick(b, Qt::LeftButton);
+}
+
+// Runs act on the next file dialog that shows, looking for it for two seconds.
+void On_File_Dialog(const std::function<void(QFileDialog*)>& act)
+{
+    auto* timer = new QTimer;
+    const QDeadlineTimer deadline(2000);
+    QObject::connect(timer, &QTimer::timeout, [=] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* dialog = qobject_cast<QFileDialog*>(w); dialog && dialog->isVisible()) {
+                timer->deleteLater();
+                timer->stop();
+                act(dialog);
+                return;
+            }
+        }
+        if (deadline.hasExpired()) {
+            timer->stop();
+            timer->deleteLater();
+            ADD_FAILURE() << "no file dialog showed";
+            if (QWidget* modal = QApplication::activeModalWidget())
+                modal->close(); // rather a failure than a test that hangs
+        }
+    });
+    timer->start(20);
+}
+
+// Types a file name as the user would; the name field has the focus, so selectFile()
+// would leave it alone.
+void Type_File_Name(QFileDialog* dialog, const QString& name)
+{
+    auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(edit, nullptr);
+    edit->setText(name);
 }
 
 class Csv_Forms : public ::testing::Test {
@@ -229,6 +266,49 @@ TEST_F(Variables_Csv, The_Replace_Question_Defaults_To_No)
     Click(Form.get(), "Btn_Import");
     EXPECT_EQ(default_button, QStringLiteral("&No"));
     EXPECT_EQ(Form->Grid()->Text(1, IEC61850_Col::Name), QStringLiteral("typed"));
+}
+
+// The real file dialogs: they open where the last one left off, and Export offers the
+// separator of this system's spreadsheets first.
+TEST_F(Variables_Csv, The_File_Dialogs_Remember_The_Folder)
+{
+    Form = std::make_unique<TFIEC61850_Variables>(App);
+    Form->show();
+    Settle();
+    const QString elsewhere = Dir.filePath(QStringLiteral("lists"));
+    QDir().mkpath(elsewhere);
+    const QString points = elsewhere + QStringLiteral("/points.csv");
+    Write_File_Bytes(points, Points);
+
+    QString opened_in;
+    On_File_Dialog([&](QFileDialog* dialog) {
+        opened_in = dialog->directory().absolutePath();
+        Type_File_Name(dialog, points);
+        static_cast<QDialog*>(dialog)->done(QDialog::Accepted);
+    });
+    Click(Form.get(), "Btn_Import");
+    EXPECT_EQ(opened_in, QDir(App.Project_Dir).absolutePath());
+    EXPECT_EQ(Form->Grid()->Text(1, IEC61850_Col::Name), QStringLiteral("Feeder Süd"));
+    EXPECT_EQ(App.Csv_Folder, elsewhere);
+
+    Messages.Answers = {true}; // export what is on screen
+    QString offered_file;
+    QString offered_filter;
+    On_File_Dialog([&](QFileDialog* dialog) {
+        opened_in = dialog->directory().absolutePath();
+        offered_file = dialog->selectedFiles().value(0);
+        offered_filter = dialog->selectedNameFilter();
+        dialog->selectNameFilter(App.Lang[1107]);
+        Type_File_Name(dialog, elsewhere + QStringLiteral("/out"));
+        static_cast<QDialog*>(dialog)->done(QDialog::Accepted);
+    });
+    Click(Form.get(), "Btn_Export");
+    EXPECT_EQ(opened_in, elsewhere);
+    EXPECT_EQ(QFileInfo(offered_file).fileName(), QStringLiteral("Substation_IEC61850_Variables.csv"));
+    EXPECT_EQ(offered_filter, App.Lang[Csv_Default_Separator() == u';' ? 1106 : 1107]);
+    EXPECT_TRUE(Read_File_Bytes(elsewhere + QStringLiteral("/out.csv"))
+                    .contains("\r\nY,Feeder S\xC3\xBC"
+                              "d,Float,"));
 }
 
 // ---------------------------------------------------------------------------------
