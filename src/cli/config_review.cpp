@@ -44,9 +44,21 @@ TFile_Review Review_Par_Gen(const QString& path, const TLang_Strings& lang)
 
 TFile_Review Review_Variables(const QString& path, const TLang_Strings& lang)
 {
+    return Review_Variables_Rows(path, Read_IEC61850_Variables(path, IEC61850_Table_Rows), lang);
+}
+
+TFile_Review Review_Known_Certificates(const QString& path, const TLang_Strings& lang)
+{
+    return Review_Known_Certificates_Rows(path, Read_TLS_Known_Cert(path, TLS_Known_Cert_Table_Rows), lang);
+}
+
+} // namespace
+
+TFile_Review Review_Variables_Rows(const QString& path, const TIEC61850_Variables_Read& read,
+                                   const TLang_Strings& lang)
+{
     TFile_Review review{
         QStringLiteral("IEC61850_Variables.xml"), path, QFileInfo::exists(path), {}, {}, {}, {}, {}};
-    const TIEC61850_Variables_Read read = Read_IEC61850_Variables(path, IEC61850_Table_Rows);
     if (!read.Error.isEmpty()) {
         review.Load_Error = read.Error;
         return review;
@@ -65,11 +77,11 @@ TFile_Review Review_Variables(const QString& path, const TLang_Strings& lang)
     return review;
 }
 
-TFile_Review Review_Known_Certificates(const QString& path, const TLang_Strings& lang)
+TFile_Review Review_Known_Certificates_Rows(const QString& path, const TTLS_Known_Cert_Read& read,
+                                            const TLang_Strings& lang)
 {
     TFile_Review review{
         QStringLiteral("TLS_Known_Cert.xml"), path, QFileInfo::exists(path), {}, {}, {}, {}, {}};
-    const TTLS_Known_Cert_Read read = Read_TLS_Known_Cert(path, TLS_Known_Cert_Table_Rows);
     if (!read.Error.isEmpty()) {
         review.Load_Error = read.Error;
         return review;
@@ -81,8 +93,6 @@ TFile_Review Review_Known_Certificates(const QString& path, const TLang_Strings&
     review.Save = [path, rows] { return Save_TLS_Known_Cert(path, rows); };
     return review;
 }
-
-} // namespace
 
 TConfig_Paths Config_Paths(const QString& config_dir)
 {

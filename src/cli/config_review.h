@@ -8,6 +8,8 @@
 #include <functional>
 
 class TLang_Strings;
+struct TIEC61850_Variables_Read;
+struct TTLS_Known_Cert_Read;
 
 // One file of a configuration as its form loads, checks and saves it.
 struct TFile_Review {
@@ -31,3 +33,10 @@ TConfig_Paths Config_Paths(const QString& config_dir);
 // A missing ParGen.xml is checked as the form would check its defaults; a missing
 // table file is an empty table.
 QVector<TFile_Review> Review_Configuration(const QString& config_dir, const TLang_Strings& lang);
+
+// The table file at path judged by rows read from elsewhere (an imported CSV) as if the
+// form had loaded them: the same checks, losses and save.
+TFile_Review Review_Variables_Rows(const QString& path, const TIEC61850_Variables_Read& read,
+                                   const TLang_Strings& lang);
+TFile_Review Review_Known_Certificates_Rows(const QString& path, const TTLS_Known_Cert_Read& read,
+                                            const TLang_Strings& lang);

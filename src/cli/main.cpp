@@ -122,6 +122,42 @@ const TCli_Command Commands[] = {
      "  8  updater: Ethernet_Update.exe is missing or cannot be started\n"
      "  9  updater: still running after 150 s (left running)\n",
      Run_Update_Command},
+    {"export", "CONFIG_DIR variables|certificates [--out FILE] [--separator ,|;]",
+     "write a table of a configuration as a CSV file for spreadsheets",
+     "Reads IEC61850_Variables.xml (variables) or TLS_Known_Cert.xml (certificates) of\n"
+     "CONFIG_DIR as its form does and writes the rows its OK would save as CSV: a header\n"
+     "line with the column names of the table file, then one line per row, each field the\n"
+     "cell's text unchanged; UTF-8 with a byte-order mark, lines ending CR LF, fields quoted\n"
+     "as RFC 4180 asks. Rows that OK would drop are left out, with a warning on standard\n"
+     "error. A missing table file is an empty table (the header line only).\n"
+     "\n"
+     "  --out FILE        write FILE (replaced atomically); default standard output\n"
+     "  --separator SEP   , (default) or ;\n"
+     "\n"
+     "Exit status: 0 written; 1 CONFIG_DIR is no folder, the table file cannot be read\n"
+     "or parsed, or FILE cannot be written; 2 usage error.\n",
+     Run_Export},
+    {"import", "CONFIG_DIR variables|certificates FILE [--separator ,|;|tab]",
+     "replace a table of a configuration by the rows of a CSV file",
+     "Reads the CSV file FILE (as 'export' writes it, or as a spreadsheet saves it) and,\n"
+     "when it passes, writes IEC61850_Variables.xml or TLS_Known_Cert.xml of CONFIG_DIR as\n"
+     "the form's OK would with these rows, replacing the file atomically.\n"
+     "FILE may be UTF-8 or UTF-16 with a byte-order mark, UTF-8 without one, or else\n"
+     "Windows-1252; lines may end CR LF, LF or CR; quoted fields may span lines. The header\n"
+     "line names the columns in any order and letter case; a column it leaves out takes the\n"
+     "value the table file gives a missing attribute (Enable Y; ReadOnly, Swap and SwapWord\n"
+     "N; others empty). Values are taken unchanged.\n"
+     "Refused, with the line and nothing written: an unknown or repeated column, a line\n"
+     "with more fields than the header, an unterminated quote, more rows than the table\n"
+     "holds (50 variables, 10 certificates), a character the table file cannot hold; then\n"
+     "the form's checks (the first failing one, as 'check' prints it) and rows that OK\n"
+     "would drop (after the first empty Name or Certificate).\n"
+     "\n"
+     "  --separator SEP   , or ; or tab; default: the one the header line uses\n"
+     "\n"
+     "Exit status: 0 written; 1 refused, FILE cannot be read, CONFIG_DIR is no folder, or\n"
+     "the table file cannot be written; 2 usage error.\n",
+     Run_Import},
 };
 
 QtMessageHandler Default_Message_Handler = nullptr;

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStringDecoder>
 #include <cerrno>
 #include <cstring>
 #include <sstream>
@@ -33,6 +34,14 @@ void Line_And_Column(const QByteArray& data, ptrdiff_t offset, int& line, int& c
         }
     }
     column = int(QString::fromUtf8(data.mid(line_start, end - line_start)).size()) + 1;
+}
+
+// A value's text as it stands: a U+FEFF at its start belongs to the value (fromUtf8
+// would take it for a byte-order mark and drop it).
+QString Value_Text(const char* utf8)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    return decoder(QByteArrayView(utf8));
 }
 
 } // namespace
@@ -97,7 +106,7 @@ std::optional<QString> Single_Text(pugi::xml_node element)
         return std::nullopt;
     if (first.type() != pugi::node_pcdata && first.type() != pugi::node_cdata)
         return std::nullopt;
-    return QString::fromUtf8(first.value());
+    return Value_Text(first.value());
 }
 
 std::optional<QString> Attribute_Text(pugi::xml_node element, const char* name)
@@ -105,7 +114,7 @@ std::optional<QString> Attribute_Text(pugi::xml_node element, const char* name)
     const pugi::xml_attribute attribute = element.attribute(name);
     if (!attribute)
         return std::nullopt;
-    return QString::fromUtf8(attribute.value());
+    return Value_Text(attribute.value());
 }
 
 pugi::xml_node New_Xml_Document(pugi::xml_document& doc, const char* root_name, bool with_version_comment)

@@ -39,6 +39,8 @@ struct TApp_State {
     // Remembered by the update dialog until the program ends; never saved.
     int Update_Option_Index = 0;
     bool Read_Back = true;
+    // The folder the table windows last imported from or exported to; never saved.
+    QString Csv_Folder;
 
     // Outside services; main sets the real ones, tests pass fakes.
     TMessages* Messages = nullptr;

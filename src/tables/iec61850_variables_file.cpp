@@ -62,22 +62,26 @@ TIEC61850_Variables_Read Read_IEC61850_Variables(const QString& path, int max_ro
     TIEC61850_Variables_Read result;
     result.File_Row_Count = file.File_Row_Count;
     result.Error = file.Error;
-    for (const auto& values : file.Rows) {
-        TIEC61850_Variable_Row row;
-        for (int col = IEC61850_Col::Enable; col < IEC61850_Col::Count; ++col) {
-            if (const auto& value = values[col - 1]) {
-                row[col] = *value;
-                continue;
-            }
-            if (col == IEC61850_Col::Enable)
-                row[col] = Yes;
-            else if (col == IEC61850_Col::Read_Only || col == IEC61850_Col::Swap
-                     || col == IEC61850_Col::Swap_Word)
-                row[col] = No;
-        }
-        result.Rows << row;
-    }
+    for (const auto& values : file.Rows)
+        result.Rows << IEC61850_Row_From_Values(values);
     return result;
+}
+
+TIEC61850_Variable_Row IEC61850_Row_From_Values(const QVector<std::optional<QString>>& values)
+{
+    TIEC61850_Variable_Row row;
+    for (int col = IEC61850_Col::Enable; col < IEC61850_Col::Count; ++col) {
+        if (const auto& value = values.value(col - 1)) {
+            row[col] = *value;
+            continue;
+        }
+        if (col == IEC61850_Col::Enable)
+            row[col] = Yes;
+        else if (col == IEC61850_Col::Read_Only || col == IEC61850_Col::Swap
+                 || col == IEC61850_Col::Swap_Word)
+            row[col] = No;
+    }
+    return row;
 }
 
 QVector<TIEC61850_Variable_Row> IEC61850_Form_Rows(const TIEC61850_Variables_Read& file)

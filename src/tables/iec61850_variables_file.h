@@ -68,6 +68,9 @@ struct TIEC61850_Variables_Read {
 // Enable reads "Y", a missing ReadOnly, Swap or SwapWord reads "N", any other missing
 // attribute reads empty; values are taken unchanged. A missing file gives no rows.
 TIEC61850_Variables_Read Read_IEC61850_Variables(const QString& path, int max_rows = -1);
+// One row from its values in attribute order (nullopt: the attribute is missing), with
+// the same defaults as reading the file.
+TIEC61850_Variable_Row IEC61850_Row_From_Values(const QVector<std::optional<QString>>& values);
 
 // The table as the form holds it once the file is loaded: IEC61850_Table_Rows rows, the
 // file's first rows in order, fresh rows after them.

@@ -7,8 +7,10 @@
 #include "tables/iec61850_variables_file.h"
 #include "tables/data_array_map_window.h"
 #include "tables/row_operations.h"
+#include "tables/table_csv.h"
 #include "lang/text_ids.h"
 
+#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -77,6 +79,27 @@ TFIEC61850_Variables::TFIEC61850_Variables(TApp_State& app, QWidget* parent)
     connect(W.Btn_InsRow, &QPushButton::clicked, this, &TFIEC61850_Variables::Btn_InsRowClick);
     connect(W.Btn_CopyRow, &QPushButton::clicked, this, &TFIEC61850_Variables::Btn_CopyRowClick);
     connect(W.Btn_PasteRow, &QPushButton::clicked, this, &TFIEC61850_Variables::Btn_PasteRowClick);
+    connect(W.Btn_Import, &QPushButton::clicked, this, &TFIEC61850_Variables::Btn_ImportClick);
+    connect(W.Btn_Export, &QPushButton::clicked, this, &TFIEC61850_Variables::Btn_ExportClick);
+
+    Choose_Import_File = [this] {
+        QString folder = App.Csv_Folder.isEmpty() ? App.Project_Dir : App.Csv_Folder;
+        const QString path = Ask_Csv_Import_File(this, App.Lang, App.Lang[Txt::Vars_Import_Title], folder);
+        if (!path.isEmpty())
+            App.Csv_Folder = folder;
+        return path;
+    };
+    Choose_Export_File = [this](QChar separator) {
+        QString folder = App.Csv_Folder.isEmpty() ? App.Project_Dir : App.Csv_Folder;
+        QString name = QFileInfo(App.Files.IEC61850_Variables).completeBaseName() + QStringLiteral(".csv");
+        if (!App.Active_Config_Name.isEmpty())
+            name = App.Active_Config_Name + u'_' + name;
+        const TCsv_Export_Choice choice =
+            Ask_Csv_Export_File(this, App.Lang, App.Lang[Txt::Vars_Export_Title], folder, name, separator);
+        if (!choice.Path.isEmpty())
+            App.Csv_Folder = folder;
+        return choice;
+    };
 
     // The map button sits after the row operations.
     Btn_Map = new QPushButton(W.P_Button);
@@ -126,6 +149,10 @@ void TFIEC61850_Variables::Set_Lang()
     Btn_Map->setText(t[Txt::Vars_Map]);
     Btn_Map->setToolTip(t[Txt::Vars_Map_Hint]);
     FData_Array_Map->Set_Lang();
+    W.Btn_Import->setText(t[Txt::Vars_Import]);
+    W.Btn_Export->setText(t[Txt::Vars_Export]);
+    W.Btn_Import->setToolTip(t[Txt::Vars_Import_Hint]);
+    W.Btn_Export->setToolTip(t[Txt::Vars_Export_Hint]);
     Hint_List.clear();
     for (int c = 0; c < IEC61850_Col::Count; ++c) {
         Grid_Data->Set_Text(0, c, t[Header_Texts[c]]);
@@ -150,7 +177,12 @@ void TFIEC61850_Variables::Form_Show()
         Read_IEC61850_Variables(App.Files.IEC61850_Variables, IEC61850_Table_Rows);
     Load_Error = file.Error;
     Load_Loss = IEC61850_Save_Loss(file);
-    const QVector<TIEC61850_Variable_Row> rows = IEC61850_Form_Rows(file);
+    Loaded_Rows = IEC61850_Form_Rows(file);
+    Show_Rows(Loaded_Rows);
+}
+
+void TFIEC61850_Variables::Show_Rows(const QVector<TIEC61850_Variable_Row>& rows)
+{
     for (int r = 1; r <= IEC61850_Table_Rows; ++r) {
         Grid_Data->Set_Text(r, 0, QString::number(r));
         for (int c = 1; c < IEC61850_Col::Count; ++c)
@@ -290,4 +322,40 @@ void TFIEC61850_Variables::Btn_PasteRowClick()
 {
     if (App.Messages)
         Paste_Row(*Grid_Data, ACG->Current_Row(), Do_Copy, {App.Row_Clipboard, *App.Messages, App.Lang});
+}
+
+void TFIEC61850_Variables::Btn_ImportClick()
+{
+    if (!Choose_Import_File || !App.Messages)
+        return;
+    const QString path = Choose_Import_File();
+    if (path.isEmpty())
+        return;
+    const TIEC61850_Variables_Read file = Read_IEC61850_Csv_File(path, App.Lang);
+    if (!file.Error.isEmpty()) {
+        App.Messages->Error(file.Error);
+        return;
+    }
+    const QVector<TIEC61850_Variable_Row> fresh = IEC61850_Form_Rows({});
+    if (Table_Rows() != fresh && !App.Messages->Question_Default_No(App.Lang[Txt::Msg_Csv_Replace_Question]))
+        return;
+    Show_Rows(IEC61850_Form_Rows(file));
+    // Saving stops at the first empty Name; say so before OK drops the rows after it.
+    const TTable_Save_Loss loss = IEC61850_Save_Loss(file);
+    if (loss.First_Empty_Key > 0)
+        App.Messages->Warning(App.Lang[Txt::Msg_Csv_Row_Loss].arg(loss.First_Empty_Key).arg(App.Lang[Txt::Vars_Col_Name]));
+}
+
+void TFIEC61850_Variables::Btn_ExportClick()
+{
+    if (!Choose_Export_File || !App.Messages)
+        return;
+    const QVector<TIEC61850_Variable_Row> rows = Table_Rows();
+    if (rows != Loaded_Rows && !App.Messages->Question(App.Lang[Txt::Msg_Csv_Unsaved_Question]))
+        return;
+    const TCsv_Export_Choice choice = Choose_Export_File(Csv_Default_Separator());
+    if (choice.Path.isEmpty())
+        return;
+    if (const QString error = Save_IEC61850_Csv_File(choice.Path, rows, choice.Separator); !error.isEmpty())
+        App.Messages->Error(error);
 }

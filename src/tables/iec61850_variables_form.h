@@ -2,14 +2,15 @@
 
 #include "lang/language_change.h"
 #include "tables/iec61850_variables_file.h"
-#include "lang/language_change.h"
 #include "tables/data_array_map.h"
 #include "tables/table_file.h"
+#include "widgets/csv_file_dialog_ui.h"
 #include "widgets/table_form_ui.h"
 
 #include <QDialog>
 #include <QStringList>
 #include <QVector>
+#include <functional>
 
 struct TApp_State;
 struct TIEC61850_Variable_Row;
@@ -52,6 +53,14 @@ public:
     // layout problem get a warning mark. Runs on its own after every edit.
     void Update_Map();
     const TData_Array_Map& Data_Map() const { return Map; }
+    // Fills the table from a CSV file (asking first when it holds data); OK saves it.
+    void Btn_ImportClick();
+    // Writes the rows OK would save to a CSV file (asking first when they are not saved).
+    void Btn_ExportClick();
+
+    // The CSV file dialogs; tests replace them.
+    std::function<QString()> Choose_Import_File;
+    std::function<TCsv_Export_Choice(QChar default_separator)> Choose_Export_File;
 
     TGrid_Model* Grid() const { return Grid_Data; }
     TGrid_View* ACG = nullptr;
@@ -71,6 +80,7 @@ protected:
 
 private:
     void Report_Load_Problems();
+    void Show_Rows(const QVector<TIEC61850_Variable_Row>& rows);
 
     TApp_State& App;
     TGrid_Model* Grid_Data = nullptr;

@@ -25,14 +25,18 @@ TTLS_Known_Cert_Read Read_TLS_Known_Cert(const QString& path, int max_rows)
     TTLS_Known_Cert_Read result;
     result.File_Row_Count = file.File_Row_Count;
     result.Error = file.Error;
-    for (const auto& values : file.Rows) {
-        TTLS_Known_Cert_Row row;
-        row.Enable = values[A::Enable].value_or(QString()) != QStringLiteral("N");
-        row.Certificate = values[A::Certificate].value_or(QString());
-        row.Mnemonic = values[A::Mnemonic].value_or(QString());
-        result.Rows << row;
-    }
+    for (const auto& values : file.Rows)
+        result.Rows << TLS_Known_Cert_Row_From_Values(values);
     return result;
+}
+
+TTLS_Known_Cert_Row TLS_Known_Cert_Row_From_Values(const QVector<std::optional<QString>>& values)
+{
+    TTLS_Known_Cert_Row row;
+    row.Enable = values.value(0).value_or(QString()) != QStringLiteral("N");
+    row.Certificate = values.value(1).value_or(QString());
+    row.Mnemonic = values.value(2).value_or(QString());
+    return row;
 }
 
 QVector<TTLS_Known_Cert_Row> TLS_Known_Cert_Form_Rows(const TTLS_Known_Cert_Read& file)

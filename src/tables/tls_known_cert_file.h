@@ -27,6 +27,9 @@ struct TTLS_Known_Cert_Read {
 // Reads the first max_rows rows (all when negative). Enable is off only for exactly
 // "N"; a missing Certificate or Mnemonic reads empty. A missing file gives no rows.
 TTLS_Known_Cert_Read Read_TLS_Known_Cert(const QString& path, int max_rows = -1);
+// One row from its values in attribute order (nullopt: the attribute is missing), with
+// the same defaults as reading the file.
+TTLS_Known_Cert_Row TLS_Known_Cert_Row_From_Values(const QVector<std::optional<QString>>& values);
 
 // The table as the form holds it once the file is loaded: TLS_Known_Cert_Table_Rows
 // rows, the file's first rows in order, fresh (enabled, empty) rows after them.

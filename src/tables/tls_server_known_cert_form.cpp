@@ -5,11 +5,13 @@
 #include "tables/grid_model.h"
 #include "widgets/grid_view_ui.h"
 #include "tables/row_operations.h"
+#include "tables/table_csv.h"
 #include "tables/tls_known_cert_file.h"
 #include "lang/text_ids.h"
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHeaderView>
 #include <QLabel>
@@ -50,6 +52,26 @@ TFTLS_Server_Known_Cert::TFTLS_Server_Known_Cert(TApp_State& app, QWidget* paren
     Choose_Pem_File = [this] {
         return QFileDialog::getOpenFileName(this, App.Lang[Txt::Certs_Choose_Pem], App.Project_Dir,
                                             App.Lang[Txt::Certs_Pem_Filter]);
+    };
+    connect(W.Btn_Import, &QPushButton::clicked, this, &TFTLS_Server_Known_Cert::Btn_ImportClick);
+    connect(W.Btn_Export, &QPushButton::clicked, this, &TFTLS_Server_Known_Cert::Btn_ExportClick);
+    Choose_Import_File = [this] {
+        QString folder = App.Csv_Folder.isEmpty() ? App.Project_Dir : App.Csv_Folder;
+        const QString path = Ask_Csv_Import_File(this, App.Lang, App.Lang[Txt::Certs_Import_Title], folder);
+        if (!path.isEmpty())
+            App.Csv_Folder = folder;
+        return path;
+    };
+    Choose_Export_File = [this](QChar separator) {
+        QString folder = App.Csv_Folder.isEmpty() ? App.Project_Dir : App.Csv_Folder;
+        QString name = QFileInfo(App.Files.TLS_Known_Cert).completeBaseName() + QStringLiteral(".csv");
+        if (!App.Active_Config_Name.isEmpty())
+            name = App.Active_Config_Name + u'_' + name;
+        const TCsv_Export_Choice choice =
+            Ask_Csv_Export_File(this, App.Lang, App.Lang[Txt::Certs_Export_Title], folder, name, separator);
+        if (!choice.Path.isEmpty())
+            App.Csv_Folder = folder;
+        return choice;
     };
     Set_Lang();
     Follow_Language(App.Lang_Windows, TLang_Order::TLS_Known_Cert);
@@ -93,6 +115,10 @@ void TFTLS_Server_Known_Cert::Set_Lang()
     W.Btn_InsRow->setToolTip(t[Txt::Certs_Insert_Row_Hint]);
     W.Btn_CopyRow->setToolTip(t[Txt::Certs_Copy_Row_Hint]);
     W.Btn_PasteRow->setToolTip(t[Txt::Certs_Paste_Row_Hint]);
+    W.Btn_Import->setText(t[Txt::Certs_Import]);
+    W.Btn_Export->setText(t[Txt::Certs_Export]);
+    W.Btn_Import->setToolTip(t[Txt::Certs_Import_Hint]);
+    W.Btn_Export->setToolTip(t[Txt::Certs_Export_Hint]);
     Hint_List = {t[Txt::Certs_Enable_Hint], t[Txt::Certs_Certificate_Hint], t[Txt::Certs_Mnemonic_Hint]};
     for (int c = 0; c < Col_Count; ++c) {
         Grid_Data->Set_Text(0, c, t[Txt::Certs_Col_Number + c]);
@@ -114,7 +140,12 @@ void TFTLS_Server_Known_Cert::Form_Show()
         Read_TLS_Known_Cert(App.Files.TLS_Known_Cert, TLS_Known_Cert_Table_Rows);
     Load_Error = file.Error;
     Load_Loss = TLS_Known_Cert_Save_Loss(file);
-    const QVector<TTLS_Known_Cert_Row> rows = TLS_Known_Cert_Form_Rows(file);
+    Loaded_Rows = TLS_Known_Cert_Form_Rows(file);
+    Show_Rows(Loaded_Rows);
+}
+
+void TFTLS_Server_Known_Cert::Show_Rows(const QVector<TTLS_Known_Cert_Row>& rows)
+{
     for (int r = 1; r <= TLS_Known_Cert_Table_Rows; ++r) {
         Grid_Data->Set_Text(r, 0, QString::number(r));
         Grid_Data->Set_Checked(r, Col_Enable, rows[r - 1].Enable);
@@ -206,6 +237,43 @@ void TFTLS_Server_Known_Cert::Btn_PasteRowClick()
     if (App.Messages)
         Paste_Row_Check(*Grid_Data, ASG->Current_Row(), Do_Copy,
                         {App.Row_Clipboard, *App.Messages, App.Lang});
+}
+
+void TFTLS_Server_Known_Cert::Btn_ImportClick()
+{
+    if (!Choose_Import_File || !App.Messages)
+        return;
+    const QString path = Choose_Import_File();
+    if (path.isEmpty())
+        return;
+    const TTLS_Known_Cert_Read file = Read_TLS_Known_Cert_Csv_File(path, App.Lang);
+    if (!file.Error.isEmpty()) {
+        App.Messages->Error(file.Error);
+        return;
+    }
+    const QVector<TTLS_Known_Cert_Row> fresh = TLS_Known_Cert_Form_Rows({});
+    if (Table_Rows() != fresh && !App.Messages->Question_Default_No(App.Lang[Txt::Msg_Csv_Replace_Question]))
+        return;
+    Show_Rows(TLS_Known_Cert_Form_Rows(file));
+    // Saving stops at the first empty Certificate; say so before OK drops the rows after it.
+    const TTable_Save_Loss loss = TLS_Known_Cert_Save_Loss(file);
+    if (loss.First_Empty_Key > 0)
+        App.Messages->Warning(App.Lang[Txt::Msg_Csv_Row_Loss].arg(loss.First_Empty_Key).arg(App.Lang[Txt::Certs_Col_Certificate]));
+}
+
+void TFTLS_Server_Known_Cert::Btn_ExportClick()
+{
+    if (!Choose_Export_File || !App.Messages)
+        return;
+    const QVector<TTLS_Known_Cert_Row> rows = Table_Rows();
+    if (rows != Loaded_Rows && !App.Messages->Question(App.Lang[Txt::Msg_Csv_Unsaved_Question]))
+        return;
+    const TCsv_Export_Choice choice = Choose_Export_File(Csv_Default_Separator());
+    if (choice.Path.isEmpty())
+        return;
+    if (const QString error = Save_TLS_Known_Cert_Csv_File(choice.Path, rows, choice.Separator);
+        !error.isEmpty())
+        App.Messages->Error(error);
 }
 
 void TFTLS_Server_Known_Cert::Load_Certificate_File(int row)

@@ -3,6 +3,7 @@
 #include "lang/language_change.h"
 #include "tables/table_file.h"
 #include "tables/tls_known_cert_file.h"
+#include "widgets/csv_file_dialog_ui.h"
 #include "widgets/table_form_ui.h"
 
 #include <QDialog>
@@ -40,11 +41,18 @@ public:
     void Btn_InsRowClick();
     void Btn_CopyRowClick();
     void Btn_PasteRowClick();
+    // Fills the table from a CSV file (asking first when it holds data); OK saves it.
+    void Btn_ImportClick();
+    // Writes the rows OK would save to a CSV file (asking first when they are not saved).
+    void Btn_ExportClick();
     // Fills the Certificate cell of the row from a PEM file the user picks.
     void Load_Certificate_File(int row);
 
     // Asks for the PEM file to load; empty when the user cancels. Tests replace it.
     std::function<QString()> Choose_Pem_File;
+    // The CSV file dialogs; tests replace them.
+    std::function<QString()> Choose_Import_File;
+    std::function<TCsv_Export_Choice(QChar default_separator)> Choose_Export_File;
 
     TGrid_Model* Grid() const { return Grid_Data; }
     TGrid_View* ASG = nullptr;
@@ -60,11 +68,13 @@ protected:
 
 private:
     void Report_Load_Problems();
+    void Show_Rows(const QVector<TTLS_Known_Cert_Row>& rows);
 
     TApp_State& App;
     TGrid_Model* Grid_Data = nullptr;
     TTable_Form_Widgets W;
     QString Load_Error;
     TTable_Save_Loss Load_Loss; // what OK would drop from the file just loaded
+    // The table as loaded, to tell unsaved edits.
     QVector<TTLS_Known_Cert_Row> Loaded_Rows;
 };

@@ -18,6 +18,7 @@ public:
     void Warning(const QString& text) override;
     // The default button is No: Enter or Escape on a question changes nothing.
     bool Question(const QString& text) override;
+    bool Question_Default_No(const QString& text) override;
 
 private:
     const TLang_Strings* Lang;

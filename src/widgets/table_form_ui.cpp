@@ -19,6 +19,25 @@ TTable_Form_Widgets Build_Table_Form(QDialog* form, QWidget* grid, int client_wi
     Window_Style::Apply_Background(form);
 
     w.P_Title = Window_Style::Make_Title_Strip(form, w.L_SW_Code, w.L_SW_Desc);
+    // The CSV file buttons sit at the right of the title strip: the button panel has no
+    // room left in the narrower window.
+    auto* title_row = new QWidget(form);
+    title_row->setObjectName(QStringLiteral("P_Title_Row"));
+    auto* title = new QHBoxLayout(title_row);
+    title->setContentsMargins(0, 0, 16, 2);
+    title->setSpacing(8);
+    w.P_Title->setParent(title_row);
+    title->addWidget(w.P_Title, 1);
+    const auto file_button = [&](const char* name) {
+        auto* b = new QPushButton(title_row);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setAutoDefault(false);
+        b->setMinimumSize(100, 28);
+        title->addWidget(b, 0, Qt::AlignBottom);
+        return b;
+    };
+    w.Btn_Import = file_button("Btn_Import");
+    w.Btn_Export = file_button("Btn_Export");
 
     w.P_Button = new QFrame(form);
     w.P_Button->setObjectName(QStringLiteral("P_Button"));
@@ -46,7 +65,7 @@ TTable_Form_Widgets Build_Table_Form(QDialog* form, QWidget* grid, int client_wi
     auto* layout = new QVBoxLayout(form);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
-    layout->addWidget(w.P_Title);
+    layout->addWidget(title_row);
     auto* middle = new QHBoxLayout;
     middle->setContentsMargins(10, 0, 10, 0);
     middle->addWidget(grid);

@@ -10,7 +10,7 @@ class QWidget;
 
 // The frame both table windows share: the title panel with the software code, the
 // grid filling the middle, and the button panel (row operations left, OK and Cancel
-// right).
+// right). The CSV file buttons stand at the right of the title panel.
 struct TTable_Form_Widgets {
     QWidget* P_Title = nullptr;
     QLabel* L_SW_Code = nullptr;
@@ -22,6 +22,8 @@ struct TTable_Form_Widgets {
     QPushButton* Btn_InsRow = nullptr;
     QPushButton* Btn_CopyRow = nullptr;
     QPushButton* Btn_PasteRow = nullptr;
+    QPushButton* Btn_Import = nullptr;
+    QPushButton* Btn_Export = nullptr;
 };
 
 TTable_Form_Widgets Build_Table_Form(QDialog* form, QWidget* grid, int client_width, int client_height);

@@ -110,6 +110,19 @@ TEST(Xml_File, Carriage_Return_Round_Trips)
     EXPECT_EQ(Attribute_Text(First_Node(back).child("row"), "Certificate"), text);
 }
 
+TEST(Xml_File, A_Value_Starting_With_U_FEFF_Keeps_It)
+{
+    pugi::xml_document doc;
+    pugi::xml_node root = New_Xml_Document(doc, "R", true);
+    const QString text = QStringLiteral("\uFEFFvalue");
+    Append_Text_Element(root, "Key", text);
+    root.append_child("row").append_attribute("Name") = text.toUtf8().constData();
+    pugi::xml_document back;
+    ASSERT_TRUE(Load_Xml_Buffer(Xml_To_Bytes(doc), QStringLiteral("t"), back).isEmpty());
+    EXPECT_EQ(Single_Text(Find_Child_Element(First_Node(back), "Key")), text);
+    EXPECT_EQ(Attribute_Text(First_Node(back).child("row"), "Name"), text);
+}
+
 TEST(Save_File_Atomic, Replaces_The_File_And_Sets_Owner_Only_Access)
 {
     QTemporaryDir dir;

@@ -1,0 +1,436 @@
+#include "tables/table_csv.h"
+
+#include "common/table_attributes.h"
+
+#include "common/value_helpers.h"
+#include "common/xml_file.h"
+#include "lang/lang_strings.h"
+#include "lang/text_ids.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStringList>
+
+namespace {
+
+constexpr char16_t Quote = u'"';
+
+// What XML 1.0 cannot carry: C0 controls other than tab, LF and CR, the two
+// non-characters U+FFFE and U+FFFF, and halves of surrogate pairs.
+bool Xml_Char(char32_t c)
+{
+    if (c < 0x20)
+        return c == u'\t' || c == u'\n' || c == u'\r';
+    return c != 0xFFFE && c != 0xFFFF && !(c >= 0xD800 && c <= 0xDFFF);
+}
+
+QString Char_Code(char32_t c)
+{
+    return QStringLiteral("U+%1").arg(uint(c), 4, 16, QChar(u'0')).toUpper();
+}
+
+// Cuts a decoded text into records, one at a time, keeping count of the lines.
+class TCsv_Scanner {
+public:
+    TCsv_Scanner(const QString& text, QChar separator)
+        : Text(text)
+        , Separator(separator)
+    {
+    }
+
+    bool At_End() const { return Pos >= Text.size(); }
+    int Line() const { return Line_No; }
+
+    // The fields of the next record; false with Problem set when the text is refused.
+    bool Next(QStringList& fields)
+    {
+        fields.clear();
+        QString field;
+        bool field_start = true;
+        bool quoted = false;
+        int quote_line = 0;
+        const qsizetype size = Text.size();
+        while (Pos < size) {
+            const QChar c = Text[Pos];
+            // A character outside the BMP is a pair; both halves go together.
+            if (c.isHighSurrogate() && Pos + 1 < size && Text[Pos + 1].isLowSurrogate()) {
+                field += c;
+                field += Text[Pos + 1];
+                Pos += 2;
+                field_start = false;
+                continue;
+            }
+            if (!Xml_Char(c.unicode())) {
+                Problem = {TCsv_Problem::Bad_Character, Line_No, Char_Code(c.unicode())};
+                return false;
+            }
+            if (quoted) {
+                ++Pos;
+                if (c == Quote) {
+                    if (Pos < size && Text[Pos] == Quote) {
+                        field += c;
+                        ++Pos;
+                    } else {
+                        quoted = false;
+                    }
+                    continue;
+                }
+                field += c;
+                if (c == u'\r' && Pos < size && Text[Pos] == u'\n') {
+                    field += Text[Pos];
+                    ++Pos;
+                }
+                if (c == u'\r' || c == u'\n')
+                    ++Line_No;
+                continue;
+            }
+            if (c == u'\r' || c == u'\n') {
+                ++Pos;
+                if (c == u'\r' && Pos < size && Text[Pos] == u'\n')
+                    ++Pos;
+                ++Line_No;
+                fields << field;
+                return true;
+            }
+            ++Pos;
+            if (c == Separator) {
+                fields << field;
+                field.clear();
+                field_start = true;
+                continue;
+            }
+            // Only a quote that opens a field quotes it; elsewhere, as after a closing
+            // quote, characters are taken as they stand (as spreadsheets read them).
+            if (c == Quote && field_start) {
+                quoted = true;
+                quote_line = Line_No;
+                field_start = false;
+                continue;
+            }
+            field += c;
+            field_start = false;
+        }
+        if (quoted) {
+            Problem = {TCsv_Problem::Unterminated_Quote, quote_line, {}};
+            return false;
+        }
+        fields << field;
+        return true;
+    }
+
+    TCsv_Problem Problem;
+
+private:
+    const QString& Text;
+    const QChar Separator;
+    qsizetype Pos = 0;
+    int Line_No = 1;
+};
+
+// The separator the header line uses most outside quotes; "," when it uses none.
+QChar Detect_Separator(const QString& text)
+{
+    int comma = 0;
+    int semicolon = 0;
+    int tab = 0;
+    bool quoted = false;
+    for (const QChar c : text) {
+        if (c == Quote)
+            quoted = !quoted;
+        else if (quoted)
+            continue;
+        else if (c == u'\r' || c == u'\n')
+            break;
+        else if (c == u',')
+            ++comma;
+        else if (c == u';')
+            ++semicolon;
+        else if (c == u'\t')
+            ++tab;
+    }
+    if (semicolon > comma && semicolon >= tab)
+        return u';';
+    if (tab > comma && tab > semicolon)
+        return u'\t';
+    return u',';
+}
+
+bool All_Empty(const QStringList& fields)
+{
+    for (const QString& f : fields) {
+        if (!f.isEmpty())
+            return false;
+    }
+    return true;
+}
+
+QString Csv_Field(const QString& value, QChar separator)
+{
+    if (!value.contains(separator) && !value.contains(Quote) && !value.contains(u'\r')
+        && !value.contains(u'\n'))
+        return value;
+    QString quoted = value;
+    quoted.replace(QString(Quote), QStringLiteral("\"\""));
+    return Quote + quoted + Quote;
+}
+
+QString File_Name(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+// The bytes of a CSV file, or the message why there are none.
+QString Read_Csv_Bytes(const QString& path, const TLang_Strings& lang, QByteArray& bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return File_Name(path) + QStringLiteral(": ") + file.errorString();
+    if (file.size() > Csv_Max_File_Size)
+        return File_Name(path) + QStringLiteral(": ")
+               + Csv_Problem_Text({TCsv_Problem::Too_Large, 0, {}}, {}, lang);
+    bytes = file.read(Csv_Max_File_Size + 1);
+    if (file.error() != QFileDevice::NoError)
+        return File_Name(path) + QStringLiteral(": ") + file.errorString();
+    if (bytes.size() > Csv_Max_File_Size)
+        return File_Name(path) + QStringLiteral(": ")
+               + Csv_Problem_Text({TCsv_Problem::Too_Large, 0, {}}, {}, lang);
+    return {};
+}
+
+template <typename TRead, typename TMake_Row>
+TRead Table_From_Csv(const QByteArray& bytes, const TCsv_Layout& layout, const TLang_Strings& lang,
+                     std::optional<QChar> separator, TMake_Row make_row)
+{
+    const TCsv_Rows csv = Read_Csv(bytes, layout, separator);
+    TRead result;
+    if (csv.Problem.Kind != TCsv_Problem::None) {
+        result.Error = Csv_Problem_Text(csv.Problem, layout, lang);
+        return result;
+    }
+    result.File_Row_Count = int(csv.Rows.size());
+    for (const auto& values : csv.Rows)
+        result.Rows << make_row(values);
+    return result;
+}
+
+template <typename TRead> TRead With_File_Name(const QString& path, TRead read)
+{
+    if (!read.Error.isEmpty())
+        read.Error = File_Name(path) + QStringLiteral(": ") + read.Error;
+    return read;
+}
+
+} // namespace
+
+const TCsv_Layout& IEC61850_Csv_Layout()
+{
+    static const TCsv_Layout layout{
+        QVector<const char*>(IEC61850_Variables_Attributes::Names.begin(), IEC61850_Variables_Attributes::Names.end()),
+        IEC61850_Table_Rows};
+    return layout;
+}
+
+const TCsv_Layout& TLS_Known_Cert_Csv_Layout()
+{
+    static const TCsv_Layout layout{
+        QVector<const char*>(TLS_Known_Cert_Attributes::Names.begin(), TLS_Known_Cert_Attributes::Names.end()),
+        TLS_Known_Cert_Table_Rows};
+    return layout;
+}
+
+TCsv_Rows Read_Csv(const QByteArray& bytes, const TCsv_Layout& layout, std::optional<QChar> separator)
+{
+    TCsv_Rows result;
+    const QString text = Decode_Language_File(bytes);
+    if (text.isEmpty()) {
+        result.Problem = {TCsv_Problem::Empty, 1, {}};
+        return result;
+    }
+    result.Separator = separator ? *separator : Detect_Separator(text);
+    TCsv_Scanner scanner(text, result.Separator);
+    const auto refuse = [&](const TCsv_Problem& problem) {
+        result.Rows.clear();
+        result.Problem = problem;
+        return result;
+    };
+
+    // Header: which column of the layout each field holds.
+    QStringList fields;
+    const int header_line = scanner.Line();
+    if (!scanner.Next(fields))
+        return refuse(scanner.Problem);
+    if (All_Empty(fields))
+        return refuse({TCsv_Problem::Empty, header_line, {}});
+    QVector<int> column_of_field;
+    for (const QString& field : fields) {
+        const QString name = field.trimmed();
+        int column = -1;
+        for (int c = 0; c < layout.Columns.size(); ++c) {
+            if (name.compare(QLatin1String(layout.Columns[c]), Qt::CaseInsensitive) == 0)
+                column = c;
+        }
+        if (column < 0)
+            return refuse({TCsv_Problem::Unknown_Column, header_line, name});
+        if (column_of_field.contains(column))
+            return refuse({TCsv_Problem::Repeated_Column, header_line, name});
+        column_of_field << column;
+    }
+
+    // Rows of empty fields are held back until a row with content follows, so that
+    // the empty rows a spreadsheet leaves at the end count for nothing.
+    qsizetype held = 0;
+    QVector<int> held_lines; // lines of the first held rows, as far as a message may need them
+    while (!scanner.At_End()) {
+        const int line = scanner.Line();
+        if (!scanner.Next(fields))
+            return refuse(scanner.Problem);
+        if (fields.size() > column_of_field.size())
+            return refuse({TCsv_Problem::Too_Many_Fields, line, {}});
+        if (All_Empty(fields)) {
+            if (held_lines.size() <= layout.Max_Rows)
+                held_lines << line;
+            ++held;
+            continue;
+        }
+        if (result.Rows.size() + held >= layout.Max_Rows) {
+            const qsizetype first_too_many = layout.Max_Rows - result.Rows.size();
+            return refuse(
+                {TCsv_Problem::Too_Many_Rows, first_too_many < held ? held_lines[first_too_many] : line, {}});
+        }
+        // A held row has every field empty; the columns the header lacks are missing.
+        QVector<std::optional<QString>> empty_row(layout.Columns.size());
+        for (const int column : column_of_field)
+            empty_row[column] = QString();
+        for (; held > 0; --held)
+            result.Rows << empty_row;
+        held_lines.clear();
+        QVector<std::optional<QString>> row(layout.Columns.size());
+        for (qsizetype f = 0; f < fields.size(); ++f)
+            row[column_of_field[f]] = fields[f];
+        result.Rows << row;
+    }
+    return result;
+}
+
+QByteArray Write_Csv(const TCsv_Layout& layout, const QVector<QVector<QString>>& rows, QChar separator)
+{
+    QString text(QChar(0xFEFF));
+    const QString line_end = QStringLiteral("\r\n");
+    QStringList fields;
+    for (const char* name : layout.Columns)
+        fields << Csv_Field(QString::fromLatin1(name), separator);
+    text += fields.join(separator) + line_end;
+    for (const QVector<QString>& row : rows) {
+        fields.clear();
+        for (qsizetype c = 0; c < layout.Columns.size(); ++c)
+            fields << Csv_Field(row.value(c), separator);
+        text += fields.join(separator) + line_end;
+    }
+    return text.toUtf8();
+}
+
+QString Csv_Problem_Text(const TCsv_Problem& problem, const TCsv_Layout& layout, const TLang_Strings& lang)
+{
+    const QString line = QString::number(problem.Line);
+    switch (problem.Kind) {
+    case TCsv_Problem::None:
+        return {};
+    case TCsv_Problem::Empty:
+        return lang[Txt::Msg_Csv_Empty];
+    case TCsv_Problem::Unknown_Column: {
+        QStringList names;
+        for (const char* name : layout.Columns)
+            names << QString::fromLatin1(name);
+        return lang[Txt::Msg_Csv_Unknown_Column].arg(line, problem.Detail, names.join(QStringLiteral(", ")));
+    }
+    case TCsv_Problem::Repeated_Column:
+        return lang[Txt::Msg_Csv_Repeated_Column].arg(line, problem.Detail);
+    case TCsv_Problem::Too_Many_Fields:
+        return lang[Txt::Msg_Csv_Too_Many_Fields].arg(line);
+    case TCsv_Problem::Unterminated_Quote:
+        return lang[Txt::Msg_Csv_Unterminated_Quote].arg(line);
+    case TCsv_Problem::Too_Many_Rows:
+        return lang[Txt::Msg_Csv_Too_Many_Rows].arg(line, QString::number(layout.Max_Rows));
+    case TCsv_Problem::Bad_Character:
+        return lang[Txt::Msg_Csv_Bad_Character].arg(line, problem.Detail);
+    case TCsv_Problem::Too_Large:
+        return lang[Txt::Msg_Csv_Too_Large].arg(Csv_Max_File_Size / (1024 * 1024));
+    }
+    return {};
+}
+
+QChar Csv_Default_Separator()
+{
+    return Get_Decimal_Separator() == u',' ? QChar(u';') : QChar(u',');
+}
+
+QByteArray IEC61850_To_Csv(const QVector<TIEC61850_Variable_Row>& rows, QChar separator)
+{
+    QVector<QVector<QString>> values;
+    const qsizetype used = IEC61850_Used_Rows(rows);
+    for (qsizetype i = 0; i < used; ++i)
+        values << QVector<QString>(rows[i].Cells.begin() + 1, rows[i].Cells.end());
+    return Write_Csv(IEC61850_Csv_Layout(), values, separator);
+}
+
+TIEC61850_Variables_Read IEC61850_From_Csv(const QByteArray& bytes, const TLang_Strings& lang,
+                                           std::optional<QChar> separator)
+{
+    return Table_From_Csv<TIEC61850_Variables_Read>(bytes, IEC61850_Csv_Layout(), lang, separator,
+                                                    IEC61850_Row_From_Values);
+}
+
+QByteArray TLS_Known_Cert_To_Csv(const QVector<TTLS_Known_Cert_Row>& rows, QChar separator)
+{
+    QVector<QVector<QString>> values;
+    const qsizetype used = TLS_Known_Cert_Used_Rows(rows);
+    for (qsizetype i = 0; i < used; ++i) {
+        const TTLS_Known_Cert_Row& row = rows[i];
+        values << QVector<QString>{row.Enable ? QStringLiteral("Y") : QStringLiteral("N"), row.Certificate,
+                                   row.Mnemonic};
+    }
+    return Write_Csv(TLS_Known_Cert_Csv_Layout(), values, separator);
+}
+
+TTLS_Known_Cert_Read TLS_Known_Cert_From_Csv(const QByteArray& bytes, const TLang_Strings& lang,
+                                             std::optional<QChar> separator)
+{
+    return Table_From_Csv<TTLS_Known_Cert_Read>(bytes, TLS_Known_Cert_Csv_Layout(), lang, separator,
+                                                TLS_Known_Cert_Row_From_Values);
+}
+
+TIEC61850_Variables_Read Read_IEC61850_Csv_File(const QString& path, const TLang_Strings& lang,
+                                                std::optional<QChar> separator)
+{
+    QByteArray bytes;
+    if (QString error = Read_Csv_Bytes(path, lang, bytes); !error.isEmpty()) {
+        TIEC61850_Variables_Read read;
+        read.Error = error;
+        return read;
+    }
+    return With_File_Name(path, IEC61850_From_Csv(bytes, lang, separator));
+}
+
+TTLS_Known_Cert_Read Read_TLS_Known_Cert_Csv_File(const QString& path, const TLang_Strings& lang,
+                                                  std::optional<QChar> separator)
+{
+    QByteArray bytes;
+    if (QString error = Read_Csv_Bytes(path, lang, bytes); !error.isEmpty()) {
+        TTLS_Known_Cert_Read read;
+        read.Error = error;
+        return read;
+    }
+    return With_File_Name(path, TLS_Known_Cert_From_Csv(bytes, lang, separator));
+}
+
+QString Save_IEC61850_Csv_File(const QString& path, const QVector<TIEC61850_Variable_Row>& rows,
+                               QChar separator)
+{
+    return Save_File_Atomic(path, IEC61850_To_Csv(rows, separator));
+}
+
+QString Save_TLS_Known_Cert_Csv_File(const QString& path, const QVector<TTLS_Known_Cert_Row>& rows,
+                                     QChar separator)
+{
+    return Save_File_Atomic(path, TLS_Known_Cert_To_Csv(rows, separator));
+}

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "tables/iec61850_variables_file.h"
+#include "tables/tls_known_cert_file.h"
+
+#include <QByteArray>
+#include <QChar>
+#include <QString>
+#include <QVector>
+#include <optional>
+
+class TLang_Strings;
+
+// The two tables as CSV files for spreadsheets (RFC 4180): a header line naming the
+// columns with the attribute names of the table file, then one line per row, each field
+// the cell's text unchanged.
+//
+// Writing: UTF-8 with a byte-order mark, lines ending CR LF; a field is quoted when it
+// holds the separator, a double quote, CR or LF, and its quotes are doubled.
+//
+// Reading: the bytes are decoded as language files are (byte-order mark for UTF-8 or
+// UTF-16, else UTF-8 when valid, else Windows-1252); lines may end CR LF, LF or CR; the
+// separator is ",", ";" or tab, taken from the header line unless given; header names
+// match in any letter case and order, blanks around them ignored; a column the header
+// leaves out, or a field a short line leaves out, takes the value the table file gives a
+// missing attribute; quoted fields may span lines. An empty line is a row of empty
+// fields; such rows at the end of the file are no rows.
+
+struct TCsv_Layout {
+    QVector<const char*> Columns; // attribute names in file order
+    int Max_Rows = 0;             // data rows the table holds
+};
+
+const TCsv_Layout& IEC61850_Csv_Layout();
+const TCsv_Layout& TLS_Known_Cert_Csv_Layout();
+
+struct TCsv_Problem {
+    enum TKind {
+        None,
+        Empty,              // no header line
+        Unknown_Column,     // Detail: the header name
+        Repeated_Column,    // Detail: the header name
+        Too_Many_Fields,    // a line with more fields than the header
+        Unterminated_Quote, // Line: where the quoted field opens
+        Too_Many_Rows,      // Line: where the first row too many starts
+        Bad_Character,      // Detail: the character as "U+0001"; the table file cannot hold it
+        Too_Large,          // the file is beyond Csv_Max_File_Size
+    };
+    TKind Kind = None;
+    int Line = 0; // from 1; the header is line 1
+    QString Detail;
+
+    bool operator==(const TCsv_Problem&) const = default;
+};
+
+struct TCsv_Rows {
+    // Per data row, one value per column of the layout (nullopt: the file has none).
+    QVector<QVector<std::optional<QString>>> Rows;
+    QChar Separator;
+    TCsv_Problem Problem; // when set, Rows is empty
+};
+
+// Reads CSV bytes for the layout; separator "," ";" or "\t", or nullopt to detect it.
+TCsv_Rows Read_Csv(const QByteArray& bytes, const TCsv_Layout& layout, std::optional<QChar> separator = {});
+
+// The CSV bytes of rows (values in the layout's column order).
+QByteArray Write_Csv(const TCsv_Layout& layout, const QVector<QVector<QString>>& rows, QChar separator);
+
+// The message for a problem, in the language of lang.
+QString Csv_Problem_Text(const TCsv_Problem& problem, const TCsv_Layout& layout, const TLang_Strings& lang);
+
+// The separator a spreadsheet of this system expects: ";" where numbers use a
+// decimal comma, else ",".
+QChar Csv_Default_Separator();
+
+// A CSV file larger than this is refused unread: the largest table is a few hundred
+// kilobytes.
+inline constexpr qint64 Csv_Max_File_Size = 16 * 1024 * 1024;
+
+// ---------------------------------------------------------------------------------
+// The two tables. The readers give what the table-file readers give: rows with the
+// defaults of missing attributes, File_Row_Count the rows of the CSV, and Error the
+// message (naming the line) when the file is refused, with no row then.
+
+// The rows that OK saves (those before the first empty Name), as CSV.
+QByteArray IEC61850_To_Csv(const QVector<TIEC61850_Variable_Row>& rows, QChar separator);
+TIEC61850_Variables_Read IEC61850_From_Csv(const QByteArray& bytes, const TLang_Strings& lang,
+                                           std::optional<QChar> separator = {});
+
+// The rows that OK saves (those before the first empty Certificate), as CSV.
+QByteArray TLS_Known_Cert_To_Csv(const QVector<TTLS_Known_Cert_Row>& rows, QChar separator);
+TTLS_Known_Cert_Read TLS_Known_Cert_From_Csv(const QByteArray& bytes, const TLang_Strings& lang,
+                                             std::optional<QChar> separator = {});
+
+// Files. The readers report a file that cannot be read or is too large in Error, its
+// name first, and put the file name before a refusal too.
+TIEC61850_Variables_Read Read_IEC61850_Csv_File(const QString& path, const TLang_Strings& lang,
+                                                std::optional<QChar> separator = {});
+TTLS_Known_Cert_Read Read_TLS_Known_Cert_Csv_File(const QString& path, const TLang_Strings& lang,
+                                                  std::optional<QChar> separator = {});
+// Replace the file atomically; an empty text on success, otherwise the message.
+QString Save_IEC61850_Csv_File(const QString& path, const QVector<TIEC61850_Variable_Row>& rows,
+                               QChar separator);
+QString Save_TLS_Known_Cert_Csv_File(const QString& path, const QVector<TTLS_Known_Cert_Row>& rows,
+                                     QChar separator);
