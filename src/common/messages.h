@@ -13,4 +13,6 @@ public:
     virtual void Warning(const QString& text) = 0;
     // Confirmation icon, Yes and No; true for Yes.
     virtual bool Question(const QString& text) = 0;
+    // The same with No as the default button, for a question where Yes is the risky answer.
+    virtual bool Question_Default_No(const QString& text) { return Question(text); }
 };
