@@ -349,6 +349,12 @@ void TFTessaraFirmWare::Update_Device()
             App.Messages->Error(App.Lang[Txt::Msg_Project_Not_Valid]);
         return;
     }
+    // Without ParGen.xml (Step 2 never confirmed) the banks carry the default network
+    // identity and ports: sent only when the user says so.
+    if (!QFileInfo::exists(App.Files.Par_Gen)
+        && !(App.Messages
+             && App.Messages->Question_Default_No(App.Lang[Txt::Boot_Default_Parameters_Question])))
+        return;
     const TConfig_Paths paths{App.Files.Par_Gen, App.Files.IEC61850_Variables, App.Files.TLS_Known_Cert};
     // A bank that was not compiled or not written must not reach the device.
     const TSaved_Banks saved =

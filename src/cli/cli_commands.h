@@ -14,8 +14,10 @@ enum TUpdate_Exit_Code {
     Exit_Update_Not_Found = 5,   // the device did not answer the echo requests
     Exit_Update_Address = 6,     // no echo could be sent to the address
     Exit_Update_Parameters = 7,  // Ethernet_Update.xml cannot be written
-    Exit_Update_Not_Started = 8, // Ethernet_Update.exe is missing or cannot be started
+    Exit_Update_Not_Started = 8, // not started: the updater, the firmware image or Wine is missing,
+                                 // or it cannot be started
     Exit_Update_Timed_Out = 9,   // the updater was still running at the time limit
+    Exit_Update_Failed = 10,     // the updater ended with a status other than 0, or was killed
 };
 
 struct TCli_Streams {

@@ -100,9 +100,13 @@ const TCli_Command Commands[] = {
      "Compiles CONFIG_DIR and writes bin/bank1.bin and bin/bank2.bin, checks with ICMP echo\n"
      "requests that the device at A.B.C.D answers (two answers within 5 s), writes\n"
      "Ethernet_Update.xml into the program folder, starts Ethernet_Update.exe from there\n"
-     "with an empty command line and waits at most 150 s for it to end. One line per stage\n"
-     "goes to standard error. The checks of 'check' are not run; run it first. The\n"
-     "configurator's settings file Tessara.xml is not touched.\n"
+     "with an empty command line and waits at most 150 s for it to end. A Windows updater\n"
+     "(the maker's) is started through wine, found on PATH, and the parameter file names\n"
+     "the files by their Windows paths (winepath -w). The firmware image, the updater and\n"
+     "Wine are looked for before the device is checked. The address is used without\n"
+     "leading zeros (010 is 10). One line per stage goes to standard error. The checks of\n"
+     "'check' are not run; run it first. The configurator's settings file Tessara.xml is\n"
+     "not touched.\n"
      "\n"
      "  --ip A.B.C.D     address of the device (four numbers 0 to 255)\n"
      "  --option WHAT    what the updater writes: firmware+configuration (default),\n"
@@ -119,8 +123,11 @@ const TCli_Command Commands[] = {
      "  5  check: Device Not Found! (the echo requests went unanswered)\n"
      "  6  check: Error!!! Check the Ip Address (no echo could be sent to it)\n"
      "  7  parameters: Ethernet_Update.xml cannot be written\n"
-     "  8  updater: Ethernet_Update.exe is missing or cannot be started\n"
-     "  9  updater: still running after 150 s (left running)\n",
+     "  8  updater: not started: Ethernet_Update.exe, MASTER/Sim52018.sim (when the option\n"
+     "     writes the firmware) or, for a Windows updater, wine is missing, or it cannot be\n"
+     "     started\n"
+     "  9  updater: still running after 150 s (left running)\n"
+     "  10 updater: ended with a status other than 0, or was killed\n",
      Run_Update_Command},
     {"export", "CONFIG_DIR variables|certificates [--out FILE] [--separator ,|;]",
      "write a table of a configuration as a CSV file for spreadsheets",

@@ -8,6 +8,7 @@
 #include "update/echo_client.h"
 #include "update/ping_check.h"
 #include "update/update_run.h"
+#include "update/updater_launch.h"
 #include "update/updater_params.h"
 #include "lang/text_ids.h"
 
@@ -104,16 +105,17 @@ int Run_Update_Command(const QStringList& arguments, TCli_Streams& streams)
     request.Project_Dir = project_dir;
     const QString program = QDir::toNativeSeparators(Updater_Program_Path(app_dir));
     // Told before the long wait for the updater, so these lines come while it runs.
-    request.Step_Passed = [&](TUpdate_Step step) {
+    request.Step_Passed = [&](TUpdate_Step step, const QString& address) {
         switch (step) {
         case TUpdate_Step::Device_Answered:
-            err << "check: " << request.Device_Address << " answered\n";
+            err << "check: " << address << " answered\n";
             break;
         case TUpdate_Step::Parameters_Written:
             err << "parameters: " << QDir::toNativeSeparators(Updater_Parameter_Path(app_dir)) << " written ("
                 << lang[option->Text] << ", read back " << (request.Read_Back ? "on" : "off") << ")\n"
-                << "updater: starting " << program << ", waiting at most " << Updater_Limit_Ms / 1000
-                << " s for it to end\n";
+                << "updater: starting " << program
+                << (Is_Windows_Program(Updater_Program_Path(app_dir)) ? " through wine" : "")
+                << ", waiting at most " << Updater_Limit_Ms / 1000 << " s for it to end\n";
             break;
         }
         err.flush();
@@ -124,29 +126,36 @@ int Run_Update_Command(const QStringList& arguments, TCli_Streams& streams)
     TPing_Check check(echo, clock);
     TProcess_Starter starter(Updater_Limit_Ms);
     const TUpdate_Outcome outcome = Run_Update(request, check, &starter);
+    // The address as the check used it (the typed one when it is none).
+    const QString address = Canonical_Device_Address(request.Device_Address).value_or(request.Device_Address);
     switch (outcome.End) {
+    case TUpdate_End::Firmware_Missing:
+    case TUpdate_End::Updater_Missing:
+    case TUpdate_End::Needs_Wine:
+    case TUpdate_End::Updater_Not_Started:
+        err << "updater: " << Outcome_Message(outcome, lang) << '\n';
+        return Exit_Update_Not_Started;
     case TUpdate_End::Device_Not_Found:
-        err << "check: " << request.Device_Address << ": " << lang[outcome.Text] << '\n';
+        err << "check: " << address << ": " << lang[outcome.Text] << '\n';
         return Exit_Update_Not_Found;
     case TUpdate_End::Address_Error:
-        err << "check: " << request.Device_Address << ": " << lang[outcome.Text]
+        err << "check: " << address << ": " << lang[outcome.Text]
             << (outcome.Error.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(outcome.Error)) << '\n';
         return Exit_Update_Address;
     case TUpdate_End::Save_Failed:
         err << "parameters: " << outcome.Error << '\n';
         return Exit_Update_Parameters;
-    case TUpdate_End::Updater_Not_Started:
-        err << "updater: " << program << " could not be started"
-            << (QFileInfo::exists(Updater_Program_Path(app_dir)) ? QString()
-                                                                 : QStringLiteral(" (no such file)"))
-            << '\n';
-        return Exit_Update_Not_Started;
-    case TUpdate_End::Updater_Ran:
-        break;
-    }
-    if (starter.Last_Timed_Out()) {
+    case TUpdate_End::Updater_Timed_Out:
         err << "updater: still running after " << Updater_Limit_Ms / 1000 << " s; left running\n";
         return Exit_Update_Timed_Out;
+    case TUpdate_End::Updater_Failed:
+        if (outcome.Crashed)
+            err << "updater: ended by signal " << outcome.Exit_Status << '\n';
+        else
+            err << "updater: ended with status " << outcome.Exit_Status << '\n';
+        return Exit_Update_Failed;
+    case TUpdate_End::Updater_Ran:
+        break;
     }
     err << "updater: ended\n";
     return Exit_Ok;

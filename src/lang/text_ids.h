@@ -307,6 +307,11 @@ enum Id : int {
     Boot_Update_Hint = 1035,
     Boot_Device_Not_Found = 1036,
     Boot_Check_Address = 1037,
+    Boot_Firmware_Missing = 1038,
+    Boot_Updater_Missing = 1039,
+    Boot_Updater_Not_Started = 1040,
+    Boot_Updater_Needs_Wine = 1041,
+    Boot_Default_Parameters_Question = 1042,
 
     // Shared messages of the table rows, 1100-1199.
     Msg_Overwrite_Row_Question = 1100,

@@ -2,6 +2,7 @@
 
 #include "session/app_state.h"
 #include "common/build_identity.h"
+#include "common/input_block.h"
 #include "common/messages.h"
 #include "widgets/window_style_ui.h"
 #include "common/value_helpers.h"
@@ -52,6 +53,12 @@ public:
     {
         bool answer = false;
         Show([&] { answer = Inner->Question(text); });
+        return answer;
+    }
+    bool Question_Default_No(const QString& text) override
+    {
+        bool answer = false;
+        Show([&] { answer = Inner->Question_Default_No(text); });
         return answer;
     }
 
@@ -227,12 +234,15 @@ void TFBoot::Form_Show()
 
 void TFBoot::showEvent(QShowEvent* event)
 {
-    Form_Show();
-    QDialog::showEvent(event);
-    if (parentWidget() == nullptr || !parentWidget()->isVisible()) {
+    // The window system's own show (a restore after a minimise or a show-desktop) is no
+    // new opening: the user's address, option and flag stay.
+    if (!event->spontaneous()) {
+        Form_Show();
+        // Centred on the screen, not over the main window.
         if (QScreen* s = screen())
             move(s->availableGeometry().center() - rect().center());
     }
+    QDialog::showEvent(event);
 }
 
 bool TFBoot::eventFilter(QObject* watched, QEvent* event)
@@ -288,31 +298,33 @@ void TFBoot::Btn_UpdateClick()
     request.Read_Back = CB_Update_Option_Read_Back->isChecked();
     request.App_Dir = App.App_Dir;
     request.Project_Dir = App.Project_Dir;
-    // Remembered as soon as the device has answered: the wait for the updater hands
-    // timer events on, and whatever runs then sees the address of this update.
-    request.Step_Passed = [this, &request](TUpdate_Step step) {
+    // Remembered as soon as the device has answered, in the form that was checked: the
+    // wait for the updater hands timer events on, and whatever runs then sees the
+    // address of this update.
+    request.Step_Passed = [this, &request](TUpdate_Step step, const QString& address) {
         if (step != TUpdate_Step::Device_Answered)
             return;
-        App.Settings.Device_Address = request.Device_Address;
+        App.Settings.Device_Address = address;
         App.Update_Option_Index = request.Update_Option;
         App.Read_Back = request.Read_Back;
     };
     TCursor_Free_Messages messages(App.Messages);
     Set_Busy(true);
-    const TUpdate_Outcome outcome = Run_Update(request, *Check, App.Program_Starter);
-    switch (outcome.End) {
-    case TUpdate_End::Device_Not_Found:
-        messages.Warning(App.Lang[outcome.Text]);
-        break;
-    case TUpdate_End::Address_Error:
-        messages.Error(App.Lang[outcome.Text]);
-        break;
-    case TUpdate_End::Save_Failed:
-        messages.Error(outcome.Error);
-        break;
-    case TUpdate_End::Updater_Not_Started:
-    case TUpdate_End::Updater_Ran:
-        break;
+    TUpdate_Outcome outcome;
+    {
+        // Whatever is clicked or typed during the run is thrown away, up to the last
+        // event that came before the end: kept for later, a click on the greyed button
+        // would start the updater a second time.
+        const TInput_Block block;
+        outcome = Run_Update(request, *Check, App.Program_Starter);
+        Process_Events_Without_Input();
+    }
+    const QString message = Outcome_Message(outcome, App.Lang);
+    if (!message.isEmpty()) {
+        if (outcome.End == TUpdate_End::Device_Not_Found)
+            messages.Warning(message);
+        else
+            messages.Error(message);
     }
     Set_Busy(false);
 }

@@ -98,6 +98,22 @@ std::optional<uint32_t> Parse_Device_Address(const QString& text)
     return address;
 }
 
+QString Device_Address_Text(uint32_t address)
+{
+    return QStringLiteral("%1.%2.%3.%4")
+        .arg(address >> 24)
+        .arg((address >> 16) & 0xFF)
+        .arg((address >> 8) & 0xFF)
+        .arg(address & 0xFF);
+}
+
+std::optional<QString> Canonical_Device_Address(const QString& text)
+{
+    if (const std::optional<uint32_t> address = Parse_Device_Address(text))
+        return Device_Address_Text(*address);
+    return std::nullopt;
+}
+
 QString Echo_Method_Name(TEcho_Method method)
 {
     switch (method) {
@@ -119,7 +135,8 @@ TSystem_Echo_Client::TSystem_Echo_Client(int timeout_ms)
 bool TSystem_Echo_Client::Set_Host(const QString& host)
 {
     Target = Parse_Device_Address(host);
-    Target_Text = Target ? host : QString();
+    // The ping program would read "010" as octal and "09" as a host name.
+    Target_Text = Target ? Device_Address_Text(*Target) : QString();
     return Target.has_value();
 }
 

@@ -24,10 +24,16 @@ public:
 };
 
 // The address of a device as typed: exactly four decimal numbers from 0 to 255 (one to
-// three digits each) joined by dots, nothing around them. Addresses of "this network"
-// (first number 0) are refused: the system would answer them itself. The result is in
-// host byte order.
+// three digits each) joined by dots, nothing around them. Each number is read as
+// decimal, leading zeros and all ("010" is 10, never octal 8). Addresses of "this
+// network" (first number 0) are refused: the system would answer them itself. The
+// result is in host byte order.
 std::optional<uint32_t> Parse_Device_Address(const QString& text);
+// The dotted form without leading zeros ("10.9.0.10").
+QString Device_Address_Text(uint32_t address);
+// The one form of a typed address that is checked, remembered and handed to the
+// updater; nothing when the text is no device address.
+std::optional<QString> Canonical_Device_Address(const QString& text);
 
 // The ways of sending an echo, tried in this order until one is allowed for the user:
 // an unprivileged ICMP datagram socket (allowed by net.ipv4.ping_group_range), a raw
@@ -48,6 +54,8 @@ public:
     // The way the last echo was sent, if any was possible.
     std::optional<TEcho_Method> Last_Method() const { return Used; }
     int Timeout_Ms() const { return Timeout; }
+    // The target as every way of sending gets it: the canonical dotted form.
+    QString Host() const { return Target_Text; }
 
 private:
     enum class TAttempt { Unavailable, Done };

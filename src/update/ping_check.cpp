@@ -1,8 +1,8 @@
 #include "update/ping_check.h"
 
+#include "common/input_block.h"
 #include "update/echo_client.h"
 
-#include <QCoreApplication>
 #include <QThread>
 
 TSystem_Clock::TSystem_Clock()
@@ -18,8 +18,8 @@ qint64 TSystem_Clock::Now_Ms()
 void TSystem_Clock::Pause_Ms(int ms)
 {
     QThread::msleep(ulong(ms));
-    if (QCoreApplication::instance())
-        QCoreApplication::processEvents();
+    // The window repaints, but what is clicked or typed meanwhile is thrown away.
+    Process_Events_Without_Input();
 }
 
 TPing_Check::TPing_Check(TEcho_Client& client, TCheck_Clock& clock)

@@ -13,7 +13,8 @@ public:
     virtual ~TCheck_Clock() = default;
     // Milliseconds since some fixed point.
     virtual qint64 Now_Ms() = 0;
-    // Waits ms milliseconds and lets the interface handle what is pending.
+    // Waits ms milliseconds and lets the interface handle what is pending, user input
+    // excepted (thrown away).
     virtual void Pause_Ms(int ms) = 0;
 };
 

@@ -5,16 +5,22 @@
 #include <QString>
 #include <functional>
 
+class TLang_Strings;
 class TPing_Check;
 class TProgram_Starter;
 
 // How an update run ended.
 enum class TUpdate_End {
+    Firmware_Missing,    // the option writes the firmware image and it is not there (an error)
+    Updater_Missing,     // no Ethernet_Update.exe beside the configurator (an error)
+    Needs_Wine,          // the updater is a Windows program and there is no wine (an error)
     Device_Not_Found,    // echoes went unanswered (text 1036, a warning)
     Address_Error,       // no echo could be sent (text 1037, an error)
     Save_Failed,         // the parameter file could not be written (Error, an error)
-    Updater_Not_Started, // the updater is missing or would not start (nothing to show)
-    Updater_Ran,
+    Updater_Not_Started, // the updater would not start (Error tells why; an error)
+    Updater_Ran,         // it ran and ended with status 0
+    Updater_Failed,      // it ended with another status, or was killed
+    Updater_Timed_Out,   // still running at the time limit, left running
 };
 
 // The steps a run passes before it goes on; the wait for the updater can be long.
@@ -25,8 +31,9 @@ enum class TUpdate_Step {
 
 // What the update run works on: the address as typed, the option, the read-back flag
 // and the two folders, plus whoever wants to hear of each step passed (may be empty).
+// A step is told with the address in the form the run checks and writes.
 struct TUpdate_Request : TUpdater_Parameters {
-    std::function<void(TUpdate_Step)> Step_Passed;
+    std::function<void(TUpdate_Step, const QString& device_address)> Step_Passed;
 };
 
 struct TUpdate_Outcome {
@@ -35,16 +42,32 @@ struct TUpdate_Outcome {
     TUpdate_End End = TUpdate_End::Updater_Ran;
     int Text = No_Text; // index of the text to show, No_Text for none
     // Save_Failed: the save's message, shown as it is. Address_Error: why no echo could
-    // be sent (empty when the check did not say).
+    // be sent (empty when the check did not say). Updater_Not_Started: why not.
     QString Error;
+    // The file the message names (native path), for the missing files and the updater.
+    QString File;
+    // The address as checked and written: the typed one without leading zeros.
+    QString Device_Address;
+    // Updater_Failed: its exit status, or the signal that ended it when Crashed.
+    int Exit_Status = 0;
+    bool Crashed = false;
 
     bool Device_Answered() const
     {
-        return End != TUpdate_End::Device_Not_Found && End != TUpdate_End::Address_Error;
+        return End == TUpdate_End::Save_Failed || End == TUpdate_End::Updater_Not_Started
+               || End == TUpdate_End::Updater_Ran || End == TUpdate_End::Updater_Failed
+               || End == TUpdate_End::Updater_Timed_Out;
     }
 };
 
-// The update run: the reachability check, then (only after it succeeded) the parameter
-// file and the updater, started with an empty command line and waited for. Shows
-// nothing and remembers nothing; a null starter counts as an updater that would not start.
+// The update run. First what the updater needs is looked for: the firmware image when
+// the option writes it, the updater itself and, for a Windows updater, Wine (with the
+// Windows form of the paths). Then the reachability check, and only after it succeeded
+// the parameter file and the updater, started with an empty command line and waited for.
+// The address is used in its canonical form throughout. Shows nothing and remembers
+// nothing; a null starter counts as an updater that would not start.
 TUpdate_Outcome Run_Update(const TUpdate_Request& request, TPing_Check& check, TProgram_Starter* starter);
+
+// The text of the box that tells the outcome (empty when there is none to show); a
+// Device_Not_Found is a warning, every other one an error.
+QString Outcome_Message(const TUpdate_Outcome& outcome, const TLang_Strings& lang);

@@ -59,28 +59,54 @@ QString Updater_Parameter_Path(const QString& app_dir)
     return app_dir + u'/' + QString::fromLatin1(Updater_Parameter_Name);
 }
 
-QString Compile_XML_Parameter_New_Boot(const TUpdater_Parameters& p)
+QString Firmware_Image_Path(const QString& app_dir)
+{
+    return app_dir + QStringLiteral("/MASTER/") + QString::fromLatin1(Firmware_Image_Name);
+}
+
+bool Includes_Firmware(int update_option)
+{
+    return update_option != Configuration_Only;
+}
+
+namespace {
+
+// The operations of the chosen option, in their order.
+QList<TOperation> Chosen_Operations(const TUpdater_Parameters& p)
 {
     // Memory map of the converter: firmware at 0x8000, first bank at 0x07000, second
     // bank at 0x80000 (the addresses inside the bank files assume these).
-    const TOperation firmware{
-        Native_Absolute(p.App_Dir + QStringLiteral("/MASTER/") + QString::fromLatin1(Firmware_Image_Name)),
-        "0x8000", "1", "1"};
+    const TOperation firmware{Native_Absolute(Firmware_Image_Path(p.App_Dir)), "0x8000", "1", "1"};
     const TOperation first_bank{Native_Absolute(p.Project_Dir + QStringLiteral("/bin/bank1.bin")), "0x07000",
                                 "2", "0"};
     const TOperation second_bank{Native_Absolute(p.Project_Dir + QStringLiteral("/bin/bank2.bin")), "0x80000",
                                  "2", "0"};
-    QList<const TOperation*> chosen;
     switch (p.Update_Option) {
     case Firmware_Only:
-        chosen = {&firmware};
-        break;
+        return {firmware};
     case Configuration_Only:
-        chosen = {&first_bank, &second_bank};
-        break;
+        return {first_bank, second_bank};
     default:
-        chosen = {&firmware, &first_bank, &second_bank};
-        break;
+        return {firmware, first_bank, second_bank};
+    }
+}
+
+} // namespace
+
+QStringList Operation_Files(const TUpdater_Parameters& parameters)
+{
+    QStringList files;
+    for (const TOperation& o : Chosen_Operations(parameters))
+        files << o.File_Name;
+    return files;
+}
+
+QString Compile_XML_Parameter_New_Boot(const TUpdater_Parameters& p, const QStringList& file_names)
+{
+    QList<TOperation> chosen = Chosen_Operations(p);
+    if (file_names.size() == chosen.size()) {
+        for (qsizetype k = 0; k < chosen.size(); ++k)
+            chosen[k].File_Name = file_names[k];
     }
 
     pugi::xml_document doc;
@@ -98,7 +124,7 @@ QString Compile_XML_Parameter_New_Boot(const TUpdater_Parameters& p)
     Append_Text_Element(root.append_child("Protections"), "Protection", QStringLiteral("0x490"));
     pugi::xml_node operations = root.append_child("Operations");
     for (qsizetype k = 0; k < chosen.size(); ++k)
-        Append_Operation(operations, *chosen[k], p.Read_Back, k == chosen.size() - 1);
+        Append_Operation(operations, chosen[k], p.Read_Back, k == chosen.size() - 1);
 
     return Save_Xml_File(Updater_Parameter_Path(p.App_Dir), doc);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // The updater beside the configurator and its parameter file.
 inline constexpr const char* Updater_Program_Name = "Ethernet_Update.exe";
@@ -21,8 +22,18 @@ struct TUpdater_Parameters {
 
 QString Updater_Program_Path(const QString& app_dir);
 QString Updater_Parameter_Path(const QString& app_dir);
+QString Firmware_Image_Path(const QString& app_dir);
+// True when the option writes the firmware image.
+bool Includes_Firmware(int update_option);
+
+// The files the operations of the chosen option write, in their order, by absolute
+// native paths.
+QStringList Operation_Files(const TUpdater_Parameters& parameters);
 
 // Builds the updater's parameter file from scratch and saves it over App_Dir's
 // Ethernet_Update.xml (UTF-8, atomically). The files it names are given by absolute
-// native paths. Returns an empty text on success, else the message for the error box.
-QString Compile_XML_Parameter_New_Boot(const TUpdater_Parameters& parameters);
+// native paths, or by file_names (one per entry of Operation_Files, the paths as the
+// updater sees them) when given. Returns an empty text on success, else the message for
+// the error box.
+QString Compile_XML_Parameter_New_Boot(const TUpdater_Parameters& parameters,
+                                       const QStringList& file_names = {});

@@ -59,9 +59,8 @@ bool TMessage_Boxes::Question(const QString& text)
 
 bool TMessage_Boxes::Question_Default_No(const QString& text)
 {
-    return QMessageBox::question(Parent_Window(), QString::fromLatin1(Build_Identity::Software_Code), text,
-                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
-           == QMessageBox::Yes;
+    // Every question here has No as its default.
+    return Question(text);
 }
 
 void TDesktop_Url_Opener::Open_Url(const QString& url)

@@ -16,9 +16,13 @@ struct TCli_Result {
 };
 
 inline TCli_Result Run_Tessara_Cli(const QStringList& arguments,
-                                   const QString& program = QStringLiteral(TESSARA_CLI))
+                                   const QString& program = QStringLiteral(TESSARA_CLI),
+                                   const QByteArray& search_path = qgetenv("PATH"))
 {
     QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PATH"), QString::fromLocal8Bit(search_path));
+    process.setProcessEnvironment(environment);
     process.start(program, arguments);
     TCli_Result result;
     if (!process.waitForFinished(60000)) {

@@ -25,6 +25,7 @@ protected:
         App_Dir = Root.path() + QStringLiteral("/program");
         Config = Root.path() + QStringLiteral("/PROJECTS/Plant A");
         QDir().mkpath(App_Dir + QStringLiteral("/MASTER"));
+        Write_File_Bytes(App_Dir + QStringLiteral("/MASTER/Sim52018.sim"), "image");
         Copy_Fixture_Files(QStringLiteral("compiler/full"), Config);
         ASSERT_TRUE(QFile::copy(QStringLiteral(TESSARA_TEST_HELPERS "/helper_fake_updater"), Updater()));
     }
@@ -33,11 +34,13 @@ protected:
     QString Parameter_File() const { return App_Dir + QStringLiteral("/Ethernet_Update.xml"); }
     QString Record_File() const { return App_Dir + QStringLiteral("/updater_record.txt"); }
 
-    TCli_Result Update(const QStringList& extra, const QString& address = QStringLiteral("127.0.0.1"))
+    TCli_Result Update(const QStringList& extra, const QString& address = QStringLiteral("127.0.0.1"),
+                       const QByteArray& search_path = qgetenv("PATH"))
     {
         return Run_Tessara_Cli(QStringList{QStringLiteral("update"), Config, QStringLiteral("--ip"), address,
                                            QStringLiteral("--app-dir"), App_Dir}
-                               + extra);
+                                   + extra,
+                               QStringLiteral(TESSARA_CLI), search_path);
     }
 
     // The stand-in updater's record: key=value lines, repeated keys in order.
@@ -231,16 +234,38 @@ INSTANTIATE_TEST_SUITE_P(
                       [](const QString&, const QString& app) { QDir(app).removeRecursively(); },
                       "127.0.0.1",
                       {},
-                      7,
-                      "parameters: ",
+                      8,
+                      "updater: Error!!! The firmware image ",
                       true,
                       false},
+        // What the updater needs is looked for before anything is sent or written.
         TFailure_Case{"updater_missing",
                       [](const QString&, const QString& app) { QFile::remove(app + "/Ethernet_Update.exe"); },
                       "127.0.0.1",
                       {},
                       8,
-                      "updater: ",
+                      "updater: Error!!! The updater ",
+                      true,
+                      false},
+        TFailure_Case{"firmware_image_missing",
+                      [](const QString&, const QString& app) { QFile::remove(app + "/MASTER/Sim52018.sim"); },
+                      "127.0.0.1",
+                      {"--option", "firmware"},
+                      8,
+                      "updater: Error!!! The firmware image ",
+                      true,
+                      false},
+        TFailure_Case{"updater_not_a_program",
+                      [](const QString&, const QString& app) {
+                          QFile::remove(app + "/Ethernet_Update.exe");
+                          Write(app + "/Ethernet_Update.exe", "neither a script nor a program");
+                          QFile::setPermissions(app + "/Ethernet_Update.exe",
+                                                QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+                      },
+                      "127.0.0.1",
+                      {},
+                      8,
+                      "updater: Error!!! The updater ",
                       true,
                       true},
         TFailure_Case{"configuration_not_XML",
@@ -300,8 +325,8 @@ TEST(Cli_Update_Usage, Help_Names_Every_Exit_Code)
 {
     const TCli_Result run = Run_Tessara_Cli({QStringLiteral("update"), QStringLiteral("--help")});
     EXPECT_EQ(run.Code, 0);
-    for (int code = 2; code <= 9; ++code)
-        EXPECT_TRUE(run.Out.contains(QStringLiteral("\n  %1  ").arg(code))) << code;
+    for (int code = 2; code <= 10; ++code)
+        EXPECT_TRUE(run.Out.contains(QStringLiteral("\n  %1 ").arg(code))) << code;
 }
 
 // A program folder that refuses writes: a read-only bind mount over it, made in a
@@ -367,6 +392,90 @@ TEST(Cli_Update_Wait, The_Starter_Tells_A_Time_Out)
     EXPECT_FALSE(starter.Last_Timed_Out());
     EXPECT_FALSE(starter.Start_Program(QStringLiteral("/nonexistent/Ethernet_Update.exe"), QString(), 0));
     EXPECT_FALSE(starter.Last_Timed_Out());
+}
+
+// An updater that ends with a status other than 0 has failed, and says so.
+TEST_F(Cli_Update, Updater_Failure_Has_Its_Own_Exit_Code)
+{
+    Write_File_Bytes(App_Dir + QStringLiteral("/updater_exit_status"), "3");
+    const TCli_Result run = Update({});
+    EXPECT_EQ(run.Code, 10) << run.Err.toStdString();
+    EXPECT_TRUE(run.Err.endsWith(QStringLiteral("updater: ended with status 3\n"))) << run.Err.toStdString();
+    EXPECT_EQ(Record(QStringLiteral("parsed")), QStringList{"1"}) << "it ran";
+}
+
+TEST_F(Cli_Update, Address_Is_Used_Without_Leading_Zeros)
+{
+    const TCli_Result run = Update({}, QStringLiteral("127.000.00.001"));
+    ASSERT_EQ(run.Code, 0) << run.Err.toStdString();
+    EXPECT_TRUE(run.Err.contains(QStringLiteral("check: 127.0.0.1 answered\n"))) << run.Err.toStdString();
+    EXPECT_EQ(Record(QStringLiteral("ip")), QStringList{"127.0.0.1"});
+}
+
+// The maker's updater is a Windows program: it runs through the wine on the search path,
+// and the parameter file names the files as Wine shows them.
+class Cli_Update_Wine : public Cli_Update {
+protected:
+    void SetUp() override
+    {
+        Cli_Update::SetUp();
+        // A folder with a blank, as "Program Files" would be.
+        App_Dir = Root.path() + QStringLiteral("/my programs");
+        QDir().mkpath(App_Dir + QStringLiteral("/MASTER"));
+        Write_File_Bytes(App_Dir + QStringLiteral("/MASTER/Sim52018.sim"), "image");
+        Write_File_Bytes(Updater(), Windows_Program_Bytes);
+        Bin = Root.path() + QStringLiteral("/bin");
+    }
+    QString Bin;
+};
+
+TEST_F(Cli_Update_Wine, Windows_Updater_Runs_Through_Wine_With_Windows_Paths)
+{
+    Install_Stand_In_Wine(Bin);
+    const TCli_Result run = Update({}, QStringLiteral("127.0.0.1"), Path_With(Bin));
+    ASSERT_EQ(run.Code, 0) << run.Err.toStdString();
+    EXPECT_TRUE(run.Err.contains(QStringLiteral("through wine"))) << run.Err.toStdString();
+    EXPECT_EQ(Read_File_Bytes(Bin + QStringLiteral("/wine_arguments.txt")), Updater().toUtf8() + '\n')
+        << "wine gets the updater alone, which gets no arguments";
+
+    pugi::xml_document doc;
+    ASSERT_TRUE(
+        doc.load_file(QFile::encodeName(Bin + QStringLiteral("/wine_parameter_file.xml")).constData()));
+    QStringList files;
+    for (pugi::xml_node op : doc.child("Ethernet_Update").child("Operations").children("Operation"))
+        files << QString::fromUtf8(op.child("Ope_FileName").text().get());
+    const auto windows = [](const QString& path) {
+        return QStringLiteral("Z:") + QString(path).replace(u'/', u'\\');
+    };
+    EXPECT_EQ(files, (QStringList{windows(App_Dir + QStringLiteral("/MASTER/Sim52018.sim")),
+                                  windows(Config + QStringLiteral("/bin/bank1.bin")),
+                                  windows(Config + QStringLiteral("/bin/bank2.bin"))}));
+    EXPECT_EQ(QString::fromUtf8(doc.child("Ethernet_Update").child("IP_Address_Dev").text().get()),
+              QStringLiteral("127.0.0.1"));
+}
+
+TEST_F(Cli_Update_Wine, Status_Of_The_Windows_Updater_Is_Told)
+{
+    Install_Stand_In_Wine(Bin);
+    Write_File_Bytes(Bin + QStringLiteral("/wine_exit_status"), "1");
+    const TCli_Result run = Update({}, QStringLiteral("127.0.0.1"), Path_With(Bin));
+    EXPECT_EQ(run.Code, 10) << run.Err.toStdString();
+    EXPECT_TRUE(run.Err.endsWith(QStringLiteral("updater: ended with status 1\n"))) << run.Err.toStdString();
+}
+
+TEST_F(Cli_Update_Wine, Without_Wine_Nothing_Starts)
+{
+    QDir().mkpath(Bin); // no wine in it
+    const TCli_Result run = Update({}, QStringLiteral("127.0.0.1"), QFile::encodeName(Bin));
+    EXPECT_EQ(run.Code, 8) << run.Err.toStdString();
+    const QStringList lines = run.Err.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines.last(),
+              QStringLiteral("updater: Error!!! The updater %1 is a Windows program and needs Wine: "
+                             "install Wine (the package wine) and try again")
+                  .arg(Updater()));
+    EXPECT_FALSE(QFileInfo::exists(Parameter_File()));
+    EXPECT_FALSE(run.Err.contains(QStringLiteral("check:"))) << "the device is not asked";
 }
 
 } // namespace

@@ -3,10 +3,13 @@
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QThread>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -57,6 +60,40 @@ TEST(Start_Program, A_Program_That_Cannot_Start_Ends_Silently)
     QTemporaryDir dir;
     Write_File_Bytes(dir.filePath(QStringLiteral("not_executable")), "x");
     EXPECT_FALSE(starter.Start_Program(dir.filePath(QStringLiteral("not_executable")), QString(), 0));
+}
+
+// The updater's own verdict: its exit status, or the signal that ended it.
+TEST(Start_Program, Reports_How_The_Program_Ended)
+{
+    struct TCase {
+        const char* Script;
+        bool Crashed;
+        int Exit_Status;
+    };
+    const TCase cases[] = {{"exit 0", false, 0}, {"exit 3", false, 3}, {"kill -9 $$", true, 9}};
+    TProcess_Starter starter(10000);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Script);
+        const TProgram_Run run = starter.Start_Program(
+            QStringLiteral("/bin/sh"), Command_Line_Of({"-c", QString::fromLatin1(c.Script)}), 0);
+        ASSERT_TRUE(run.Started) << run.Error.toStdString();
+        EXPECT_FALSE(run.Timed_Out);
+        EXPECT_EQ(run.Crashed, c.Crashed);
+        EXPECT_EQ(run.Exit_Status, c.Exit_Status);
+        EXPECT_EQ(run.Succeeded(), !c.Crashed && c.Exit_Status == 0);
+    }
+    const TProgram_Run missing =
+        starter.Start_Program(QStringLiteral("/nonexistent/Ethernet_Update.exe"), {}, 0);
+    EXPECT_FALSE(missing.Succeeded());
+    EXPECT_EQ(missing.Error, QString::fromLocal8Bit(std::strerror(ENOENT)));
+}
+
+// Paths with blanks and quotes reach the program as one argument each.
+TEST(Start_Program, Command_Line_Keeps_Each_Argument_Whole)
+{
+    const QStringList arguments{QStringLiteral("/home/me/Program Files/Ethernet_Update.exe"),
+                                QStringLiteral("say \"hi\""), QStringLiteral("a\\b")};
+    EXPECT_EQ(QProcess::splitCommand(Command_Line_Of(arguments)), arguments);
 }
 
 TEST(Start_Program, Parameter_Text_Is_Never_Run_Through_A_Shell)

@@ -74,6 +74,7 @@ class Update_Device_Failure : public Update_Device, public ::testing::WithParamI
 TEST_P(Update_Device_Failure, Shows_The_Error_And_Stops)
 {
     const TFailure_Case& c = GetParam();
+    Write(QStringLiteral("ParGen.xml"), "<Par_Gen><NTP_Server_URL>ntp</NTP_Server_URL></Par_Gen>");
     Write(QString::fromLatin1(c.File), c.Content);
     Window->Update_Device();
     ASSERT_EQ(Messages.Errors.size(), 1);
@@ -95,6 +96,30 @@ INSTANTIATE_TEST_SUITE_P(
                                         + "\"/></IEC61850_Variables>",
                                     "524288"}),
     [](const auto& info) { return std::string(info.param.Title); });
+
+// Step 2 never confirmed: the banks would carry the default network identity, which may
+// not be the device's. Asked first, No as the default; No ends Step 5.
+TEST_F(Update_Device, Without_Parameters_Asks_Before_Sending_The_Defaults)
+{
+    const QString question = QStringLiteral(
+        "This configuration has no communication parameters (Step 2 was never confirmed). Send the default "
+        "communication parameters to the device?");
+    Messages.Answers = {false};
+    Window->Update_Device();
+    EXPECT_EQ(Messages.Default_No_Questions, QStringList{question});
+    EXPECT_EQ(Window->Dialogs, 0);
+    EXPECT_FALSE(QFileInfo::exists(Bin() + QStringLiteral("/bank1.bin")));
+
+    Messages.Answers = {true};
+    Window->Update_Device();
+    EXPECT_EQ(Messages.Default_No_Questions, (QStringList{question, question}));
+    EXPECT_EQ(Window->Dialogs, 1);
+    EXPECT_EQ(Messages.Errors, QStringList());
+    const TCompiled_Banks expected = Compile_Configuration(
+        {App.Files.Par_Gen, App.Files.IEC61850_Variables, App.Files.TLS_Known_Cert}, u'.');
+    EXPECT_EQ(Read_File_Bytes(Bin() + QStringLiteral("/bank1.bin")), expected.Bank1);
+    EXPECT_FALSE(QFileInfo::exists(App.Files.Par_Gen)) << "nothing is written for Step 2";
+}
 
 TEST_F(Update_Device, Without_An_Open_Configuration)
 {

@@ -1,7 +1,9 @@
 // Stands in for Ethernet_Update.exe: records how it was started, reads the parameter
 // file in its own folder as the real updater does, and ends. The record goes to
 // updater_record.txt beside it, one "key=value" per line; a file updater_delay_ms
-// beside it makes it wait that long before writing the record.
+// beside it makes it wait that long before writing the record, a file
+// updater_exit_status makes it end with that status. Every start adds a line to
+// updater_starts.txt beside it.
 
 #include <QCoreApplication>
 #include <QDir>
@@ -18,6 +20,11 @@ int main(int argc, char** argv)
     QStringList record;
     record << QStringLiteral("arguments=%1").arg(argc - 1);
     record << QStringLiteral("working_dir=%1").arg(QDir::currentPath());
+
+    QFile starts(own_dir + QStringLiteral("/updater_starts.txt"));
+    if (starts.open(QIODevice::WriteOnly | QIODevice::Append))
+        starts.write("started\n");
+    starts.close();
 
     QFile delay(own_dir + QStringLiteral("/updater_delay_ms"));
     if (delay.open(QIODevice::ReadOnly))
@@ -53,5 +60,8 @@ int main(int argc, char** argv)
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return 2;
     out.write(record.join(u'\n').toUtf8() + '\n');
+    QFile status(own_dir + QStringLiteral("/updater_exit_status"));
+    if (status.open(QIODevice::ReadOnly))
+        return QString::fromLatin1(status.readAll()).trimmed().toInt();
     return 0;
 }

@@ -25,10 +25,16 @@ public:
         Answers.pop_front();
         return answer;
     }
+    bool Question_Default_No(const QString& text) override
+    {
+        Default_No_Questions << text;
+        return Question(text);
+    }
 
     QStringList Errors;
     QStringList Warnings;
     QStringList Questions;
+    QStringList Default_No_Questions; // the questions among them whose default button is No
     QStringList Shown;
     std::deque<bool> Answers;
 };
@@ -44,3 +50,24 @@ QByteArray Read_File_Bytes(const QString& path);
 void Write_File_Bytes(const QString& path, const QByteArray& data);
 // Path of a fixture in tests/data.
 QString Test_Data(const QString& relative);
+
+// An environment variable set for the life of the object, then put back.
+class TScoped_Env {
+public:
+    TScoped_Env(const char* name, const QByteArray& value);
+    ~TScoped_Env();
+    TScoped_Env(const TScoped_Env&) = delete;
+    TScoped_Env& operator=(const TScoped_Env&) = delete;
+
+private:
+    const char* Name;
+    bool Was_Set;
+    QByteArray Old;
+};
+
+// The stand-ins for wine and winepath (tests/data/wine) copied into bin_dir, which then
+// holds their records. The search path for them: bin_dir before the system's folders.
+void Install_Stand_In_Wine(const QString& bin_dir);
+QByteArray Path_With(const QString& bin_dir);
+// A Windows program as far as its first bytes go.
+inline constexpr const char Windows_Program_Bytes[] = "MZ\x90\x03 stand-in Windows updater";

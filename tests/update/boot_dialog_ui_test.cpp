@@ -1,8 +1,9 @@
+#include "lang/text_ids.h"
 #include "session/app_state.h"
 #include "support/test_support.h"
 #include "update/boot_dialog.h"
+#include "update/updater_params.h"
 #include "update_fakes.h"
-#include "lang/text_ids.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -13,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -28,6 +30,9 @@ protected:
         App.Set_Files();
         App.Messages = &Messages;
         App.Program_Starter = &Starter;
+        // What the updater needs lies where it belongs; the starter only records.
+        Write_File_Bytes(Updater(), "#!/bin/sh\n");
+        Write_File_Bytes(Firmware(), "image");
         Dialog = std::make_unique<TFBoot>(App, nullptr, &Client, &Clock);
     }
     void TearDown() override
@@ -61,6 +66,8 @@ protected:
     }
     void Click_Update() { Child<QPushButton>("Btn_Update")->click(); }
     QString Parameter_File() const { return App.App_Dir + QStringLiteral("/Ethernet_Update.xml"); }
+    QString Updater() const { return App.App_Dir + QStringLiteral("/Ethernet_Update.exe"); }
+    QString Firmware() const { return App.App_Dir + QStringLiteral("/MASTER/Sim52018.sim"); }
 
     QTemporaryDir Dir;
     TApp_State App;
@@ -253,15 +260,134 @@ TEST_F(Boot_Dialog, Unwritable_Parameter_File_Is_Reported_And_The_Updater_Not_St
     EXPECT_TRUE(Dialog->isVisible());
 }
 
-TEST_F(Boot_Dialog, Missing_Updater_Ends_The_Run_Silently_After_Writing_The_File)
+TEST_F(Boot_Dialog, Updater_That_Will_Not_Start_Is_Named)
 {
     Starter.Starts = false;
     Show();
     Set_Fields({"10", "231", "0", "2"});
     Click_Update();
-    EXPECT_TRUE(Messages.Shown.isEmpty());
+    EXPECT_EQ(Messages.Errors,
+              QStringList{QStringLiteral("Error!!! The updater %1 cannot be started: Exec format "
+                                         "error")
+                              .arg(Updater())});
     EXPECT_TRUE(QFile::exists(Parameter_File()));
     EXPECT_EQ(Starter.Calls.size(), 1u);
+    EXPECT_TRUE(Child<QPushButton>("Btn_Update")->isEnabled());
+}
+
+// What the updater would miss is told before the device is asked: nothing is sent,
+// written, started or remembered.
+TEST_F(Boot_Dialog, Missing_Updater_Or_Firmware_Is_Named_Before_Anything_Starts)
+{
+    struct TCase {
+        const char* Name;
+        int Option;
+        std::function<void()> Prepare;
+        QString Error;
+    };
+    const TCase cases[] = {
+        {"no updater", Configuration_Only, [&] { QFile::remove(Updater()); },
+         QStringLiteral("Error!!! The updater %1 is missing: nothing has been started").arg(Updater())},
+        {"no firmware, firmware only", Firmware_Only, [&] { QFile::remove(Firmware()); },
+         QStringLiteral("Error!!! The firmware image %1 is missing: nothing has been started")
+             .arg(Firmware())},
+        {"no firmware, both", Firmware_And_Configuration, [&] { QFile::remove(Firmware()); },
+         QStringLiteral("Error!!! The firmware image %1 is missing: nothing has been started")
+             .arg(Firmware())},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Write_File_Bytes(Updater(), "#!/bin/sh\n");
+        Write_File_Bytes(Firmware(), "image");
+        c.Prepare();
+        Messages = {};
+        Client.Hosts.clear();
+        App.Settings.Device_Address = QStringLiteral("10.0.0.1");
+        Show();
+        Set_Fields({"10", "231", "0", "2"});
+        Child<QComboBox>("CB_Update_Options")->setCurrentIndex(c.Option);
+        Click_Update();
+        EXPECT_EQ(Messages.Errors, QStringList{c.Error});
+        EXPECT_TRUE(Client.Hosts.isEmpty()) << "no echo was sent";
+        EXPECT_FALSE(QFile::exists(Parameter_File()));
+        EXPECT_TRUE(Starter.Calls.empty());
+        EXPECT_EQ(App.Settings.Device_Address, QStringLiteral("10.0.0.1"));
+        EXPECT_TRUE(Child<QPushButton>("Btn_Update")->isEnabled());
+        Dialog->hide();
+    }
+    // Configuration alone does without the firmware image.
+    Write_File_Bytes(Updater(), "#!/bin/sh\n");
+    Messages = {};
+    Show();
+    Set_Fields({"10", "231", "0", "2"});
+    Child<QComboBox>("CB_Update_Options")->setCurrentIndex(Configuration_Only);
+    Click_Update();
+    EXPECT_EQ(Messages.Errors, QStringList());
+    EXPECT_EQ(Starter.Calls.size(), 1u);
+}
+
+// Leading zeros are decimal: the echo, the remembered address and the parameter file
+// all get the form without them.
+TEST_F(Boot_Dialog, Address_Is_Checked_Remembered_And_Written_Without_Leading_Zeros)
+{
+    Show();
+    Set_Fields({"010", "009", "000", "010"});
+    Click_Update();
+    EXPECT_TRUE(Messages.Shown.isEmpty()) << Messages.Shown.join(u'|').toStdString();
+    EXPECT_EQ(Client.Hosts, QStringList{"10.9.0.10"});
+    EXPECT_EQ(App.Settings.Device_Address, QStringLiteral("10.9.0.10"));
+    EXPECT_TRUE(Read_File_Bytes(Parameter_File()).contains("<IP_Address_Dev>10.9.0.10</IP_Address_Dev>"));
+    Reopen();
+    EXPECT_EQ(Fields(), (QStringList{"10", "9", "0", "10"}));
+}
+
+// Minimising and restoring (or a show-desktop) is no new opening: what the user typed
+// and chose stays. Only a real opening prepares the dialog.
+TEST_F(Boot_Dialog, Restore_Keeps_What_The_User_Typed)
+{
+    App.Settings.Device_Address = QStringLiteral("192.168.2.205");
+    App.Update_Option_Index = 0;
+    Show();
+    Set_Fields({"10", "1", "2", "3"});
+    Child<QComboBox>("CB_Update_Options")->setCurrentIndex(Configuration_Only);
+    Child<QCheckBox>("CB_Update_Option_Read_Back")->setChecked(false);
+
+    Dialog->showMinimized();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(Dialog->isMinimized());
+    Dialog->showNormal();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(Dialog->isMinimized());
+    EXPECT_EQ(Fields(), (QStringList{"10", "1", "2", "3"}));
+    EXPECT_EQ(Child<QComboBox>("CB_Update_Options")->currentIndex(), int(Configuration_Only));
+    EXPECT_FALSE(Child<QCheckBox>("CB_Update_Option_Read_Back")->isChecked());
+
+    // A new opening takes the remembered values again.
+    Reopen();
+    EXPECT_EQ(Fields(), (QStringList{"192", "168", "2", "205"}));
+    EXPECT_EQ(Child<QComboBox>("CB_Update_Options")->currentIndex(), 0);
+    EXPECT_TRUE(Child<QCheckBox>("CB_Update_Option_Read_Back")->isChecked());
+}
+
+// Centred on the screen, wherever the main window is.
+TEST_F(Boot_Dialog, Opens_Centred_On_The_Screen)
+{
+    QWidget main_window;
+    main_window.setGeometry(10, 10, 300, 200);
+    main_window.show();
+    TFBoot dialog(App, &main_window, &Client, &Clock);
+    for (int opening = 0; opening < 2; ++opening) {
+        dialog.show();
+        QCoreApplication::processEvents();
+        const QRect screen = dialog.screen()->availableGeometry();
+        // Placed before the window system has told its frame: off by the frame at most.
+        const QSize frame = dialog.frameGeometry().size() - dialog.size();
+        const QPoint off = dialog.geometry().center() - screen.center();
+        EXPECT_LE(std::abs(off.x()), frame.width()) << off.x();
+        EXPECT_LE(std::abs(off.y()), frame.height()) << off.y();
+        dialog.hide();
+        dialog.move(0, 0);
+    }
 }
 
 TEST_F(Boot_Dialog, While_The_Check_Runs_The_Dialog_Is_Busy)

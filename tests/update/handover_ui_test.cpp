@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <map>
@@ -47,6 +48,7 @@ protected:
         ASSERT_TRUE(QDir().mkpath(App.Project_Dir + QStringLiteral("/bin")));
         App.Messages = &Messages;
         App.Program_Starter = &Starter;
+        Write_File_Bytes(App.Master_Dir + QStringLiteral("/Sim52018.sim"), "image");
     }
     void Install_Updater()
     {
@@ -92,15 +94,120 @@ TEST_F(Hand_Over, Updater_Starts_Without_Arguments_And_Reads_Its_Parameter_File)
     EXPECT_EQ(App.Settings.Device_Address, QStringLiteral("127.0.0.1"));
 }
 
-TEST_F(Hand_Over, Missing_Updater_Leaves_The_Parameter_File_Without_A_Message)
+TEST_F(Hand_Over, Missing_Updater_Is_Named_And_Nothing_Is_Written)
 {
     TFBoot dialog(App);
     dialog.show();
     Set_Fields(&dialog, {"127", "0", "0", "1"});
     dialog.findChild<QPushButton*>(QStringLiteral("Btn_Update"))->click();
-    EXPECT_TRUE(Messages.Shown.isEmpty()) << Messages.Shown.join(u'|').toStdString();
-    EXPECT_TRUE(QFile::exists(App.App_Dir + QStringLiteral("/Ethernet_Update.xml")));
+    EXPECT_EQ(
+        Messages.Errors,
+        QStringList{
+            QStringLiteral("Error!!! The updater %1 is missing: nothing has been started").arg(Updater())});
+    EXPECT_FALSE(QFile::exists(App.App_Dir + QStringLiteral("/Ethernet_Update.xml")));
     EXPECT_TRUE(dialog.findChild<QPushButton*>(QStringLiteral("Btn_Update"))->isEnabled());
+}
+
+// What is clicked or typed while the updater runs is thrown away, not kept for later: a
+// click kept on the greyed "Execute Update Firmware" would start the updater a second
+// time right after the first ended, keys would land in the address fields.
+TEST_F(Hand_Over, Clicks_And_Keys_During_The_Run_Are_Thrown_Away)
+{
+    Install_Updater();
+    Write_File_Bytes(App.App_Dir + QStringLiteral("/updater_delay_ms"), "1200");
+    TFBoot dialog(App);
+    dialog.show();
+    Set_Fields(&dialog, {"127", "0", "0", "1"});
+    auto* update = dialog.findChild<QPushButton*>(QStringLiteral("Btn_Update"));
+    auto* cancel = dialog.findChild<QPushButton*>(QStringLiteral("Btn_Cancel"));
+    auto* field = dialog.findChild<QLineEdit*>(QStringLiteral("E_IP4"));
+    const QString starts = App.App_Dir + QStringLiteral("/updater_starts.txt");
+
+    int pokes = 0;
+    QTimer poke;
+    poke.setInterval(50);
+    QObject::connect(&poke, &QTimer::timeout, [&] {
+        ++pokes;
+        QTest::mouseClick(update, Qt::LeftButton);
+        QTest::mouseDClick(update, Qt::LeftButton);
+        QTest::keyClick(update, Qt::Key_Space);
+        QTest::keyClicks(field, "9");
+        QTest::keyClick(field, Qt::Key_Enter);
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+    });
+    poke.start();
+    update->click();
+    poke.stop();
+    QCoreApplication::processEvents();
+
+    EXPECT_GT(pokes, 10) << "the window handled its timers during the wait";
+    EXPECT_EQ(Read_File_Bytes(starts), QByteArray("started\n")) << "exactly one start";
+    EXPECT_EQ(field->text(), QStringLiteral("1"));
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_TRUE(Messages.Shown.isEmpty()) << Messages.Shown.join(u'|').toStdString();
+
+    // Afterwards the dialog takes input again.
+    QFile::remove(App.App_Dir + QStringLiteral("/updater_delay_ms"));
+    QTest::keyClicks(field, "0");
+    EXPECT_EQ(field->text(), QStringLiteral("10"));
+    field->setText(QStringLiteral("1"));
+    QTest::mouseClick(update, Qt::LeftButton);
+    EXPECT_EQ(Read_File_Bytes(starts), QByteArray("started\nstarted\n"));
+}
+
+// The maker's updater is a Windows program: it starts through the wine on the search
+// path, and the parameter file names the files as that program sees them.
+TEST_F(Hand_Over, Windows_Updater_Runs_Through_Wine_With_Windows_Paths)
+{
+    Write_File_Bytes(Updater(), Windows_Program_Bytes);
+    const QString bin = Dir.path() + QStringLiteral("/bin");
+    Install_Stand_In_Wine(bin);
+    const TScoped_Env path("PATH", Path_With(bin));
+    TFBoot dialog(App);
+    dialog.show();
+    Set_Fields(&dialog, {"127", "0", "0", "001"});
+    dialog.findChild<QPushButton*>(QStringLiteral("Btn_Update"))->click();
+
+    EXPECT_TRUE(Messages.Shown.isEmpty()) << Messages.Shown.join(u'|').toStdString();
+    EXPECT_EQ(Read_File_Bytes(bin + QStringLiteral("/wine_arguments.txt")), Updater().toUtf8() + '\n')
+        << "wine gets the updater alone, which gets no arguments";
+    EXPECT_EQ(Read_File_Bytes(bin + QStringLiteral("/wine_working_dir.txt")),
+              QDir::currentPath().toUtf8() + '\n');
+    const QStringList files{App.App_Dir + QStringLiteral("/MASTER/Sim52018.sim"),
+                            App.Project_Dir + QStringLiteral("/bin/bank1.bin"),
+                            App.Project_Dir + QStringLiteral("/bin/bank2.bin")};
+    EXPECT_EQ(Read_File_Bytes(bin + QStringLiteral("/winepath_arguments.txt")),
+              (QStringList{QStringLiteral("-w")} + files).join(u'\n').toUtf8() + '\n');
+
+    // The parameter file as wine found it beside the updater.
+    const QByteArray file = Read_File_Bytes(bin + QStringLiteral("/wine_parameter_file.xml"));
+    for (const QString& f : files) {
+        const QString windows = QStringLiteral("Z:") + QString(f).replace(u'/', u'\\');
+        EXPECT_TRUE(file.contains("<Ope_FileName>" + windows.toUtf8() + "</Ope_FileName>"))
+            << windows.toStdString();
+    }
+    EXPECT_TRUE(file.contains("<IP_Address_Dev>127.0.0.1</IP_Address_Dev>"));
+    EXPECT_EQ(App.Settings.Device_Address, QStringLiteral("127.0.0.1"));
+}
+
+TEST_F(Hand_Over, Windows_Updater_Without_Wine_Says_It_Needs_Wine)
+{
+    Write_File_Bytes(Updater(), Windows_Program_Bytes);
+    const QString empty_bin = Dir.path() + QStringLiteral("/bin");
+    ASSERT_TRUE(QDir().mkpath(empty_bin));
+    const TScoped_Env path("PATH", QFile::encodeName(empty_bin));
+    App.Settings.Device_Address = QStringLiteral("10.0.0.1");
+    TFBoot dialog(App);
+    dialog.show();
+    Set_Fields(&dialog, {"127", "0", "0", "1"});
+    dialog.findChild<QPushButton*>(QStringLiteral("Btn_Update"))->click();
+    EXPECT_EQ(Messages.Errors,
+              QStringList{QStringLiteral("Error!!! The updater %1 is a Windows program and needs "
+                                         "Wine: install Wine (the package wine) and try again")
+                              .arg(Updater())});
+    EXPECT_FALSE(QFile::exists(App.App_Dir + QStringLiteral("/Ethernet_Update.xml")));
+    EXPECT_EQ(App.Settings.Device_Address, QStringLiteral("10.0.0.1"));
 }
 
 // One run of the program on its folder: the main window starts, Step 5 opens the
@@ -131,6 +238,7 @@ TEST_F(Hand_Over, Address_Outlives_A_Restart_While_Option_And_Read_Back_Start_Af
 {
     Install_Updater();
     ASSERT_TRUE(QDir().mkpath(App.Projects_Dir + QStringLiteral("/Demo")));
+    Write_File_Bytes(App.Projects_Dir + QStringLiteral("/Demo/ParGen.xml"), "<Par_Gen></Par_Gen>");
     Write_File_Bytes(App.Settings_Path(),
                      "<Conf_Settings><lastproj><projectname>Demo</projectname></lastproj>"
                      "</Conf_Settings>");

@@ -55,6 +55,32 @@ TEST(Device_Address, Only_Four_Decimal_Numbers_Are_Accepted)
     EXPECT_EQ(Parse_Device_Address(QStringLiteral("1.2.3.٤")), std::nullopt) << "Arabic-Indic digit";
 }
 
+TEST(Device_Address, Every_Way_Of_Sending_Gets_The_Form_Without_Leading_Zeros)
+{
+    struct TCase {
+        const char* Typed;
+        const char* Canonical; // nullptr: no address
+    };
+    const TCase cases[] = {
+        {"10.9.0.010", "10.9.0.10"}, // the ping program would take 010 as octal 8
+        {"10.9.0.09", "10.9.0.9"},   // ... and 09 as a host name
+        {"010.000.00.1", "10.0.0.1"}, {"192.168.2.205", "192.168.2.205"},
+        {"10.9.0.256", nullptr},      {"10.9.0.1 ", nullptr},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Typed);
+        const QString typed = QString::fromLatin1(c.Typed);
+        TSystem_Echo_Client client;
+        EXPECT_EQ(client.Set_Host(typed), c.Canonical != nullptr);
+        if (c.Canonical) {
+            EXPECT_EQ(Canonical_Device_Address(typed), QString::fromLatin1(c.Canonical));
+            EXPECT_EQ(client.Host(), QString::fromLatin1(c.Canonical));
+        } else {
+            EXPECT_EQ(Canonical_Device_Address(typed), std::nullopt);
+        }
+    }
+}
+
 bool Is_Root()
 {
     return ::geteuid() == 0;
@@ -257,6 +283,9 @@ TEST_F(Namespaces, Silent_Device_Is_Not_Found)
     TApp_State app;
     app.Set_App_Dir(dir.path());
     app.Project_Dir = app.Projects_Dir + QStringLiteral("/Demo");
+    // The updater's files are there: only the device is missing.
+    Write_File_Bytes(dir.path() + QStringLiteral("/Ethernet_Update.exe"), "#!/bin/sh\n");
+    Write_File_Bytes(dir.path() + QStringLiteral("/MASTER/Sim52018.sim"), "image");
     TFake_Messages messages;
     TFake_Program_Starter starter;
     app.Messages = &messages;

@@ -85,11 +85,16 @@ public:
         QString Parameter;
         int Tipo;
     };
-    bool Start_Program(const QString& program, const QString& parameter, int tipo) override
+    TProgram_Run Start_Program(const QString& program, const QString& parameter, int tipo) override
     {
         Calls.push_back({program, parameter, tipo});
-        return Starts;
+        TProgram_Run run = Run;
+        run.Started = Starts;
+        if (!Starts)
+            run.Error = QStringLiteral("Exec format error");
+        return run;
     }
     std::vector<TCall> Calls;
     bool Starts = true;
+    TProgram_Run Run; // how a started program goes
 };
