@@ -48,6 +48,22 @@ bool TGrid_Model::Has_Check(int row, int col) const
     return Valid(row, col) && row > 0 && Columns[col].Editor == TColumn_Editor::Check_Cell;
 }
 
+void TGrid_Model::Set_Cell_Hint(int row, int col, const QString& hint)
+{
+    if (!Valid(row, col) || row == 0 || Cell(row, col).Hint == hint)
+        return;
+    Cell(row, col).Hint = hint;
+    Changed(row, col, {Qt::ToolTipRole});
+}
+
+void TGrid_Model::Set_Cell_Warning(int row, int col, bool warning)
+{
+    if (!Valid(row, col) || row == 0 || Cell(row, col).Warning == warning)
+        return;
+    Cell(row, col).Warning = warning;
+    Changed(row, col, {Warning_Role});
+}
+
 void TGrid_Model::Set_Column(int col, const TGrid_Column& column)
 {
     if (col <= 0 || col >= Cols)
@@ -89,6 +105,10 @@ QVariant TGrid_Model::data(const QModelIndex& index, int role) const
     const int row = Grid_Row(index);
     const int col = index.column();
     const QString& text = Cell(row, col).Text;
+    if (role == Qt::ToolTipRole)
+        return Cell(row, col).Hint.isEmpty() ? QVariant() : QVariant(Cell(row, col).Hint);
+    if (role == Warning_Role)
+        return Cell(row, col).Warning;
     switch (Columns[col].Editor) {
     case TColumn_Editor::Yes_No_Check:
         if (role == Qt::CheckStateRole)

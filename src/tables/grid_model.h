@@ -49,6 +49,12 @@ public:
     void Set_Column(int col, const TGrid_Column& column);
     TColumn_Editor Editor(int col) const { return Columns[col].Editor; }
 
+    // A data cell's own hint (its tooltip), and a warning mark the view draws in it.
+    // Neither travels with the row operations: whoever sets them renews them.
+    static constexpr int Warning_Role = Qt::UserRole + 1;
+    void Set_Cell_Hint(int row, int col, const QString& hint);
+    void Set_Cell_Warning(int row, int col, bool warning);
+
     // Writes the row numbers "1".."n" into column 0.
     void Number_Rows();
 
@@ -65,6 +71,8 @@ private:
     struct TCell {
         QString Text;
         bool Checked = false;
+        QString Hint;
+        bool Warning = false;
     };
     bool Valid(int row, int col) const { return row >= 0 && row < Rows && col >= 0 && col < Cols; }
     TCell& Cell(int row, int col) { return Cells[row * Cols + col]; }

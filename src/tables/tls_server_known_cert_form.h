@@ -4,6 +4,7 @@
 #include "tables/table_file.h"
 #include "widgets/table_form_ui.h"
 
+#include <QDateTime>
 #include <QDialog>
 #include <QStringList>
 #include <QVector>
@@ -43,6 +44,12 @@ public:
     // Asks for the PEM file to load; empty when the user cancels. Tests replace it.
     std::function<QString()> Choose_Pem_File;
 
+    // The time the certificates are judged at; tests fix it.
+    std::function<QDateTime()> TLS_Clock = [] { return QDateTime::currentDateTimeUtc(); };
+    // Renews each certificate cell's hint (what the certificate is) and each row's
+    // warning mark (what is wrong with it) from the cells.
+    void Renew_TLS_Inspection();
+
     TGrid_Model* Grid() const { return Grid_Data; }
     TGrid_View* ASG = nullptr;
     QStringList Hint_List;
@@ -53,10 +60,12 @@ protected:
 
 private:
     void Report_Load_Problems();
+    void Schedule_TLS_Inspection();
 
     TApp_State& App;
     TGrid_Model* Grid_Data = nullptr;
     TTable_Form_Widgets W;
     QString Load_Error;
     TTable_Save_Loss Load_Loss; // what OK would drop from the file just loaded
+    bool TLS_Inspection_Pending = false;
 };

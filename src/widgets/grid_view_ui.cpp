@@ -219,6 +219,12 @@ bool TGrid_Delegate::Is_Check_Column(const QModelIndex& index) const
 void TGrid_Delegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
 {
     QStyledItemDelegate::initStyleOption(option, index);
+    if (index.data(TGrid_Model::Warning_Role).toBool()) {
+        const QStyle* style = option->widget ? option->widget->style() : QApplication::style();
+        option->icon = style->standardIcon(QStyle::SP_MessageBoxWarning, option, option->widget);
+        option->features |= QStyleOptionViewItem::HasDecoration;
+        option->decorationSize = QSize(16, 16);
+    }
     const QColor background = View->Column_Background(index.column());
     if (background.isValid())
         option->backgroundBrush = background;
