@@ -8,6 +8,7 @@
 #include <functional>
 
 class TLang_Strings;
+struct TTLS_Inspection;
 
 // One file of a configuration as its form loads, checks and saves it.
 struct TFile_Review {
@@ -29,3 +30,8 @@ TConfig_Paths Config_Paths(const QString& config_dir);
 // A missing ParGen.xml is checked as the form would check its defaults; a missing
 // table file is an empty table.
 QVector<TFile_Review> Review_Configuration(const QString& config_dir, const TLang_Strings& lang);
+
+// The findings of the TLS inspection as check prints them, one warning line each: none
+// while TLS is off, those of the known certificates only while only known certificates
+// are accepted.
+QStringList TLS_Warning_Lines(const TTLS_Inspection& inspection, const TLang_Strings& lang);

@@ -31,7 +31,7 @@ const TCli_Command Commands[] = {
      "\n"
      "Exit status: 0 decoded; 1 the file cannot be read or is neither bank; 2 usage error.\n",
      Run_Dump},
-    {"check", "CONFIG_DIR", "run the forms' checks over a configuration folder",
+    {"check", "CONFIG_DIR [--strict]", "run the forms' checks over a configuration folder",
      "Reads ParGen.xml, IEC61850_Variables.xml and TLS_Known_Cert.xml as the forms load them\n"
      "and runs the checks their OK buttons run. Prints one line per finding on standard\n"
      "output, the file name first and then the message the form shows (in English):\n"
@@ -41,10 +41,40 @@ const TCli_Command Commands[] = {
      "  - rows that saving would drop: those from the first empty Name or Certificate on,\n"
      "    and those beyond the table's size (50 variables, 10 certificates);\n"
      "  - whether the second bank fits into the device.\n"
-     "Nothing is written.\n"
+     "Warnings follow, as lines with 'warning:': while TLS is enabled in ParGen.xml, the\n"
+     "findings of 'tls' on the key and the certificates (those of the known certificates\n"
+     "only while only known certificates are accepted). Nothing is written.\n"
      "\n"
-     "Exit status: 0 everything passes; 1 a finding, or CONFIG_DIR is no folder; 2 usage error.\n",
+     "  --strict   a warning fails the check too\n"
+     "\n"
+     "Exit status: 0 everything passes (warnings do not count without --strict); 1 a\n"
+     "finding, or CONFIG_DIR is no folder; 2 usage error.\n",
      Run_Check},
+    {"tls", "CONFIG_DIR [--json] [--at YYYY-MM-DD]",
+     "inspect the TLS key and certificates of a configuration",
+     "Reads the TLS key, key password, server and root certificate of ParGen.xml and every\n"
+     "row of TLS_Known_Cert.xml with OpenSSL and prints, for each, whether a PEM object of\n"
+     "its kind was read, its subject, issuer, validity, key type and size and SHA-256\n"
+     "fingerprint (of the key: of its public key), then the findings, one line each with\n"
+     "its code:\n"
+     "  not_pem         text, but no readable object of its kind\n"
+     "  key_password    the key is encrypted and the password does not open it\n"
+     "  key_mismatch    the key is not the server certificate's key\n"
+     "  chain           the server certificate does not verify against the root certificate\n"
+     "  expired, not_yet_valid, expires_soon (within 30 days)\n"
+     "  weak_key        RSA under 2048 bits, EC under 256\n"
+     "  weak_signature  signed with MD5 or SHA-1\n"
+     "  duplicate       two enabled known certificates are the same\n"
+     "  missing         TLS is enabled and the key or the server certificate is empty, or\n"
+     "                  only known certificates are accepted and none is enabled\n"
+     "No key, password or certificate text is printed.\n"
+     "\n"
+     "  --json            one JSON object: {\"items\": [...], \"findings\": [...]}\n"
+     "  --at YYYY-MM-DD   judge the dates at the start of this day (UTC); default now\n"
+     "\n"
+     "Exit status: 0 inspected, whether or not there are findings; 1 CONFIG_DIR is no\n"
+     "folder or a file cannot be read or parsed; 2 usage error.\n",
+     Run_Tls},
     {"resave", "CONFIG_DIR [--drop-lost-rows]", "rewrite a configuration's files as the forms' OK does",
      "Reads each file of CONFIG_DIR that exists as its form does and writes it back as the\n"
      "form's OK would, after the same checks: ParGen.xml gets the current layout (its 50\n"
