@@ -17,7 +17,9 @@ list(FILTER TESSARA_CORE_SOURCES EXCLUDE REGEX "_(window|dialog|form|ui|picture)
 
 add_library(tessara_core STATIC ${TESSARA_CORE_SOURCES})
 target_include_directories(tessara_core PUBLIC ${PROJECT_SOURCE_DIR}/src)
-target_link_libraries(tessara_core PUBLIC Qt6::Core Qt6::Network pugixml::pugixml)
+# OpenSSL reads the TLS keys and certificates (checks a key against a certificate and
+# a chain), which Qt's own TLS classes cannot.
+target_link_libraries(tessara_core PUBLIC Qt6::Core Qt6::Network pugixml::pugixml OpenSSL::Crypto)
 target_compile_definitions(tessara_core PUBLIC
   TESSARA_WEB_SITE="${TESSARA_WEB_SITE}")
 

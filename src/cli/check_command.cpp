@@ -4,6 +4,7 @@
 #include "compiler/bank_compiler.h"
 #include "lang/lang_strings.h"
 #include "common/value_helpers.h"
+#include "params/tls_inspection.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -62,7 +63,18 @@ int Run_Check(const QStringList& arguments, TCli_Streams& streams)
         streams.Out << "banks: not compiled, a file above cannot be read\n";
         return Exit_Failure;
     }
-    const TCompiled_Banks banks = Compile_Configuration(Config_Paths(config_dir), Get_Decimal_Separator());
+    // Warnings, as in the windows: they fail the check only when asked to.
+    QString tls_error;
+    const TConfig_Paths paths = Config_Paths(config_dir);
+    const QStringList warnings = TLS_Warning_Lines(
+        Inspect_TLS_Files(paths.Par_Gen, paths.TLS_Known_Cert, QDateTime::currentDateTimeUtc(), &tls_error),
+        lang);
+    for (const QString& warning : warnings)
+        streams.Out << warning << '\n';
+    if (parsed.Has_Flag(QStringLiteral("--strict")) && !warnings.isEmpty())
+        passes = false;
+
+    const TCompiled_Banks banks = Compile_Configuration(paths, Get_Decimal_Separator());
     if (!banks.Ok()) {
         streams.Out << "banks: " << banks.Error << '\n';
         return Exit_Failure;

@@ -10,6 +10,7 @@
 class TLang_Strings;
 struct TIEC61850_Variables_Read;
 struct TTLS_Known_Cert_Read;
+struct TTLS_Inspection;
 
 // One file of a configuration as its form loads, checks and saves it.
 struct TFile_Review {
@@ -40,3 +41,7 @@ TFile_Review Review_Variables_Rows(const QString& path, const TIEC61850_Variable
                                    const TLang_Strings& lang);
 TFile_Review Review_Known_Certificates_Rows(const QString& path, const TTLS_Known_Cert_Read& read,
                                             const TLang_Strings& lang);
+// The findings of the TLS inspection as check prints them, one warning line each: none
+// while TLS is off, those of the known certificates only while only known certificates
+// are accepted.
+QStringList TLS_Warning_Lines(const TTLS_Inspection& inspection, const TLang_Strings& lang);

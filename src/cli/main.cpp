@@ -48,7 +48,9 @@ const TCli_Command Commands[] = {
      "data-array map of the rows the compile takes (see 'map'): variables that share bytes,\n"
      "run past the end of the data array, or share a name, e.g.\n"
      "  warning: rows 3 and 7 overlap at bytes 104-105\n"
-     "Nothing is written.\n"
+     "While TLS is enabled in ParGen.xml, the findings of 'tls' on the key and the\n"
+     "certificates follow as warnings too (those of the known certificates only while only\n"
+     "known certificates are accepted). Nothing is written.\n"
      "\n"
      "  --strict   a warning is a finding too (exit status 1)\n"
      "\n"
@@ -80,6 +82,31 @@ const TCli_Command Commands[] = {
      "Exit status: 0 mapped, with or without problems; 1 CONFIG_DIR is no folder, the file\n"
      "cannot be read or parsed, or a picture cannot be written; 2 usage error.\n",
      Run_Map},
+    {"tls", "CONFIG_DIR [--json] [--at YYYY-MM-DD]",
+     "inspect the TLS key and certificates of a configuration",
+     "Reads the TLS key, key password, server and root certificate of ParGen.xml and every\n"
+     "row of TLS_Known_Cert.xml with OpenSSL and prints, for each, whether a PEM object of\n"
+     "its kind was read, its subject, issuer, validity, key type and size and SHA-256\n"
+     "fingerprint (of the key: of its public key), then the findings, one line each with\n"
+     "its code:\n"
+     "  not_pem         text, but no readable object of its kind\n"
+     "  key_password    the key is encrypted and the password does not open it\n"
+     "  key_mismatch    the key is not the server certificate's key\n"
+     "  chain           the server certificate does not verify against the root certificate\n"
+     "  expired, not_yet_valid, expires_soon (within 30 days)\n"
+     "  weak_key        RSA under 2048 bits, EC under 256\n"
+     "  weak_signature  signed with MD5 or SHA-1\n"
+     "  duplicate       two enabled known certificates are the same\n"
+     "  missing         TLS is enabled and the key or the server certificate is empty, or\n"
+     "                  only known certificates are accepted and none is enabled\n"
+     "No key, password or certificate text is printed.\n"
+     "\n"
+     "  --json            one JSON object: {\"items\": [...], \"findings\": [...]}\n"
+     "  --at YYYY-MM-DD   judge the dates at the start of this day (UTC); default now\n"
+     "\n"
+     "Exit status: 0 inspected, whether or not there are findings; 1 CONFIG_DIR is no\n"
+     "folder or a file cannot be read or parsed; 2 usage error.\n",
+     Run_Tls},
     {"resave", "CONFIG_DIR [--drop-lost-rows]", "rewrite a configuration's files as the forms' OK does",
      "Reads each file of CONFIG_DIR that exists as its form does and writes it back as the\n"
      "form's OK would, after the same checks: ParGen.xml gets the current layout (its 50\n"

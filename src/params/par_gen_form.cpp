@@ -8,6 +8,9 @@
 #include "widgets/collapsible_panel_ui.h"
 #include "widgets/exact_text_edit_ui.h"
 #include "params/par_gen_check.h"
+#include "params/tls_details_dialog.h"
+#include "params/tls_inspection.h"
+#include "lang/text_ids.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -53,6 +56,16 @@ constexpr int Device_Name_Length = 31;
 // is never cut.
 constexpr int Unlimited_Length = std::numeric_limits<int>::max();
 constexpr int Scroll_Line = Row_Pitch;
+// The line below a TLS key or certificate field, and the room it takes. It runs from
+// below the caption to the field's right edge: a finding is a sentence, longer than the
+// field is wide.
+constexpr int Info_Height = 15;
+constexpr int Info_Shift = 16;
+constexpr int Info_X = Caption_X + 12;
+constexpr int Info_Width = Field_X + Text_Field_Width - Info_X;
+constexpr int Details_Width = 90;
+const QColor Info_Color(70, 70, 70);
+const QColor Warning_Color(192, 56, 0);
 
 int Row_Y(int row)
 {
@@ -347,6 +360,7 @@ void TFParGen::Form_Create()
         Memo(CP_TLS_Server, "E_TLS_Server_Root_Cert", 4, &P::TLS_Server_Root_Certificate);
     CB_TLS_Server_En_Known_Cert =
         Box(CP_TLS_Server, "CB_TLS_Server_En_Known_Cert", 5, &P::TLS_Server_Enable_Known_Cert, true);
+    Add_TLS_Inspection();
 
     // 4. Ethernet data interface
     CP_Ethernet = CPG->Add_Panel(QStringLiteral("CP_Ethernet"));
@@ -462,6 +476,8 @@ void TFParGen::Move_GroupBoxs()
              L_TLS_Server_Server_Cert, E_TLS_Server_Server_Cert, L_TLS_Server_Root_Cert,
              E_TLS_Server_Root_Cert, CB_TLS_Server_En_Known_Cert})
         w->setHidden(!tls);
+    for (QWidget* w : TLS_Inspection_Widgets)
+        w->setHidden(!tls);
     fit(CP_TLS_Server);
 
     // 4.
@@ -528,6 +544,9 @@ void TFParGen::Set_Lang()
     One_Row(E_TLS_Server_Root_Cert)->Set_Hint(t[Txt::ParGen_TLS_Root_Cert_Hint], t[Txt::ParGen_Field_Lines]);
     CB_TLS_Server_En_Known_Cert->setText(t[Txt::ParGen_TLS_Known_Cert_Only]);
     CB_TLS_Server_En_Known_Cert->setToolTip(t[Txt::ParGen_TLS_Known_Cert_Only_Hint]);
+    Btn_TLS_Server_Details->setText(t[Txt::ParGen_TLS_Details]);
+    Btn_TLS_Server_Details->setToolTip(t[Txt::ParGen_TLS_Details_Hint]);
+    Renew_TLS_Inspection();
 
     address(Ethernet_IP, Txt::ParGen_Ethernet_IP, Txt::ParGen_Ethernet_IP1_Hint);
     address(Ethernet_SM, Txt::ParGen_Ethernet_SM, Txt::ParGen_Ethernet_SM1_Hint);
@@ -543,6 +562,93 @@ void TFParGen::Set_Lang()
     E_NTP_Server_URL->setToolTip(t[Txt::ParGen_NTP_Server_URL_Hint]);
     L_NTP_Poll_Time->setText(t[Txt::ParGen_NTP_Poll_Time]);
     E_NTP_Poll_Time->setToolTip(t[Txt::ParGen_NTP_Poll_Time_Hint]);
+}
+
+// TLS inspection ----------------------------------------------------------------------
+
+void TFParGen::Add_TLS_Inspection()
+{
+    QWidget* body = CP_TLS_Server->Body();
+    const QList<QWidget*> rows = body->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    const std::pair<QPlainTextEdit*, const char*> fields[] = {
+        {E_TLS_Server_Key, "L_TLS_Server_Key_Info"},
+        {E_TLS_Server_Server_Cert, "L_TLS_Server_Server_Cert_Info"},
+        {E_TLS_Server_Root_Cert, "L_TLS_Server_Root_Cert_Info"}};
+    std::vector<std::pair<QPlainTextEdit*, QLabel*>> lines;
+    for (const auto& [field, name] : fields) {
+        // The rows below the field move down to make room for its line.
+        for (QWidget* w : rows)
+            if (w->y() > field->geometry().bottom())
+                w->move(w->x(), w->y() + Info_Shift);
+        auto* label = new QLabel(body);
+        label->setObjectName(QString::fromLatin1(name));
+        label->setFont(Form_Font());
+        label->setTextFormat(Qt::PlainText);
+        lines.emplace_back(field, label);
+        TLS_Inspection_Widgets.push_back(label);
+    }
+    for (const auto& [field, label] : lines)
+        label->setGeometry(Info_X, field->geometry().bottom() + 1, Info_Width, Info_Height);
+    L_TLS_Server_Key_Info = lines[0].second;
+    L_TLS_Server_Server_Cert_Info = lines[1].second;
+    L_TLS_Server_Root_Cert_Info = lines[2].second;
+
+    Btn_TLS_Server_Details = new QPushButton(body);
+    Btn_TLS_Server_Details->setObjectName(QStringLiteral("Btn_TLS_Server_Details"));
+    Btn_TLS_Server_Details->setFont(Form_Font());
+    Btn_TLS_Server_Details->setAutoDefault(false);
+    Btn_TLS_Server_Details->setGeometry(Field_X + Text_Field_Width - Details_Width,
+                                        CB_TLS_Server_En_Known_Cert->y() - Box_Drop + Row_Pitch,
+                                        Details_Width, Memo_Height);
+    connect(Btn_TLS_Server_Details, &QPushButton::clicked, this, &TFParGen::Btn_TLS_DetailsClick);
+    TLS_Inspection_Widgets.push_back(Btn_TLS_Server_Details);
+    Tab_Chain.push_back(Btn_TLS_Server_Details);
+
+    // Renewed with every change of the texts it reads, typed or pasted.
+    for (QPlainTextEdit* field : {E_TLS_Server_Key, E_TLS_Server_Server_Cert, E_TLS_Server_Root_Cert})
+        connect(field, &QPlainTextEdit::textChanged, this, &TFParGen::Renew_TLS_Inspection);
+    connect(E_TLS_Server_Key_Pass, &QLineEdit::textChanged, this, &TFParGen::Renew_TLS_Inspection);
+    connect(CB_TLS_Server_Enable, &QCheckBox::toggled, this, &TFParGen::Renew_TLS_Inspection);
+}
+
+void TFParGen::Renew_TLS_Inspection()
+{
+    if (!L_TLS_Server_Key_Info)
+        return;
+    const TTLS_Inspection inspection =
+        Inspect_TLS(Build_Par_Gen(), QVector<TTLS_Known_Cert_Row>{}, TLS_Clock());
+    const auto show = [&](QLabel* label, TTLS_What what) {
+        QStringList findings;
+        for (const TTLS_Finding& f : inspection.Findings_Of(what))
+            findings << TLS_Finding_Text(f, inspection, App.Lang);
+        const TTLS_Item* item = inspection.Item(what);
+        const bool warning = !findings.isEmpty();
+        const QString text =
+            warning ? findings.join(QStringLiteral("; ")) : TLS_Item_Summary(*item, App.Lang);
+        label->setText(label->fontMetrics().elidedText(text, Qt::ElideRight, label->width()));
+        label->setToolTip(warning ? findings.join(u'\n') : TLS_Item_Facts(*item, App.Lang));
+        label->setProperty("Warning", warning);
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, warning ? Warning_Color : Info_Color);
+        label->setPalette(palette);
+    };
+    show(L_TLS_Server_Key_Info, TTLS_What::Key);
+    show(L_TLS_Server_Server_Cert_Info, TTLS_What::Server_Certificate);
+    show(L_TLS_Server_Root_Cert_Info, TTLS_What::Root_Certificate);
+}
+
+void TFParGen::Btn_TLS_DetailsClick()
+{
+    QString error;
+    const TTLS_Inspection inspection =
+        Inspect_TLS(Build_Par_Gen(), App.Files.TLS_Known_Cert, TLS_Clock(), &error);
+    QString report = TLS_Inspection_Report(inspection, App.Lang);
+    if (!error.isEmpty())
+        report = error + QStringLiteral("\n\n") + report;
+    if (!TLS_Details)
+        TLS_Details = new TFTLS_Details(App, this);
+    TLS_Details->Set_Report(report);
+    TLS_Details->open();
 }
 
 // Values ------------------------------------------------------------------------------

@@ -3,9 +3,11 @@
 #include "lang/language_change.h"
 #include "params/par_gen.h"
 
+#include <QDateTime>
 #include <QDialog>
 #include <QHash>
 #include <array>
+#include <functional>
 #include <vector>
 
 class QCheckBox;
@@ -16,6 +18,7 @@ class QPushButton;
 class QWheelEvent;
 class TCollapsible_Panel;
 class TCollapsible_Panel_Group;
+class TFTLS_Details;
 struct TApp_State;
 
 // The communication parameters of the open configuration: five collapsible panels in a
@@ -36,6 +39,13 @@ public:
     void Move_GroupBoxs();
 
     bool Is_Change = false;
+
+    // The time the TLS certificates are judged at; tests fix it.
+    std::function<QDateTime()> TLS_Clock = [] { return QDateTime::currentDateTimeUtc(); };
+    // Renews the lines below the TLS key and certificate fields from their texts.
+    void Renew_TLS_Inspection();
+    // The whole inspection of this configuration (known certificates included).
+    void Btn_TLS_DetailsClick();
 
 public slots:
     // Cancel and the close box end here: with changes, the user is asked first.
@@ -127,6 +137,14 @@ private:
     QLabel* L_TLS_Server_Root_Cert = nullptr;
     QPlainTextEdit* E_TLS_Server_Root_Cert = nullptr;
     QCheckBox* CB_TLS_Server_En_Known_Cert = nullptr;
+    // Below the key and certificate fields: what each holds, or what is wrong with it.
+    void Add_TLS_Inspection();
+    QLabel* L_TLS_Server_Key_Info = nullptr;
+    QLabel* L_TLS_Server_Server_Cert_Info = nullptr;
+    QLabel* L_TLS_Server_Root_Cert_Info = nullptr;
+    QPushButton* Btn_TLS_Server_Details = nullptr;
+    std::vector<QWidget*> TLS_Inspection_Widgets; // shown with the TLS rows
+    TFTLS_Details* TLS_Details = nullptr;
 
     TCollapsible_Panel* CP_Ethernet = nullptr;
     TAddress_Row Ethernet_IP;

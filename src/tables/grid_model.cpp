@@ -49,6 +49,14 @@ bool TGrid_Model::Has_Check(int row, int col) const
     return Valid(row, col) && row > 0 && Columns[col].Editor == TColumn_Editor::Check_Cell;
 }
 
+void TGrid_Model::Set_Cell_Hint(int row, int col, const QString& hint)
+{
+    if (!Valid(row, col) || row == 0 || Cell(row, col).Hint == hint)
+        return;
+    Cell(row, col).Hint = hint;
+    Changed(row, col, {Qt::ToolTipRole});
+}
+
 void TGrid_Model::Set_Column(int col, const TGrid_Column& column)
 {
     if (col <= 0 || col >= Cols)
@@ -98,8 +106,10 @@ QVariant TGrid_Model::data(const QModelIndex& index, int role) const
     const int row = Grid_Row(index);
     const int col = index.column();
     const QString& text = Cell(row, col).Text;
-    if (col == 0 && role == Qt::ToolTipRole)
-        return Warnings[row].isEmpty() ? QVariant() : QVariant(Warnings[row]);
+    if (role == Qt::ToolTipRole) {
+        const QString& tip = col == 0 ? Warnings[row] : Cell(row, col).Hint;
+        return tip.isEmpty() ? QVariant() : QVariant(tip);
+    }
     switch (Columns[col].Editor) {
     case TColumn_Editor::Yes_No_Check:
         if (role == Qt::CheckStateRole)

@@ -49,6 +49,10 @@ public:
     void Set_Column(int col, const TGrid_Column& column);
     TColumn_Editor Editor(int col) const { return Columns[col].Editor; }
 
+    // A data cell's own hint (its tooltip), and a warning mark the view draws in it.
+    // Neither travels with the row operations: whoever sets them renews them.
+    void Set_Cell_Hint(int row, int col, const QString& hint);
+
     // Writes the row numbers "1".."n" into column 0.
     void Number_Rows();
 
@@ -70,6 +74,7 @@ private:
     struct TCell {
         QString Text;
         bool Checked = false;
+        QString Hint;
     };
     bool Valid(int row, int col) const { return row >= 0 && row < Rows && col >= 0 && col < Cols; }
     TCell& Cell(int row, int col) { return Cells[row * Cols + col]; }

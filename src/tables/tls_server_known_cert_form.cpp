@@ -7,6 +7,7 @@
 #include "tables/row_operations.h"
 #include "tables/table_csv.h"
 #include "tables/tls_known_cert_file.h"
+#include "params/tls_inspection.h"
 #include "lang/text_ids.h"
 
 #include <QDir>
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QTimer>
 
 namespace {
 
@@ -73,6 +75,12 @@ TFTLS_Server_Known_Cert::TFTLS_Server_Known_Cert(TApp_State& app, QWidget* paren
             App.Csv_Folder = folder;
         return choice;
     };
+    // Edits, pastes and row operations change many cells at once: one inspection after them.
+    connect(Grid_Data, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
+                if (roles.isEmpty() || roles.contains(Qt::DisplayRole) || roles.contains(Qt::CheckStateRole))
+                    Schedule_TLS_Inspection();
+            });
     Set_Lang();
     Follow_Language(App.Lang_Windows, TLang_Order::TLS_Known_Cert);
 }
@@ -130,6 +138,31 @@ void TFTLS_Server_Known_Cert::Set_Lang()
         Grid_Data->Set_Column(c, column);
     }
     ASG->Set_Load_File_Text(t[Txt::Certs_Load_Pem]);
+    Renew_TLS_Inspection();
+}
+
+void TFTLS_Server_Known_Cert::Schedule_TLS_Inspection()
+{
+    if (TLS_Inspection_Pending)
+        return;
+    TLS_Inspection_Pending = true;
+    QTimer::singleShot(0, this, &TFTLS_Server_Known_Cert::Renew_TLS_Inspection);
+}
+
+void TFTLS_Server_Known_Cert::Renew_TLS_Inspection()
+{
+    TLS_Inspection_Pending = false;
+    const TTLS_Inspection inspection = Inspect_TLS(TPar_Gen{}, Table_Rows(), TLS_Clock());
+    const TLang_Strings& t = App.Lang;
+    for (int r = 1; r < Grid_Data->Row_Count(); ++r) {
+        QStringList findings;
+        for (const TTLS_Finding& f : inspection.Findings_Of(TTLS_What::Known_Certificate, r))
+            findings << TLS_Finding_Text(f, inspection, t);
+        const TTLS_Item* item = inspection.Item(TTLS_What::Known_Certificate, r);
+        const QString facts = item ? TLS_Item_Facts(*item, t) : QString();
+        Grid_Data->Set_Cell_Hint(r, Col_Certificate, facts.isEmpty() ? findings.join(u'\n') : facts);
+        Grid_Data->Set_Row_Warning(r, findings.join(u'\n'));
+    }
 }
 
 void TFTLS_Server_Known_Cert::Form_Show()
@@ -154,6 +187,7 @@ void TFTLS_Server_Known_Cert::Show_Rows(const QVector<TTLS_Known_Cert_Row>& rows
     }
     Loaded_Rows = Table_Rows();
     ASG->Set_Current(1, 1);
+    Renew_TLS_Inspection();
 }
 
 bool TFTLS_Server_Known_Cert::Is_Change() const

@@ -6,6 +6,7 @@
 #include "widgets/csv_file_dialog_ui.h"
 #include "widgets/table_form_ui.h"
 
+#include <QDateTime>
 #include <QDialog>
 #include <QStringList>
 #include <QVector>
@@ -54,6 +55,12 @@ public:
     std::function<QString()> Choose_Import_File;
     std::function<TCsv_Export_Choice(QChar default_separator)> Choose_Export_File;
 
+    // The time the certificates are judged at; tests fix it.
+    std::function<QDateTime()> TLS_Clock = [] { return QDateTime::currentDateTimeUtc(); };
+    // Renews each certificate cell's hint (what the certificate is) and each row's
+    // warning mark (what is wrong with it) from the cells.
+    void Renew_TLS_Inspection();
+
     TGrid_Model* Grid() const { return Grid_Data; }
     TGrid_View* ASG = nullptr;
     QStringList Hint_List;
@@ -69,6 +76,7 @@ protected:
 private:
     void Report_Load_Problems();
     void Show_Rows(const QVector<TTLS_Known_Cert_Row>& rows);
+    void Schedule_TLS_Inspection();
 
     TApp_State& App;
     TGrid_Model* Grid_Data = nullptr;
@@ -77,4 +85,5 @@ private:
     TTable_Save_Loss Load_Loss; // what OK would drop from the file just loaded
     // The table as loaded, to tell unsaved edits.
     QVector<TTLS_Known_Cert_Row> Loaded_Rows;
+    bool TLS_Inspection_Pending = false;
 };

@@ -211,12 +211,25 @@ TEST(Cli_Check_Banks, Passing_Configuration_Names_Every_File_And_The_Bank_Size)
     Copy_Fixture_Files(QStringLiteral("compiler/full"), dir.path());
     const TCli_Result run = Run_Tessara_Cli({QStringLiteral("check"), dir.path()});
     EXPECT_EQ(run.Code, 0) << run.Out.toStdString();
-    // Its last variable, two bytes at 1437, runs past the end: a warning, not a finding.
+    // Its last variable, two bytes at 1437, runs past the end, and its TLS texts are
+    // placeholders, not PEM: warnings, not findings.
     EXPECT_EQ(run.Out,
-              QStringLiteral("ParGen.xml: ok\nIEC61850_Variables.xml: ok\n"
-                             "warning: row 4 runs past the end of the data array at byte 1438\n"
-                             "TLS_Known_Cert.xml: ok\n"
-                             "banks: ok, bank1.bin 2048 bytes, bank2.bin 1577 of at most 524288 bytes\n"));
+              QStringLiteral(
+                  "ParGen.xml: ok\nIEC61850_Variables.xml: ok\n"
+                  "warning: row 4 runs past the end of the data array at byte 1438\n"
+                  "TLS_Known_Cert.xml: ok\n"
+                  "ParGen.xml: warning: not_pem: key: No readable private key in this text\n"
+                  "ParGen.xml: warning: not_pem: server_certificate: No readable certificate in this text\n"
+                  "ParGen.xml: warning: not_pem: root_certificate: No readable certificate in this text\n"
+                  "TLS_Known_Cert.xml: warning: not_pem: known_certificate row 1: No readable certificate "
+                  "in this text\n"
+                  "TLS_Known_Cert.xml: warning: not_pem: known_certificate row 2: No readable certificate "
+                  "in this text\n"
+                  "TLS_Known_Cert.xml: warning: not_pem: known_certificate row 3: No readable certificate "
+                  "in this text\n"
+                  "TLS_Known_Cert.xml: warning: missing: known_certificate: Only known certificates are "
+                  "accepted, but no enabled known certificate can be read\n"
+                  "banks: ok, bank1.bin 2048 bytes, bank2.bin 1577 of at most 524288 bytes\n"));
     EXPECT_TRUE(run.Err.isEmpty());
 }
 

@@ -22,6 +22,10 @@ QString Configuration(const QTemporaryDir& dir, const QString& variables)
     const QString path = dir.filePath(QStringLiteral("IEC61850_Variables.xml"));
     QFile::remove(path);
     QFile::copy(Test_Data(variables), path);
+    // TLS off, so that only the data array's warnings are printed.
+    const QString par_gen = dir.filePath(QStringLiteral("ParGen.xml"));
+    Write_File_Bytes(par_gen, Read_File_Bytes(par_gen).replace("<TLS_Server_Enable>1</TLS_Server_Enable>",
+                                                                "<TLS_Server_Enable>0</TLS_Server_Enable>"));
     return dir.path();
 }
 

@@ -4,11 +4,14 @@
 #include "params/par_gen_form.h"
 #include "params_test_support.h"
 #include "support/test_support.h"
+#include "support/tls_material.h"
+#include "tables/tls_known_cert_file.h"
 #include "lang/text_ids.h"
 #include "widgets/message_box_ui.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDir>
 #include <QLabel>
 #include <QClipboard>
@@ -139,7 +142,9 @@ TEST_F(Par_Gen_Form, panels_stack_with_their_heights_and_tls_grows_its_panel)
     EXPECT_EQ(geometry(), (G{{0, 206}, {206, 178}, {384, 65}, {449, 178}, {627, 94}}));
 
     Click("CB_TLS_Server_Enable");
-    EXPECT_EQ(geometry(), (G{{0, 206}, {206, 178}, {384, 205}, {589, 178}, {767, 94}}));
+    // The TLS rows carry a line below each key and certificate field and the Details
+    // button below the known-certificates box.
+    EXPECT_EQ(geometry(), (G{{0, 206}, {206, 178}, {384, 284}, {668, 178}, {846, 94}}));
     for (const char* name :
          {"E_TLS_Server_Key", "E_TLS_Server_Key_Pass", "E_TLS_Server_Server_Cert", "E_TLS_Server_Root_Cert",
           "CB_TLS_Server_En_Known_Cert", "L_TLS_Server_Root_Cert"})
@@ -612,7 +617,7 @@ TEST_F(Par_Gen_Form, wheel_scrolls_the_group_also_over_a_field)
     EXPECT_EQ(bar->value(), line);
     wheel(W<QPlainTextEdit>("E_TLS_Server_Key")->viewport(), -120);
     EXPECT_EQ(bar->value(), 2 * line);
-    wheel(CP("CP_Ethernet"), 120);
+    wheel(CP("CP_IEC61850_Server"), 120);
     EXPECT_EQ(bar->value(), line);
     // Small touchpad steps add up to a notch.
     for (int i = 0; i < 4; ++i)
@@ -701,7 +706,7 @@ TEST_F(Par_Gen_Form, ok_validates_then_writes_what_the_form_holds)
     Open();
     EXPECT_EQ(W<QPlainTextEdit>("E_TLS_Server_Server_Cert")->toPlainText(),
               "-----BEGIN CERTIFICATE-----\nQUJD\n-----END CERTIFICATE-----");
-    EXPECT_EQ(CP("CP_TLS_Server")->height(), 205);
+    EXPECT_EQ(CP("CP_TLS_Server")->height(), 284);
     EXPECT_FALSE(E("E_IEC61850_Server_IP1")->isEnabled());
 }
 
@@ -789,6 +794,137 @@ TEST_F(Par_Gen_Form, language_change_renews_captions_but_not_panel_titles)
     EXPECT_EQ(E("E_Ethernet_IP1")->toolTip(), "Primo byte");
     EXPECT_EQ(Form->windowTitle(), "Comunicazione");
     EXPECT_EQ(CP("CP_Ethernet")->Title(), "4. Ethernet");
+}
+
+// TLS on with a key, its certificate and the root that signed it, judged on 1 June 2025.
+class Par_Gen_Form_Tls : public Par_Gen_Form {
+protected:
+    void SetUp() override
+    {
+        Par_Gen_Form::SetUp();
+        using namespace Tls_Material;
+        Par.TLS_Server_Enable = true;
+        Par.TLS_Server_Key = Key_Pem(Key);
+        Par.TLS_Server_Server_Certificate = Certificate_Pem({.Subject = QStringLiteral("bay1.example"),
+                                                             .Key = Key,
+                                                             .Issuer = QStringLiteral("Bay Root"),
+                                                             .Issuer_Key = Root_Key});
+        Par.TLS_Server_Root_Certificate = Certificate_Pem({.Subject = QStringLiteral("Bay Root"),
+                                                           .Key = Root_Key,
+                                                           .Not_After = Day(2025, 6, 21),
+                                                           .Authority = true});
+        Par.NTP_Poll_Time = QStringLiteral("60");
+        Form->TLS_Clock = [] { return Day(2025, 6, 1); };
+    }
+    static QDateTime Day(int y, int m, int d) { return QDateTime(QDate(y, m, d), QTime(0, 0), Qt::UTC); }
+    QLabel* Info(const char* name) { return W<QLabel>(QString::fromLatin1(name)); }
+    static bool Warned(QLabel* label) { return label->property("Warning").toBool(); }
+    // Replaces the field's whole text through the clipboard, as a user pastes.
+    void Paste_Into(const char* name, const QString& text)
+    {
+        QWidget* field = W<QWidget>(QString::fromLatin1(name));
+        field->setFocus();
+        QApplication::clipboard()->setText(text);
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    }
+
+    Tls_Material::TKey Key = Tls_Material::Ec_Key();
+    Tls_Material::TKey Root_Key = Tls_Material::Ec_Key();
+    TPar_Gen Par;
+};
+
+TEST_F(Par_Gen_Form_Tls, a_pasted_key_of_another_certificate_shows_the_finding_under_the_key)
+{
+    ASSERT_EQ(Write_ParGen(App.Files.Par_Gen, Par), QString());
+    Open();
+    QLabel* key = Info("L_TLS_Server_Key_Info");
+    QLabel* server = Info("L_TLS_Server_Server_Cert_Info");
+    QLabel* root = Info("L_TLS_Server_Root_Cert_Info");
+    EXPECT_TRUE(key->isVisible());
+    EXPECT_EQ(key->text(), "EC P-256 private key");
+    EXPECT_FALSE(Warned(key));
+    EXPECT_TRUE(server->text().startsWith(QStringLiteral("CN=bay1.example"))) << server->text().toStdString();
+    EXPECT_TRUE(server->toolTip().contains(QStringLiteral("Valid until: 2030-01-01")));
+    EXPECT_FALSE(Warned(server));
+    EXPECT_EQ(root->text(), "Expires on 2025-06-21, in 20 days");
+    EXPECT_TRUE(Warned(root));
+    // Each line sits right below its field.
+    EXPECT_EQ(key->y(), W<QWidget>("E_TLS_Server_Key")->geometry().bottom() + 1);
+    EXPECT_GT(W<QWidget>("L_TLS_Server_Key_Pass")->y(), key->geometry().bottom());
+
+    const QString stranger = Tls_Material::Key_Pem(Tls_Material::Ec_Key());
+    Paste_Into("E_TLS_Server_Key", stranger);
+    ASSERT_EQ(Form->Build_Par_Gen().TLS_Server_Key, stranger);
+    EXPECT_TRUE(Warned(key));
+    EXPECT_EQ(key->toolTip(), "The key does not belong to the server certificate");
+    EXPECT_TRUE(key->text().startsWith(QStringLiteral("The key does not belong")))
+        << key->text().toStdString();
+    EXPECT_EQ(key->palette().color(QPalette::WindowText), QColor(192, 56, 0));
+    EXPECT_NE(server->palette().color(QPalette::WindowText), QColor(192, 56, 0));
+    EXPECT_TRUE(Form->Is_Change);
+
+    // Half of it, then nothing: each edit renews the line.
+    Paste_Into("E_TLS_Server_Key", stranger.left(stranger.size() / 2));
+    EXPECT_EQ(key->toolTip(), "No readable private key in this text");
+    Paste_Into("E_TLS_Server_Key", QStringLiteral(" "));
+    EXPECT_EQ(key->toolTip(), "TLS is enabled but the key is empty");
+}
+
+TEST_F(Par_Gen_Form_Tls, the_password_opens_the_key_as_it_is_typed_and_details_show_everything)
+{
+    Par.TLS_Server_Key = Tls_Material::Key_Pem(Key, "Bay-1 key pass");
+    Par.TLS_Server_Enable_Known_Cert = true;
+    ASSERT_EQ(Write_ParGen(App.Files.Par_Gen, Par), QString());
+    const QString client = Tls_Material::Certificate_Pem({.Subject = QStringLiteral("scada"), .Key = Key});
+    ASSERT_EQ(Save_TLS_Known_Cert(App.Files.TLS_Known_Cert, {{true, client, {}}, {true, client, {}}}),
+              QString());
+    Open();
+    QLabel* key = Info("L_TLS_Server_Key_Info");
+    EXPECT_EQ(key->toolTip(), "The key is encrypted and the key password does not open it");
+    QTest::keyClicks(E("E_TLS_Server_Key_Pass"), "Bay-1 key pass");
+    EXPECT_EQ(key->text(), "EC P-256 private key");
+    EXPECT_FALSE(Warned(key));
+
+    QTest::mouseClick(W<QPushButton>("Btn_TLS_Server_Details"), Qt::LeftButton);
+    auto* details = Form->findChild<QDialog*>(QStringLiteral("FTLS_Details"));
+    ASSERT_NE(details, nullptr);
+    EXPECT_TRUE(details->isVisible());
+    EXPECT_EQ(details->windowTitle(), "TLS Key and Certificates");
+    const QString report = details->findChild<QPlainTextEdit*>(QStringLiteral("M_Report"))->toPlainText();
+    for (const char* part :
+         {"Subject: CN=bay1.example,O=Tessara Test", "Issuer: CN=Bay Root,O=Tessara Test",
+          "Valid until: 2030-01-01T00:00:00Z", "Encrypted; the key password opens it",
+          "Known Certificate, row 2", "The same certificate as row 1", "Expires on 2025-06-21, in 20 days"})
+        EXPECT_TRUE(report.contains(QString::fromUtf8(part))) << part << "\n" << report.toStdString();
+    EXPECT_FALSE(report.contains(QStringLiteral("Bay-1 key pass")));
+    for (const QString& line :
+         Tls_Material::Pem_Body_Lines(Par.TLS_Server_Key) + Tls_Material::Pem_Body_Lines(client))
+        ASSERT_FALSE(report.contains(line));
+    QTest::mouseClick(details->findChild<QPushButton*>(QStringLiteral("Btn_Close")), Qt::LeftButton);
+    EXPECT_FALSE(details->isVisible());
+    EXPECT_TRUE(Form->isVisible());
+}
+
+TEST_F(Par_Gen_Form_Tls, screenshots)
+{
+    const QString shots = qEnvironmentVariable("TESSARA_SHOTS_DIR");
+    if (shots.isEmpty())
+        GTEST_SKIP() << "TESSARA_SHOTS_DIR not set";
+    QDir().mkpath(shots);
+    Par.TLS_Server_Key = Tls_Material::Key_Pem(Tls_Material::Ec_Key());
+    Par.TLS_Server_Enable_Known_Cert = true;
+    ASSERT_EQ(Write_ParGen(App.Files.Par_Gen, Par), QString());
+    Open();
+    W<QScrollArea>("CPG")->verticalScrollBar()->setValue(CP("CP_TLS_Server")->y());
+    QTest::qWait(50);
+    EXPECT_TRUE(Form->grab().save(shots + QStringLiteral("/par_gen_tls_panel.png")));
+    QTest::mouseClick(W<QPushButton>("Btn_TLS_Server_Details"), Qt::LeftButton);
+    auto* details = Form->findChild<QDialog*>(QStringLiteral("FTLS_Details"));
+    ASSERT_NE(details, nullptr);
+    QTest::qWait(50);
+    EXPECT_TRUE(details->grab().save(shots + QStringLiteral("/par_gen_tls_details.png")));
+    details->close();
 }
 
 // Pictures of the form for a person to look at: run with TESSARA_SHOTS_DIR set.

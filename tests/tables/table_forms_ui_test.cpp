@@ -8,9 +8,12 @@
 #include "session/app_state.h"
 #include "app/main_window.h"
 #include "support/test_support.h"
+#include "support/tls_material.h"
 #include "lang/text_ids.h"
 
 #include <QApplication>
+#include <QScreen>
+#include <QHelpEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QHeaderView>
@@ -819,6 +822,94 @@ TEST_F(Known_Cert_Form, OK_After_Only_Looking_Keeps_Every_Byte)
     Click(Form.get(), "Btn_OK");
     ASSERT_EQ(Form->result(), QDialog::Accepted);
     EXPECT_EQ(Read_File_Bytes(App.Files.TLS_Known_Cert), before);
+}
+
+// Three certificates: a good one, the same again, half of it.
+class Known_Cert_Form_Tls : public Known_Cert_Form {
+protected:
+    void SetUp() override
+    {
+        Known_Cert_Form::SetUp();
+        using namespace Tls_Material;
+        const TKey ca = Ec_Key();
+        Cert = Certificate_Pem({.Subject = QStringLiteral("scada one"),
+                                .Key = Ec_Key(),
+                                .Issuer = QStringLiteral("Bay CA"),
+                                .Issuer_Key = ca});
+        ASSERT_EQ(
+            Save_TLS_Known_Cert(App.Files.TLS_Known_Cert, {{true, Cert, QStringLiteral("one")},
+                                                           {true, Cert, QStringLiteral("again")},
+                                                           {true, Cert.left(200), QStringLiteral("half")}}),
+            QString());
+        Form = std::make_unique<TFTLS_Server_Known_Cert>(App);
+        Form->TLS_Clock = [] { return QDateTime(QDate(2025, 6, 1), QTime(0, 0), Qt::UTC); };
+        Form->show();
+        Settle();
+    }
+    QString Tip(int row, int col) { return Grid().index(row - 1, col).data(Qt::ToolTipRole).toString(); }
+    bool Marked(int row) { return !Grid().Row_Warning(row).isEmpty(); }
+
+    QString Cert;
+};
+
+TEST_F(Known_Cert_Form_Tls, The_Certificate_Cell_Tells_What_It_Holds_And_A_Mark_What_Is_Wrong)
+{
+    EXPECT_EQ(Tip(1, 2),
+              QStringLiteral("Subject: CN=scada one,O=Tessara Test\nIssuer: CN=Bay CA,O=Tessara Test\n"
+                             "Valid until: 2030-01-01\nSHA-256 fingerprint: ")
+                  + Tls_Material::Pem_Sha256(Cert));
+    EXPECT_FALSE(Marked(1));
+    EXPECT_TRUE(Tip(1, 0).isEmpty());
+    EXPECT_TRUE(Marked(2));
+    EXPECT_EQ(Tip(2, 0), QStringLiteral("The same certificate as row 1"));
+    EXPECT_TRUE(Marked(3));
+    EXPECT_EQ(Tip(3, 0), QStringLiteral("No readable certificate in this text"));
+    EXPECT_EQ(Tip(3, 2), Tip(3, 0));
+    EXPECT_FALSE(Marked(4));
+    EXPECT_TRUE(Tip(4, 2).isEmpty());
+
+    // Marks follow the cells: a disabled first row leaves the second alone; a deleted
+    // row takes its mark along.
+    Grid().setData(Grid().index(0, 1), Qt::Unchecked, Qt::CheckStateRole);
+    Settle();
+    EXPECT_FALSE(Marked(2));
+    Form->ASG->Set_Current(1, 2);
+    Messages.Answers = {true};
+    Click(Form.get(), "Btn_DelRow");
+    Settle();
+    EXPECT_FALSE(Marked(1));
+    EXPECT_TRUE(Marked(2));
+    EXPECT_FALSE(Marked(3));
+    EXPECT_TRUE(Tip(3, 2).isEmpty());
+
+    // The mark is drawn in the row-number cell.
+    QStyleOptionViewItem option;
+    option.initFrom(Form->ASG);
+    option.rect = Form->ASG->visualRect(Grid().index(1, 0));
+    const QSize with_mark = Form->ASG->itemDelegate()->sizeHint(option, Grid().index(1, 0));
+    const QSize without = Form->ASG->itemDelegate()->sizeHint(option, Grid().index(0, 0));
+    EXPECT_GT(with_mark.width(), without.width());
+}
+
+// A picture of the certificate cell's hint: run under Xvfb with TESSARA_SHOTS_DIR set.
+TEST_F(Known_Cert_Form_Tls, Screenshot_Of_The_Hint)
+{
+    const QString shots = qEnvironmentVariable("TESSARA_SHOTS_DIR");
+    if (shots.isEmpty() || QGuiApplication::platformName() == QStringLiteral("offscreen"))
+        GTEST_SKIP() << "TESSARA_SHOTS_DIR not set, or no screen to grab";
+    QDir().mkpath(shots);
+    Form->move(40, 40);
+    Settle();
+    for (const auto& [row, col, name] :
+         {std::tuple{1, 2, "known_cert_hint.png"}, std::tuple{2, 0, "known_cert_mark.png"}}) {
+        QWidget* viewport = Form->ASG->viewport();
+        const QPoint at = Cell_Center(Form->ASG, row, col) - QPoint(col == 2 ? 150 : 0, 0);
+        QHelpEvent help(QEvent::ToolTip, at, viewport->mapToGlobal(at));
+        QApplication::sendEvent(viewport, &help);
+        QTest::qWait(400);
+        const QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0, 30, 30, 820, 380);
+        EXPECT_TRUE(screen.save(shots + u'/' + QString::fromLatin1(name)));
+    }
 }
 
 // ---------------------------------------------------------------------------------

@@ -1,0 +1,458 @@
+#include "params/tls_inspection.h"
+
+#include "lang/lang_strings.h"
+#include "lang/text_ids.h"
+#include "support/test_support.h"
+#include "support/tls_material.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <functional>
+#include <gtest/gtest.h>
+#include <openssl/err.h>
+#include <set>
+#include <tuple>
+
+namespace {
+
+using namespace Tls_Material;
+
+const QDateTime At(QDate(2025, 6, 1), QTime(0, 0), Qt::UTC);
+
+// The material every case starts from, made once: a root authority, a server key with
+// its certificate from that root, and strangers.
+struct TMaterial {
+    TKey Root_Key = Rsa_Key(2048);
+    TKey Other_Root_Key = Ec_Key();
+    TKey Server_Key = Ec_Key();
+    TKey Stranger_Key = Ec_Key();
+    TKey Client_Key = Ec_Key();
+    QString Root = Authority(QStringLiteral("Test Root"), Root_Key, Day(2040, 1, 1));
+    QString Other_Root = Authority(QStringLiteral("Other Root"), Other_Root_Key, Day(2040, 1, 1));
+    QString Client = Certificate_Pem({.Subject = QStringLiteral("client one"),
+                                      .Key = Client_Key,
+                                      .Issuer = QStringLiteral("Test Root"),
+                                      .Issuer_Key = Root_Key});
+
+    static QDateTime Day(int y, int m, int d) { return QDateTime(QDate(y, m, d), QTime(0, 0), Qt::UTC); }
+    // A self-signed authority valid from 2020 until until.
+    static QString Authority(const QString& name, const TKey& key, const QDateTime& until)
+    {
+        return Certificate_Pem({.Subject = name,
+                                .Key = key,
+                                .Not_Before = Day(2020, 1, 1),
+                                .Not_After = until,
+                                .Authority = true});
+    }
+
+    // A server certificate from the root for key, valid from..until, signed with digest.
+    QString Server(const TKey& key, QDateTime from = QDateTime(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC),
+                   QDateTime until = QDateTime(QDate(2030, 1, 1), QTime(0, 0), Qt::UTC),
+                   const EVP_MD* digest = EVP_sha256()) const
+    {
+        return Certificate_Pem({.Subject = QStringLiteral("server.example"),
+                                .Key = key,
+                                .Issuer = QStringLiteral("Test Root"),
+                                .Issuer_Key = Root_Key,
+                                .Not_Before = from,
+                                .Not_After = until,
+                                .Digest = digest,
+                                .Serial = 2});
+    }
+};
+
+const TMaterial& Material()
+{
+    static const TMaterial material;
+    return material;
+}
+
+// TLS on with a key, its certificate and the root that signed it.
+TPar_Gen Good()
+{
+    const TMaterial& m = Material();
+    TPar_Gen par;
+    par.TLS_Server_Enable = true;
+    par.TLS_Server_Key = Key_Pem(m.Server_Key);
+    par.TLS_Server_Server_Certificate = m.Server(m.Server_Key);
+    par.TLS_Server_Root_Certificate = m.Root;
+    return par;
+}
+
+using TExpected = std::tuple<TTLS_Code, TTLS_What, int>;
+
+struct TCase {
+    const char* Name;
+    std::function<void(TPar_Gen&, QVector<TTLS_Known_Cert_Row>&)> Change;
+    std::set<TExpected> Expected;
+};
+
+QString Half(const QString& text)
+{
+    return text.left(text.size() / 2);
+}
+
+std::set<TExpected> Codes(const TTLS_Inspection& inspection)
+{
+    std::set<TExpected> codes;
+    for (const TTLS_Finding& f : inspection.Findings)
+        codes.insert({f.Code, f.What, f.Row});
+    return codes;
+}
+
+std::string Describe(const std::set<TExpected>& codes)
+{
+    std::string s;
+    for (const auto& [code, what, row] : codes)
+        s += std::string(TLS_Code_Name(code)) + "/" + TLS_What_Name(what) + "/" + std::to_string(row) + " ";
+    return s.empty() ? "none" : s;
+}
+
+using K = TTLS_What;
+using C = TTLS_Code;
+
+} // namespace
+
+TEST(TLS_Inspection, finds_what_would_fail_on_the_device)
+{
+    const TMaterial& m = Material();
+    const QDateTime day = At;
+    const std::vector<TCase> cases = {
+        {"matching key, certificate and root", [](TPar_Gen&, auto&) {}, {}},
+        {"mismatched key",
+         [&](TPar_Gen& p, auto&) { p.TLS_Server_Key = Key_Pem(m.Stranger_Key); },
+         {{C::Key_Mismatch, K::Key, 0}}},
+        {"encrypted key, right password",
+         [&](TPar_Gen& p, auto&) {
+             p.TLS_Server_Key = Key_Pem(m.Server_Key, "s3cret pass");
+             p.TLS_Server_Key_Password = QStringLiteral("s3cret pass");
+         },
+         {}},
+        {"encrypted key, wrong password",
+         [&](TPar_Gen& p, auto&) {
+             p.TLS_Server_Key = Key_Pem(m.Server_Key, "s3cret pass");
+             p.TLS_Server_Key_Password = QStringLiteral("s3cret");
+         },
+         {{C::Key_Password, K::Key, 0}}},
+        {"encrypted key, no password",
+         [&](TPar_Gen& p, auto&) { p.TLS_Server_Key = Key_Pem(m.Server_Key, "s3cret pass"); },
+         {{C::Key_Password, K::Key, 0}}},
+        {"chain that does not verify: another root",
+         [&](TPar_Gen& p, auto&) { p.TLS_Server_Root_Certificate = m.Other_Root; },
+         {{C::Chain, K::Server_Certificate, 0}}},
+        {"chain that does not verify: self-signed server certificate",
+         [&](TPar_Gen& p, auto&) {
+             p.TLS_Server_Server_Certificate =
+                 Certificate_Pem({.Subject = QStringLiteral("server.example"), .Key = m.Server_Key});
+         },
+         {{C::Chain, K::Server_Certificate, 0}}},
+        {"no root: no chain to check", [](TPar_Gen& p, auto&) { p.TLS_Server_Root_Certificate.clear(); }, {}},
+        {"expired",
+         [&](TPar_Gen& p, auto&) {
+             p.TLS_Server_Server_Certificate =
+                 m.Server(m.Server_Key, QDateTime(QDate(2020, 1, 1), QTime(0, 0), Qt::UTC),
+                          QDateTime(QDate(2025, 5, 31), QTime(23, 59), Qt::UTC));
+         },
+         {{C::Expired, K::Server_Certificate, 0}}},
+        {"not yet valid",
+         [&](TPar_Gen& p, auto&) {
+             p.TLS_Server_Server_Certificate = m.Server(m.Server_Key, day.addSecs(60), day.addYears(2));
+         },
+         {{C::Not_Yet_Valid, K::Server_Certificate, 0}}},
+        {"expiring in 10 days",
+         [&](TPar_Gen& p, auto&) {
+             p.TLS_Server_Server_Certificate = m.Server(m.Server_Key, day.addYears(-1), day.addDays(10));
+         },
+         {{C::Expires_Soon, K::Server_Certificate, 0}}},
+        {"expiring in 31 days",
+         [&](TPar_Gen& p, auto&) {
+             p.TLS_Server_Server_Certificate = m.Server(m.Server_Key, day.addYears(-1), day.addDays(31));
+         },
+         {}},
+        {"RSA 1024",
+         [&](TPar_Gen& p, auto&) {
+             const TKey weak = Rsa_Key(1024);
+             p.TLS_Server_Key = Key_Pem(weak);
+             p.TLS_Server_Server_Certificate = m.Server(weak);
+         },
+         {{C::Weak_Key, K::Key, 0}, {C::Weak_Key, K::Server_Certificate, 0}}},
+        {"SHA-1 signature",
+         [&](TPar_Gen& p, auto&) {
+             p.TLS_Server_Server_Certificate =
+                 m.Server(m.Server_Key, QDateTime(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC),
+                          QDateTime(QDate(2030, 1, 1), QTime(0, 0), Qt::UTC), EVP_sha1());
+         },
+         {{C::Weak_Signature, K::Server_Certificate, 0}}},
+        {"half-pasted server certificate",
+         [](TPar_Gen& p, auto&) { p.TLS_Server_Server_Certificate = Half(p.TLS_Server_Server_Certificate); },
+         {{C::Not_Pem, K::Server_Certificate, 0}}},
+        {"half-pasted key",
+         [](TPar_Gen& p, auto&) { p.TLS_Server_Key = Half(p.TLS_Server_Key); },
+         {{C::Not_Pem, K::Key, 0}}},
+        {"a certificate in the key field",
+         [](TPar_Gen& p, auto&) { p.TLS_Server_Key = p.TLS_Server_Root_Certificate; },
+         {{C::Not_Pem, K::Key, 0}}},
+        {"key and certificate in one field, with CR LF",
+         [](TPar_Gen& p, auto&) {
+             p.TLS_Server_Key = QString(p.TLS_Server_Server_Certificate + p.TLS_Server_Key)
+                                    .replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+         },
+         {}},
+        {"TLS on with an empty key",
+         [](TPar_Gen& p, auto&) { p.TLS_Server_Key = QStringLiteral(" \n "); },
+         {{C::Missing, K::Key, 0}}},
+        {"TLS on with an empty server certificate",
+         [](TPar_Gen& p, auto&) { p.TLS_Server_Server_Certificate.clear(); },
+         {{C::Missing, K::Server_Certificate, 0}}},
+        {"TLS off with an empty key",
+         [](TPar_Gen& p, auto&) {
+             p.TLS_Server_Enable = false;
+             p.TLS_Server_Key.clear();
+         },
+         {}},
+        {"expired root",
+         [&](TPar_Gen& p, auto&) {
+             p.TLS_Server_Root_Certificate =
+                 TMaterial::Authority(QStringLiteral("Test Root"), m.Root_Key, TMaterial::Day(2025, 1, 1));
+         },
+         {{C::Expired, K::Root_Certificate, 0}}},
+        {"known certificates in order",
+         [&](TPar_Gen& p, auto& known) {
+             p.TLS_Server_Enable_Known_Cert = true;
+             known = {{true, m.Client, QStringLiteral("one")}, {true, m.Root, QStringLiteral("two")}};
+         },
+         {}},
+        {"duplicate known certificate",
+         [&](TPar_Gen& p, auto& known) {
+             p.TLS_Server_Enable_Known_Cert = true;
+             known = {{true, m.Client, {}}, {true, m.Root, {}}, {true, m.Client + QStringLiteral("\n"), {}}};
+         },
+         {{C::Duplicate, K::Known_Certificate, 3}}},
+        {"a duplicate that is disabled",
+         [&](TPar_Gen& p, auto& known) {
+             p.TLS_Server_Enable_Known_Cert = true;
+             known = {{true, m.Client, {}}, {false, m.Client, {}}};
+         },
+         {}},
+        {"half-pasted known certificate",
+         [&](TPar_Gen&, auto& known) {
+             known = {{true, m.Root, {}}, {true, Half(m.Client), {}}};
+         },
+         {{C::Not_Pem, K::Known_Certificate, 2}}},
+        {"only known certificates, none enabled",
+         [&](TPar_Gen& p, auto& known) {
+             p.TLS_Server_Enable_Known_Cert = true;
+             known = {{false, m.Client, {}}};
+         },
+         {{C::Missing, K::Known_Certificate, 0}}},
+        {"only known certificates but TLS off",
+         [&](TPar_Gen& p, auto&) {
+             p.TLS_Server_Enable = false;
+             p.TLS_Server_Enable_Known_Cert = true;
+         },
+         {}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TPar_Gen par = Good();
+        QVector<TTLS_Known_Cert_Row> known;
+        c.Change(par, known);
+        const TTLS_Inspection inspection = Inspect_TLS(par, known, At);
+        EXPECT_EQ(Describe(Codes(inspection)), Describe(c.Expected));
+        EXPECT_EQ(ERR_peek_error(), 0ul) << "errors left queued";
+    }
+}
+
+TEST(TLS_Inspection, reads_the_facts_of_each_item)
+{
+    const TMaterial& m = Material();
+    TPar_Gen par = Good();
+    par.TLS_Server_Key = Key_Pem(m.Server_Key, "pw");
+    par.TLS_Server_Key_Password = QStringLiteral("pw");
+    const QVector<TTLS_Known_Cert_Row> known = {{true, m.Client, {}}, {true, {}, QStringLiteral("no text")}};
+    const TTLS_Inspection inspection = Inspect_TLS(par, known, At);
+    ASSERT_EQ(inspection.Items.size(), 5);
+
+    const TTLS_Item& key = inspection.Items[0];
+    EXPECT_EQ(key.What, TTLS_What::Key);
+    EXPECT_TRUE(key.Present);
+    EXPECT_TRUE(key.Encrypted);
+    EXPECT_EQ(key.Key, "EC P-256");
+    EXPECT_EQ(key.Sha256, Public_Key_Sha256(m.Server_Key));
+    EXPECT_TRUE(key.Subject.isEmpty());
+
+    const TTLS_Item& server = inspection.Items[1];
+    EXPECT_TRUE(server.Present);
+    EXPECT_EQ(server.Subject, "CN=server.example,O=Tessara Test");
+    EXPECT_EQ(server.Issuer, "CN=Test Root,O=Tessara Test");
+    EXPECT_EQ(TLS_Time_Text(server.Not_Before), "2024-01-01T00:00:00Z");
+    EXPECT_EQ(TLS_Time_Text(server.Not_After), "2030-01-01T00:00:00Z");
+    EXPECT_EQ(server.Key, "EC P-256");
+    EXPECT_EQ(server.Sha256, Pem_Sha256(par.TLS_Server_Server_Certificate));
+    EXPECT_EQ(server.Signature, "sha256WithRSAEncryption");
+
+    const TTLS_Item& root = inspection.Items[2];
+    EXPECT_EQ(root.Key, "RSA 2048");
+    EXPECT_EQ(root.Subject, root.Issuer);
+
+    EXPECT_EQ(inspection.Items[3].Row, 1);
+    EXPECT_EQ(inspection.Items[3].Subject, "CN=client one,O=Tessara Test");
+    EXPECT_EQ(inspection.Items[4].Row, 2);
+    EXPECT_FALSE(inspection.Items[4].Has_Text);
+    EXPECT_FALSE(inspection.Items[4].Present);
+    EXPECT_TRUE(inspection.Findings.isEmpty());
+
+    // A key that the password does not open is there, but nothing of it can be known.
+    par.TLS_Server_Key_Password = QStringLiteral("wrong");
+    const TTLS_Item locked = Inspect_TLS(par, {}, At).Items[0];
+    EXPECT_TRUE(locked.Present);
+    EXPECT_TRUE(locked.Key.isEmpty());
+    EXPECT_TRUE(locked.Sha256.isEmpty());
+}
+
+TEST(TLS_Inspection, texts_name_facts_and_findings_but_never_the_secrets)
+{
+    const TMaterial& m = Material();
+    TPar_Gen par = Good();
+    par.TLS_Server_Key = Key_Pem(m.Stranger_Key, "Pa55-w0rd!");
+    par.TLS_Server_Key_Password = QStringLiteral("Pa55-w0rd!");
+    par.TLS_Server_Enable_Known_Cert = true;
+    const QVector<TTLS_Known_Cert_Row> known = {{true, m.Client, {}}, {true, m.Client, {}}};
+    const TTLS_Inspection inspection = Inspect_TLS(par, known, At);
+    const TLang_Strings english;
+
+    const QString report = TLS_Inspection_Report(inspection, english);
+    const QString json = QString::fromUtf8(TLS_Inspection_Json(inspection));
+    for (const QString& out : {report, json}) {
+        EXPECT_FALSE(out.contains(QStringLiteral("Pa55-w0rd!")));
+        for (const QString& secret : {par.TLS_Server_Key, par.TLS_Server_Server_Certificate, m.Client})
+            for (const QString& line : Pem_Body_Lines(secret))
+                ASSERT_FALSE(out.contains(line)) << line.toStdString();
+        EXPECT_FALSE(out.contains(QStringLiteral("BEGIN")));
+    }
+    EXPECT_TRUE(report.contains(english[Txt::ParGen_TLS_Key_Mismatch])) << report.toStdString();
+    EXPECT_TRUE(report.contains(QStringLiteral("The same certificate as row 1"))) << report.toStdString();
+    EXPECT_TRUE(report.contains(english[Txt::ParGen_TLS_Encrypted]));
+
+    const TTLS_Item& server = inspection.Items[1];
+    EXPECT_EQ(TLS_Item_Summary(server, english), "CN=server.example,O=Tessara Test, valid until 2030-01-01");
+    EXPECT_EQ(TLS_Item_Summary(inspection.Items[0], english), "EC P-256 private key");
+    EXPECT_EQ(TLS_Item_Facts(server, english),
+              "Subject: CN=server.example,O=Tessara Test\nIssuer: CN=Test Root,O=Tessara Test\n"
+              "Valid until: 2030-01-01\nSHA-256 fingerprint: "
+                  + server.Sha256);
+
+    // A finding's sentence carries its dates and numbers.
+    TTLS_Inspection soon = Inspect_TLS(
+        [&] {
+            TPar_Gen p = Good();
+            p.TLS_Server_Server_Certificate = m.Server(m.Server_Key, At.addYears(-1), At.addDays(10));
+            return p;
+        }(),
+        {}, At);
+    ASSERT_EQ(soon.Findings.size(), 1);
+    EXPECT_EQ(TLS_Finding_Text(soon.Findings[0], soon, english), "Expires on 2025-06-11, in 10 days");
+}
+
+TEST(TLS_Inspection, json_has_the_keys_in_order_and_nulls_where_nothing_applies)
+{
+    const TMaterial& m = Material();
+    TPar_Gen par = Good();
+    par.TLS_Server_Key = Key_Pem(m.Stranger_Key);
+    par.TLS_Server_Root_Certificate.clear();
+    const TTLS_Inspection inspection = Inspect_TLS(par, {{true, m.Client, {}}}, At);
+    const QByteArray text = TLS_Inspection_Json(inspection);
+
+    QJsonParseError error;
+    const QJsonObject root = QJsonDocument::fromJson(text, &error).object();
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << text.toStdString();
+    EXPECT_EQ(root.keys(), QStringList({"findings", "items"}));
+    const QJsonArray items = root[QStringLiteral("items")].toArray();
+    ASSERT_EQ(items.size(), 4);
+    const QJsonObject key = items[0].toObject();
+    EXPECT_EQ(key[QStringLiteral("what")], "key");
+    EXPECT_TRUE(key[QStringLiteral("row")].isNull());
+    EXPECT_EQ(key[QStringLiteral("present")], true);
+    EXPECT_TRUE(key[QStringLiteral("subject")].isNull());
+    EXPECT_TRUE(key[QStringLiteral("not_after")].isNull());
+    EXPECT_EQ(key[QStringLiteral("key")], "EC P-256");
+    const QJsonObject server = items[1].toObject();
+    EXPECT_EQ(server[QStringLiteral("subject")], "CN=server.example,O=Tessara Test");
+    EXPECT_EQ(server[QStringLiteral("not_before")], "2024-01-01T00:00:00Z");
+    EXPECT_EQ(server[QStringLiteral("sha256")].toString().size(), 64);
+    const QJsonObject absent = items[2].toObject();
+    EXPECT_EQ(absent[QStringLiteral("what")], "root_certificate");
+    EXPECT_EQ(absent[QStringLiteral("present")], false);
+    for (const char* k : {"subject", "issuer", "not_before", "not_after", "key", "sha256"})
+        EXPECT_TRUE(absent[QString::fromLatin1(k)].isNull()) << k;
+    EXPECT_EQ(items[3].toObject()[QStringLiteral("row")], 1);
+    EXPECT_EQ(root[QStringLiteral("findings")].toArray(),
+              QJsonArray({QJsonObject{{"code", "key_mismatch"}, {"what", "key"}, {"row", QJsonValue()}}}));
+
+    // People read the keys in this order.
+    const QRegularExpression order(QStringLiteral(
+        R"re(\{"what": "server_certificate", "row": null, "present": true, "subject": "[^"]*", "issuer": "[^"]*", )re"
+        R"re("not_before": "[^"]*", "not_after": "[^"]*", "key": "EC P-256", "sha256": "[0-9a-f]{64}"\})re"));
+    EXPECT_TRUE(order.match(QString::fromUtf8(text)).hasMatch()) << text.toStdString();
+    EXPECT_TRUE(text.contains(R"({"code": "key_mismatch", "what": "key", "row": null})"));
+}
+
+TEST(TLS_Inspection, reads_the_configuration_files)
+{
+    const TMaterial& m = Material();
+    QTemporaryDir dir;
+    const QString par_gen = dir.filePath(QStringLiteral("ParGen.xml"));
+    const QString known = dir.filePath(QStringLiteral("TLS_Known_Cert.xml"));
+    TPar_Gen par = Good();
+    par.TLS_Server_Enable_Known_Cert = true;
+    ASSERT_EQ(Write_ParGen(par_gen, par), QString());
+
+    // No list yet: only known certificates but none there.
+    QString error;
+    TTLS_Inspection inspection = Inspect_TLS_Files(par_gen, known, At, &error);
+    EXPECT_TRUE(error.isEmpty());
+    EXPECT_EQ(Describe(Codes(inspection)), Describe({{C::Missing, K::Known_Certificate, 0}}));
+
+    // Every row of the file, also one past an empty certificate, as the compiler takes them.
+    Write_File_Bytes(
+        known, "<TLS_Server_Known_Cert><row Enable=\"Y\" Certificate=\"\"/><row Enable=\"Y\" Certificate=\""
+                   + m.Client.toUtf8().replace("\n", "&#10;") + "\"/></TLS_Server_Known_Cert>");
+    inspection = Inspect_TLS_Files(par_gen, known, At, &error);
+    EXPECT_TRUE(error.isEmpty());
+    ASSERT_EQ(inspection.Items.size(), 5);
+    EXPECT_TRUE(inspection.Items[4].Present);
+    EXPECT_EQ(inspection.Items[4].Row, 2);
+    EXPECT_TRUE(inspection.Findings.isEmpty());
+
+    Write_File_Bytes(known, "<TLS_Server_Known_Cert><row");
+    Inspect_TLS_Files(par_gen, known, At, &error);
+    EXPECT_TRUE(error.contains(QStringLiteral("TLS_Known_Cert.xml"))) << error.toStdString();
+    Write_File_Bytes(par_gen, "<Par_Gen>");
+    Inspect_TLS_Files(par_gen, known, At, &error);
+    EXPECT_TRUE(error.contains(QStringLiteral("ParGen.xml"))) << error.toStdString();
+}
+
+TEST(TLS_Inspection, survives_texts_that_are_no_pem)
+{
+    // Garbage around and inside PEM lines: no crash, no prompt, nothing left queued.
+    const QString cert = Material().Client;
+    const QStringList texts = {
+        QStringLiteral("-----BEGIN CERTIFICATE-----"),
+        QStringLiteral("-----BEGIN CERTIFICATE-----\n-----END CERTIFICATE-----"),
+        QStringLiteral("-----BEGIN ENCRYPTED PRIVATE KEY-----\nAAAA\n-----END ENCRYPTED PRIVATE KEY-----"),
+        QString(cert).replace(u'A', u'B'),
+        QString(u'\0') + cert,
+        QStringLiteral("\xFF\xFE")};
+    for (const QString& text : texts) {
+        const TTLS_Item c = Inspect_Certificate_Text(text);
+        const TTLS_Item k = Inspect_Key_Text(text, QStringLiteral("pw"));
+        EXPECT_FALSE(k.Present && !k.Key.isEmpty());
+        EXPECT_EQ(ERR_peek_error(), 0ul);
+        (void)c;
+    }
+    EXPECT_TRUE(
+        Inspect_Certificate_Text(QStringLiteral("noise\n") + cert + QStringLiteral("\nmore noise")).Present);
+}
