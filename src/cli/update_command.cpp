@@ -144,6 +144,9 @@ int Run_Update_Command(const QStringList& arguments, TCli_Streams& streams)
     case TUpdate_End::Updater_Ran:
         break;
     }
+    // The update went on; only the next comparison with the last update lacks its pair.
+    if (!outcome.Sent_Error.isEmpty())
+        err << "sent: " << outcome.Sent_Error << '\n';
     if (starter.Last_Timed_Out()) {
         err << "updater: still running after " << Updater_Limit_Ms / 1000 << " s; left running\n";
         return Exit_Update_Timed_Out;

@@ -1,8 +1,12 @@
 #include "update/update_run.h"
 
 #include "common/start_program.h"
+#include "compiler/bank_files.h"
 #include "update/ping_check.h"
+#include "update/sent_banks.h"
 #include "lang/text_ids.h"
+
+#include <QFileInfo>
 
 TUpdate_Outcome Run_Update(const TUpdate_Request& request, TPing_Check& check, TProgram_Starter* starter)
 {
@@ -32,7 +36,22 @@ TUpdate_Outcome Run_Update(const TUpdate_Request& request, TPing_Check& check, T
     }
     passed(TUpdate_Step::Parameters_Written);
 
-    if (!starter || !starter->Start_Program(Updater_Program_Path(request.App_Dir), QString(), 0))
+    // The banks as the updater finds them when it starts: what it is given is what is
+    // kept, whatever happens to the files while it runs. Missing banks are the
+    // updater's to meet, as ever; then nothing was sent to keep.
+    const QString bin_dir = request.Project_Dir + QStringLiteral("/bin");
+    const bool gives_banks = request.Update_Option != Firmware_Only
+                             && QFileInfo::exists(bin_dir + u'/' + QLatin1String(Bank1_File_Name))
+                             && QFileInfo::exists(bin_dir + u'/' + QLatin1String(Bank2_File_Name));
+    TBank_Pair given;
+    const QString read_error = gives_banks ? Read_Bank_Pair(bin_dir, given) : QString();
+
+    if (!starter || !starter->Start_Program(Updater_Program_Path(request.App_Dir), QString(), 0)) {
         outcome.End = TUpdate_End::Updater_Not_Started;
+        return outcome;
+    }
+    if (gives_banks)
+        outcome.Sent_Error =
+            read_error.isEmpty() ? Keep_Last_Sent_Pair(request.Project_Dir, given) : read_error;
     return outcome;
 }

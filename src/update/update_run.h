@@ -37,6 +37,9 @@ struct TUpdate_Outcome {
     // Save_Failed: the save's message, shown as it is. Address_Error: why no echo could
     // be sent (empty when the check did not say).
     QString Error;
+    // The updater started with the banks, but they could not be kept as the
+    // configuration's last-sent pair (a warning; the update itself went on).
+    QString Sent_Error;
 
     bool Device_Answered() const
     {
@@ -45,6 +48,8 @@ struct TUpdate_Outcome {
 };
 
 // The update run: the reachability check, then (only after it succeeded) the parameter
-// file and the updater, started with an empty command line and waited for. Shows
-// nothing and remembers nothing; a null starter counts as an updater that would not start.
+// file and the updater, started with an empty command line and waited for. Once the
+// updater has started with the banks, the pair it was given becomes the configuration's
+// last-sent pair (bin/sent). Shows nothing and remembers nothing else; a null starter
+// counts as an updater that would not start.
 TUpdate_Outcome Run_Update(const TUpdate_Request& request, TPing_Check& check, TProgram_Starter* starter);
