@@ -36,6 +36,7 @@ int Run_Dump(const QStringList& arguments, TCli_Streams& streams);
 int Run_Check(const QStringList& arguments, TCli_Streams& streams);
 int Run_Resave(const QStringList& arguments, TCli_Streams& streams);
 int Run_Update_Command(const QStringList& arguments, TCli_Streams& streams);
+int Run_Diff(const QStringList& arguments, TCli_Streams& streams);
 
 // Parsed arguments of one command: positional values and options.
 struct TParsed_Arguments {
