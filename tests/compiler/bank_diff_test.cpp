@@ -31,7 +31,7 @@ QString Second_Cert()
 }
 
 // The three files of a configuration, as plain values a case can edit.
-struct TSpec {
+struct TConfig_Values {
     std::vector<TKey> Par_Gen;
     std::vector<TAttributes> Variables;
     std::vector<TAttributes> Known_Certs;
@@ -50,9 +50,9 @@ struct TSpec {
 
 // A server with TLS and the known certificates on, a server certificate, three
 // variables and one known certificate; no NTP server, no key.
-TSpec Base()
+TConfig_Values Base()
 {
-    TSpec s;
+    TConfig_Values s;
     s.Par_Gen = {{"IEC61850_Server_IP1", "10"},
                  {"IEC61850_Server_IP2", "0"},
                  {"IEC61850_Server_IP3", "0"},
@@ -70,12 +70,12 @@ TSpec Base()
     return s;
 }
 
-TBank_Pair Compile(const TSpec& spec)
+TBank_Pair Compile(const TConfig_Values& config)
 {
     TConfig_Folder folder;
-    folder.Write_Par_Gen(spec.Par_Gen);
-    folder.Write_Variables(spec.Variables);
-    folder.Write_Known_Certs(spec.Known_Certs);
+    folder.Write_Par_Gen(config.Par_Gen);
+    folder.Write_Variables(config.Variables);
+    folder.Write_Known_Certs(config.Known_Certs);
     const TCompiled_Banks banks = folder.Compile();
     EXPECT_TRUE(banks.Ok()) << banks.Error.toStdString();
     return {banks.Bank1, banks.Bank2, {}};
@@ -94,7 +94,7 @@ double First_Name_Address(const QByteArray& bank2)
 
 struct TDiff_Case {
     const char* Title;
-    std::function<void(TSpec&)> Edit;
+    std::function<void(TConfig_Values&)> Edit;
     std::string Expected; // the "changes" array, as JSON
     bool Addresses_Move = false;
 };
@@ -109,11 +109,11 @@ class Bank_Diff : public ::testing::TestWithParam<TDiff_Case> {};
 TEST_P(Bank_Diff, Reports_Exactly_What_Changed)
 {
     const TDiff_Case& c = GetParam();
-    const TSpec old_spec = Base();
-    TSpec new_spec = Base();
-    c.Edit(new_spec);
-    const TBank_Pair old_pair = Compile(old_spec);
-    const TBank_Pair new_pair = Compile(new_spec);
+    const TConfig_Values old_config = Base();
+    TConfig_Values new_config = Base();
+    c.Edit(new_config);
+    const TBank_Pair old_pair = Compile(old_config);
+    const TBank_Pair new_pair = Compile(new_config);
 
     const TBank_Diff diff = Compare_Bank_Pairs(old_pair, new_pair);
     ASSERT_TRUE(diff.Ok()) << diff.Error.toStdString();
@@ -165,12 +165,13 @@ const std::string cert_removed = std::string(R"([{"section": "known_certificates
 INSTANTIATE_TEST_SUITE_P(
     Cases, Bank_Diff,
     ::testing::Values(
-        TDiff_Case{"identical", [](TSpec&) {}, "[]"},
-        TDiff_Case{"a field of the parameter block", [](TSpec& s) { s.Set("IEC61850_Server_IP4", "6"); },
+        TDiff_Case{"identical", [](TConfig_Values&) {}, "[]"},
+        TDiff_Case{"a field of the parameter block",
+                   [](TConfig_Values& s) { s.Set("IEC61850_Server_IP4", "6"); },
                    R"([{"section": "parameters", "field": "IEC61850_Server_IP", "name": null,
                         "change": "changed", "old": "10.0.0.5", "new": "10.0.0.6"}])"},
         TDiff_Case{"two ports, one in each bank",
-                   [](TSpec& s) {
+                   [](TConfig_Values& s) {
                        s.Set("IEC61850_Server_Port", "3782");
                        s.Set("Ethernet_TCP_Port", "10002");
                    },
@@ -179,28 +180,30 @@ INSTANTIATE_TEST_SUITE_P(
                        {"section": "header", "field": "port", "name": null,
                         "change": "changed", "old": 102, "new": 3782}])"},
         // The text's address in the first bank goes from 0 to 0x80000, the checksum with it.
-        TDiff_Case{"an NTP text appears", [](TSpec& s) { s.Set("NTP_Server_URL", "ntp.example.org"); },
+        TDiff_Case{"an NTP text appears",
+                   [](TConfig_Values& s) { s.Set("NTP_Server_URL", "ntp.example.org"); },
                    R"([{"section": "header", "field": "NTP_Server_Text", "name": null,
                         "change": "changed", "old": "", "new": "ntp.example.org"}])"},
         TDiff_Case{"a text in the pool grows and every address after it moves",
-                   [](TSpec& s) { s.Set("IEC61850_Server_Password", "a much longer password"); },
+                   [](TConfig_Values& s) { s.Set("IEC61850_Server_Password", "a much longer password"); },
                    R"([{"section": "secrets", "field": "Password", "name": null,
                         "change": "changed", "old": null, "new": null}])",
                    true},
-        TDiff_Case{"a variable added", [](TSpec& s) { s.Variables.push_back(Variable_Row("D")); }, added_d},
-        TDiff_Case{"a variable removed", [](TSpec& s) { s.Variables.erase(s.Variables.begin() + 1); },
-                   removed_b, true},
+        TDiff_Case{"a variable added", [](TConfig_Values& s) { s.Variables.push_back(Variable_Row("D")); },
+                   added_d},
+        TDiff_Case{"a variable removed",
+                   [](TConfig_Values& s) { s.Variables.erase(s.Variables.begin() + 1); }, removed_b, true},
         TDiff_Case{"a variable renamed",
-                   [](TSpec& s) {
+                   [](TConfig_Values& s) {
                        s.Variables[1] = Variable_Row("B2", {{"Position", "4"}});
                    },
                    renamed},
         TDiff_Case{"a variable moved in the list",
-                   [](TSpec& s) { std::swap(s.Variables[1], s.Variables[2]); },
+                   [](TConfig_Values& s) { std::swap(s.Variables[1], s.Variables[2]); },
                    R"([{"section": "variables", "field": "Variables", "name": null, "change": "moved",
                         "old": ["A", "B", "C"], "new": ["A", "C", "B"]}])"},
         TDiff_Case{"a variable moved and another added before it: still one line for the order",
-                   [](TSpec& s) {
+                   [](TConfig_Values& s) {
                        std::swap(s.Variables[0], s.Variables[2]);
                        s.Variables.insert(s.Variables.begin(), Variable_Row("D"));
                    },
@@ -209,53 +212,56 @@ INSTANTIATE_TEST_SUITE_P(
                         "old": ["A", "B", "C"], "new": ["C", "B", "A"]}])"},
         TDiff_Case{
             "one factor changed",
-            [](TSpec& s) {
+            [](TConfig_Values& s) {
                 s.Variables[1] = Variable_Row("B", {{"Position", "4"}, {"MultiplicationFactor", "0.1"}});
             },
             R"([{"section": "variables", "field": "Multiplication_Factor", "name": "B",
                         "change": "changed", "old": 1, "new": 0.1}])"},
         TDiff_Case{
             "two fields of one variable",
-            [](TSpec& s) {
+            [](TConfig_Values& s) {
                 s.Variables[2] = Variable_Row("C", {{"ReadOnly", "Y"}, {"Swap", "Y"}});
             },
             R"([{"section": "variables", "field": "Read_Only", "name": "C", "change": "changed", "old": 0, "new": 1},
                        {"section": "variables", "field": "Options", "name": "C", "change": "changed", "old": 0, "new": 1}])"},
         TDiff_Case{
             "a new key, reported without its text",
-            [](TSpec& s) {
+            [](TConfig_Values& s) {
                 s.Set("TLS_Server_Key",
                       "-----BEGIN PRIVATE KEY-----\nTOPSECRETKEYTEXT\n-----END PRIVATE KEY-----");
             },
             R"([{"section": "secrets", "field": "Key", "name": null, "change": "changed", "old": null, "new": null}])",
             true},
         TDiff_Case{"the server certificate replaced, by fingerprint",
-                   [](TSpec& s) { s.Set("TLS_Server_Server_Certificate", Second_Cert()); }, server_cert},
+                   [](TConfig_Values& s) { s.Set("TLS_Server_Server_Certificate", Second_Cert()); },
+                   server_cert},
         TDiff_Case{"a root certificate that is no certificate has no fingerprint",
-                   [](TSpec& s) { s.Set("TLS_Server_Root_Certificate", "not a certificate"); },
+                   [](TConfig_Values& s) { s.Set("TLS_Server_Root_Certificate", "not a certificate"); },
                    R"([{"section": "secrets", "field": "Root_Certificate", "name": null, "change": "changed",
                         "old": null, "new": null}])"},
         TDiff_Case{"a known certificate added",
-                   [](TSpec& s) { s.Known_Certs.push_back(Known_Cert_Row(Second_Cert())); }, cert_added},
-        TDiff_Case{
-            "a known certificate added before the others",
-            [](TSpec& s) { s.Known_Certs.insert(s.Known_Certs.begin(), Known_Cert_Row(Second_Cert())); },
-            cert_added},
+                   [](TConfig_Values& s) { s.Known_Certs.push_back(Known_Cert_Row(Second_Cert())); },
+                   cert_added},
+        TDiff_Case{"a known certificate added before the others",
+                   [](TConfig_Values& s) {
+                       s.Known_Certs.insert(s.Known_Certs.begin(), Known_Cert_Row(Second_Cert()));
+                   },
+                   cert_added},
         // Off, they are no longer in the bank: the device no longer knows them.
         TDiff_Case{"the known certificates switched off",
-                   [](TSpec& s) { s.Set("TLS_Server_Enable_Known_Cert", "0"); }, cert_removed}),
+                   [](TConfig_Values& s) { s.Set("TLS_Server_Enable_Known_Cert", "0"); }, cert_removed}),
     [](const ::testing::TestParamInfo<TDiff_Case>& info) { return Case_Name(info.param.Title); });
 
 TEST(Bank_Diff_Output, Secrets_Never_Show_Their_Text)
 {
-    TSpec old_spec = Base();
-    old_spec.Set("TLS_Server_Key", "OLDKEYTEXT");
-    old_spec.Set("TLS_Server_Key_Password", "OLDKEYPASSWORD");
-    TSpec new_spec = Base();
-    new_spec.Set("TLS_Server_Key", "NEWKEYTEXT");
-    new_spec.Set("TLS_Server_Key_Password", "NEWKEYPASSWORD");
-    new_spec.Set("IEC61850_Server_Password", "NEWSERVERPASSWORD");
-    const TBank_Diff diff = Compare_Bank_Pairs(Compile(old_spec), Compile(new_spec));
+    TConfig_Values old_config = Base();
+    old_config.Set("TLS_Server_Key", "OLDKEYTEXT");
+    old_config.Set("TLS_Server_Key_Password", "OLDKEYPASSWORD");
+    TConfig_Values new_config = Base();
+    new_config.Set("TLS_Server_Key", "NEWKEYTEXT");
+    new_config.Set("TLS_Server_Key_Password", "NEWKEYPASSWORD");
+    new_config.Set("IEC61850_Server_Password", "NEWSERVERPASSWORD");
+    const TBank_Diff diff = Compare_Bank_Pairs(Compile(old_config), Compile(new_config));
     ASSERT_TRUE(diff.Ok());
     ASSERT_EQ(diff.Changes.size(), 3u);
     const QString all = QString::fromUtf8(Changes_To_Json(diff.Changes)) + Changes_To_Text(diff.Changes);
@@ -269,10 +275,10 @@ TEST(Bank_Diff_Output, Secrets_Never_Show_Their_Text)
 
 TEST(Bank_Diff_Output, Json_Keeps_Its_Key_Order_One_Change_A_Line)
 {
-    TSpec new_spec = Base();
-    new_spec.Set("Ethernet_TCP_Port", "10002");
-    new_spec.Variables.push_back(Variable_Row("D"));
-    const TBank_Diff diff = Compare_Bank_Pairs(Compile(Base()), Compile(new_spec));
+    TConfig_Values new_config = Base();
+    new_config.Set("Ethernet_TCP_Port", "10002");
+    new_config.Variables.push_back(Variable_Row("D"));
+    const TBank_Diff diff = Compare_Bank_Pairs(Compile(Base()), Compile(new_config));
     ASSERT_TRUE(diff.Ok());
     const QByteArray json = Changes_To_Json(diff.Changes);
     EXPECT_TRUE(
@@ -290,11 +296,11 @@ TEST(Bank_Diff_Output, Json_Keeps_Its_Key_Order_One_Change_A_Line)
 
 TEST(Bank_Diff_Output, People_Read_Subjects_And_Descriptions)
 {
-    TSpec new_spec = Base();
-    new_spec.Set("TLS_Server_Server_Certificate", Second_Cert());
-    new_spec.Variables = {Variable_Row("C"), Variable_Row("A"), Variable_Row("B", {{"Position", "5"}})};
-    new_spec.Set("NTP_Server_URL", "ntp\x01.example");
-    const TBank_Diff diff = Compare_Bank_Pairs(Compile(Base()), Compile(new_spec));
+    TConfig_Values new_config = Base();
+    new_config.Set("TLS_Server_Server_Certificate", Second_Cert());
+    new_config.Variables = {Variable_Row("C"), Variable_Row("A"), Variable_Row("B", {{"Position", "5"}})};
+    new_config.Set("NTP_Server_URL", "ntp\x01.example");
+    const TBank_Diff diff = Compare_Bank_Pairs(Compile(Base()), Compile(new_config));
     ASSERT_TRUE(diff.Ok());
     TChange_Words words;
     words.Changed = QStringLiteral("geändert");
