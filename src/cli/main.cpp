@@ -133,7 +133,9 @@ const TCli_Command Commands[] = {
      "Wine are looked for before the device is checked. The address is used without\n"
      "leading zeros (010 is 10). One line per stage goes to standard error. The checks of\n"
      "'check' are not run; run it first. The configurator's settings file Tessara.xml is\n"
-     "not touched.\n"
+     "not touched. Once the updater has started with the banks, they are kept in\n"
+     "CONFIG_DIR/bin/sent as the pair last sent (see 'diff'); when that fails, a line\n"
+     "'sent: ...' says why.\n"
      "\n"
      "  --ip A.B.C.D     address of the device (four numbers 0 to 255)\n"
      "  --option WHAT    what the updater writes: firmware+configuration (default),\n"
@@ -192,6 +194,25 @@ const TCli_Command Commands[] = {
      "Exit status: 0 written; 1 refused, FILE cannot be read, CONFIG_DIR is no folder, or\n"
      "the table file cannot be written; 2 usage error.\n",
      Run_Import},
+    {"diff", "OLD NEW [--json]  |  CONFIG_DIR [--json]",
+     "show what changes on the device between two bank pairs",
+     "Compares two bank pairs field by field, in the names 'dump' shows: OLD and NEW are\n"
+     "folders holding bank1.bin and bank2.bin. With one CONFIG_DIR, the configuration is\n"
+     "compiled in memory and compared with the pair last handed to the updater for it\n"
+     "(CONFIG_DIR/bin/sent); nothing is written.\n"
+     "\n"
+     "Reported: the parameter block's fields; the NTP text, the server port and TLS_Enable\n"
+     "of the second bank; that the key, the key password, the server password or a\n"
+     "certificate changed (never their text; certificates by SHA-256 fingerprint); the\n"
+     "variables matched by Name (added, removed, fields changed, one line when only their\n"
+     "order changed); the known certificates added or removed, by fingerprint. Addresses\n"
+     "inside the banks are not reported.\n"
+     "\n"
+     "  --json   {\"changes\": [{\"section\", \"field\", \"name\", \"change\", \"old\", \"new\"}]}\n"
+     "\n"
+     "Exit status: 0 no change; 1 changes; 2 trouble: a folder or bank is missing, a bank\n"
+     "is damaged, CONFIG_DIR cannot be compiled or was never sent, or a usage error.\n",
+     Run_Diff},
 };
 
 QtMessageHandler Default_Message_Handler = nullptr;

@@ -128,6 +128,9 @@ int Run_Update_Command(const QStringList& arguments, TCli_Streams& streams)
     const TUpdate_Outcome outcome = Run_Update(request, check, &starter);
     // The address as the check used it (the typed one when it is none).
     const QString address = Canonical_Device_Address(request.Device_Address).value_or(request.Device_Address);
+    // The update went on; only the next comparison with the last update lacks its pair.
+    if (!outcome.Sent_Error.isEmpty())
+        err << "sent: " << outcome.Sent_Error << '\n';
     switch (outcome.End) {
     case TUpdate_End::Firmware_Missing:
     case TUpdate_End::Updater_Missing:

@@ -543,3 +543,8 @@ QString Dump_To_Text(const TDump_Node& node)
     Append_Text(node, 0, node.Name, out);
     return out;
 }
+
+QString Dump_Value_Text(const TDump_Node& node)
+{
+    return Shown_Value(node);
+}

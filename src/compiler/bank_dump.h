@@ -38,3 +38,5 @@ TBank_Dump Decode_Bank(const QByteArray& data, const TDump_Options& options);
 QJsonValue Dump_To_Json(const TDump_Node& node);
 // For people: one item a line, indented by depth; control characters in texts escaped.
 QString Dump_To_Text(const TDump_Node& node);
+// One value as Dump_To_Text shows it (texts quoted and escaped).
+QString Dump_Value_Text(const TDump_Node& node);

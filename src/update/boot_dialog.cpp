@@ -6,6 +6,7 @@
 #include "common/messages.h"
 #include "widgets/window_style_ui.h"
 #include "common/value_helpers.h"
+#include "update/bank_changes_dialog.h"
 #include "update/echo_client.h"
 #include "update/ping_check.h"
 #include "update/update_run.h"
@@ -16,6 +17,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -145,6 +147,26 @@ TFBoot::TFBoot(TApp_State& app, QWidget* parent, TEcho_Client* echo_client, TChe
     CB_Update_Option_Read_Back = new QCheckBox(P_Options);
     CB_Update_Option_Read_Back->setObjectName(QStringLiteral("CB_Update_Option_Read_Back"));
     CB_Update_Option_Read_Back->setGeometry(Left + 236 + 20, 30, Client_Width - (Left + 236 + 20) - Left, 20);
+    // What changes since the last update, in the free stretch under the options, right
+    // above the buttons; the link opens the list. The link stays out of the tab order.
+    auto* last_update = new QWidget(P_Options);
+    last_update->setObjectName(QStringLiteral("P_Last_Update"));
+    last_update->setGeometry(Left, Options_Height - 19, Client_Width - 2 * Left, 18);
+    auto* last_update_row = new QHBoxLayout(last_update);
+    last_update_row->setContentsMargins(0, 0, 0, 0);
+    last_update_row->setSpacing(8);
+    L_Last_Update = new QLabel(last_update);
+    L_Last_Update->setObjectName(QStringLiteral("L_Last_Update"));
+    LL_Show_Changes = new QLabel(last_update);
+    LL_Show_Changes->setObjectName(QStringLiteral("LL_Show_Changes"));
+    LL_Show_Changes->setTextFormat(Qt::RichText);
+    LL_Show_Changes->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+    LL_Show_Changes->setFocusPolicy(Qt::NoFocus);
+    LL_Show_Changes->hide();
+    last_update_row->addWidget(L_Last_Update);
+    last_update_row->addWidget(LL_Show_Changes);
+    last_update_row->addStretch(1);
+    connect(LL_Show_Changes, &QLabel::linkActivated, this, [this] { Show_Changes(); });
 
     auto* line = new QFrame(P_Button);
     line->setGeometry(10, 0, Client_Width - 20, 1);
@@ -198,6 +220,63 @@ void TFBoot::Set_Lang()
     Btn_Cancel->setToolTip(t[Txt::Boot_Cancel_Hint]);
     Btn_Update->setText(t[Txt::Boot_Update]);
     Btn_Update->setToolTip(t[Txt::Boot_Update_Hint]);
+    LL_Show_Changes->setText(
+        QStringLiteral("<a href=\"changes\">%1</a>").arg(t[Txt::Boot_Changes_Show].toHtmlEscaped()));
+    LL_Show_Changes->setToolTip(t[Txt::Boot_Changes_Show_Hint]);
+    Set_Last_Update_Text();
+}
+
+void TFBoot::Compare_With_Last_Update()
+{
+    Last_Update.reset();
+    if (App.Is_Config_Open())
+        Last_Update = Compare_Banks_With_Last_Sent(App.Project_Dir);
+    Set_Last_Update_Text();
+    if (FBank_Changes)
+        FBank_Changes->Set_Changes(Last_Update ? Last_Update->Changes : std::vector<TBank_Change>{});
+}
+
+void TFBoot::Set_Last_Update_Text()
+{
+    const TLang_Strings& t = App.Lang;
+    QString text;
+    QString hint;
+    bool changes = false;
+    if (Last_Update) {
+        switch (Last_Update->Kind) {
+        case TLast_Sent_Comparison::TKind::Never_Sent:
+            text = t[Txt::Boot_Changes_First];
+            break;
+        case TLast_Sent_Comparison::TKind::Failed:
+            text = t[Txt::Boot_Changes_Unknown];
+            hint = Last_Update->Error;
+            break;
+        case TLast_Sent_Comparison::TKind::Compared: {
+            const std::size_t n = Last_Update->Changes.size();
+            if (n == 0)
+                text = t[Txt::Boot_Changes_None];
+            else if (n == 1)
+                text = t[Txt::Boot_Changes_One];
+            else
+                text = QString(t[Txt::Boot_Changes_Many]).replace(QStringLiteral("%1"), QString::number(n));
+            changes = n > 0;
+            break;
+        }
+        }
+    }
+    L_Last_Update->setText(text);
+    L_Last_Update->setToolTip(hint);
+    LL_Show_Changes->setVisible(changes);
+}
+
+void TFBoot::Show_Changes()
+{
+    if (!Last_Update || Last_Update->Changes.empty())
+        return;
+    if (!FBank_Changes)
+        FBank_Changes = new TFBank_Changes(App, this);
+    FBank_Changes->Set_Changes(Last_Update->Changes);
+    FBank_Changes->exec();
 }
 
 void TFBoot::Form_Show()
@@ -229,6 +308,7 @@ void TFBoot::Form_Show()
     if (App.Update_Option_Index >= 0 && App.Update_Option_Index < CB_Update_Options->count())
         CB_Update_Options->setCurrentIndex(App.Update_Option_Index);
     CB_Update_Option_Read_Back->setChecked(App.Read_Back);
+    Compare_With_Last_Update();
     E_IP1->setFocus();
 }
 
@@ -326,7 +406,11 @@ void TFBoot::Btn_UpdateClick()
         else
             messages.Error(message);
     }
+    if (!outcome.Sent_Error.isEmpty())
+        messages.Warning(outcome.Sent_Error);
     Set_Busy(false);
+    // The banks just handed over are now the last update's.
+    Compare_With_Last_Update();
 }
 
 void TFBoot::reject()

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "lang/language_change.h"
+#include "update/sent_banks.h"
 
 #include <QDialog>
 #include <memory>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -14,6 +16,7 @@ class QWidget;
 struct TApp_State;
 class TCheck_Clock;
 class TEcho_Client;
+class TFBank_Changes;
 class TPing_Check;
 
 // The update dialog: the device address, what to update, the reachability check and
@@ -37,6 +40,8 @@ public:
     QString Address_Text() const;
     int ping_res() const;
     bool Is_Busy() const { return Busy; }
+    // The list of the changes since the last update, behind the "Show…" link.
+    void Show_Changes();
 
     // 1 = Ethernet, the only mode of this build.
     int Form_Type = 1;
@@ -52,12 +57,18 @@ protected:
 private:
     void Form_Show();
     void Set_Busy(bool busy);
+    // Compares the banks of the update step with the last-sent pair, then shows the line.
+    void Compare_With_Last_Update();
+    void Set_Last_Update_Text();
 
     TApp_State& App;
     std::unique_ptr<TEcho_Client> Own_Echo_Client;
     std::unique_ptr<TCheck_Clock> Own_Clock;
     std::unique_ptr<TPing_Check> Check;
     bool Busy = false;
+    // The comparison with the last update; none while no configuration is open.
+    std::optional<TLast_Sent_Comparison> Last_Update;
+    TFBank_Changes* FBank_Changes = nullptr;
 
     QWidget* P_Title = nullptr;
     QWidget* P_IP_Address = nullptr;
@@ -73,6 +84,8 @@ private:
     QLabel* L_Update_Option = nullptr;
     QComboBox* CB_Update_Options = nullptr;
     QCheckBox* CB_Update_Option_Read_Back = nullptr;
+    QLabel* L_Last_Update = nullptr;
+    QLabel* LL_Show_Changes = nullptr;
     QPushButton* Btn_Cancel = nullptr;
     QPushButton* Btn_Update = nullptr;
 };

@@ -1,10 +1,12 @@
 #include "update/update_run.h"
 
 #include "common/start_program.h"
+#include "compiler/bank_files.h"
 #include "lang/lang_strings.h"
 #include "lang/text_ids.h"
 #include "update/echo_client.h"
 #include "update/ping_check.h"
+#include "update/sent_banks.h"
 #include "update/updater_launch.h"
 
 #include <QDir>
@@ -66,6 +68,16 @@ TUpdate_Outcome Run_Update(const TUpdate_Request& request, TPing_Check& check, T
         return end(TUpdate_End::Save_Failed, TUpdate_Outcome::No_Text);
     passed(TUpdate_Step::Parameters_Written);
 
+    // The banks as the updater finds them when it starts: what it is given is what is
+    // kept, whatever happens to the files while it runs. Missing banks are the
+    // updater's to meet, as ever; then nothing was sent to keep.
+    const QString bin_dir = request.Project_Dir + QStringLiteral("/bin");
+    const bool gives_banks = request.Update_Option != Firmware_Only
+                             && QFileInfo::exists(bin_dir + u'/' + QLatin1String(Bank1_File_Name))
+                             && QFileInfo::exists(bin_dir + u'/' + QLatin1String(Bank2_File_Name));
+    TBank_Pair given;
+    const QString read_error = gives_banks ? Read_Bank_Pair(bin_dir, given) : QString();
+
     if (!starter) {
         outcome.Error = QStringLiteral("no way to start programs");
         return end(TUpdate_End::Updater_Not_Started, Txt::Boot_Updater_Not_Started, launch.Updater);
@@ -75,6 +87,10 @@ TUpdate_Outcome Run_Update(const TUpdate_Request& request, TPing_Check& check, T
         outcome.Error = launch.Windows ? QStringLiteral("%1: %2").arg(launch.Wine, run.Error) : run.Error;
         return end(TUpdate_End::Updater_Not_Started, Txt::Boot_Updater_Not_Started, launch.Updater);
     }
+    // Started with the banks: they are the configuration's last-sent pair from now on.
+    if (gives_banks)
+        outcome.Sent_Error =
+            read_error.isEmpty() ? Keep_Last_Sent_Pair(request.Project_Dir, given) : read_error;
     if (run.Timed_Out)
         return end(TUpdate_End::Updater_Timed_Out, TUpdate_Outcome::No_Text, launch.Updater);
     if (!run.Succeeded()) {

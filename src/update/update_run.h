@@ -51,6 +51,9 @@ struct TUpdate_Outcome {
     // Updater_Failed: its exit status, or the signal that ended it when Crashed.
     int Exit_Status = 0;
     bool Crashed = false;
+    // The updater started with the banks, but they could not be kept as the
+    // configuration's last-sent pair (a warning; the update itself went on).
+    QString Sent_Error;
 
     bool Device_Answered() const
     {
@@ -64,8 +67,10 @@ struct TUpdate_Outcome {
 // the option writes it, the updater itself and, for a Windows updater, Wine (with the
 // Windows form of the paths). Then the reachability check, and only after it succeeded
 // the parameter file and the updater, started with an empty command line and waited for.
-// The address is used in its canonical form throughout. Shows nothing and remembers
-// nothing; a null starter counts as an updater that would not start.
+// Once the updater has started with the banks, the pair it was given becomes the
+// configuration's last-sent pair (bin/sent). The address is used in its canonical form
+// throughout. Shows nothing and remembers nothing else; a null starter counts as an
+// updater that would not start.
 TUpdate_Outcome Run_Update(const TUpdate_Request& request, TPing_Check& check, TProgram_Starter* starter);
 
 // The text of the box that tells the outcome (empty when there is none to show); a

@@ -1,0 +1,118 @@
+#include "update/bank_changes_dialog.h"
+
+#include "common/build_identity.h"
+#include "lang/text_ids.h"
+#include "session/app_state.h"
+#include "widgets/window_style_ui.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeWidget>
+
+namespace {
+
+constexpr int Client_Width = 640;
+constexpr int Client_Height = 420;
+constexpr int Left = 16;
+
+int Section_Text(TChange_Section section)
+{
+    switch (section) {
+    case TChange_Section::Parameters:
+        return Txt::Boot_Changes_Parameters;
+    case TChange_Section::Header:
+        return Txt::Boot_Changes_Header;
+    case TChange_Section::Secrets:
+        return Txt::Boot_Changes_Secrets;
+    case TChange_Section::Variables:
+        return Txt::Boot_Changes_Variables;
+    case TChange_Section::Known_Certificates:
+        return Txt::Boot_Changes_Known_Certificates;
+    }
+    return Txt::Boot_Changes_Parameters;
+}
+
+} // namespace
+
+TFBank_Changes::TFBank_Changes(TApp_State& app, QWidget* parent)
+    : QDialog(parent)
+    , App(app)
+{
+    setObjectName(QStringLiteral("FBank_Changes"));
+    Window_Style::Setup_Dialog(this);
+    setFont(QFont(Window_Style::Font_Family(), 9));
+    setFixedSize(Client_Width, Client_Height);
+
+    L_SW_Code = Window_Style::Make_SW_Code(this);
+    L_SW_Code->setGeometry(Left, 8, 260, 36);
+    L_SW_Code->setText(QString::fromLatin1(Build_Identity::Software_Code));
+    L_SW_Desc = Window_Style::Make_SW_Desc(this);
+    L_SW_Desc->setGeometry(Left, 44, Client_Width - 2 * Left, 20);
+
+    TV_Changes = new QTreeWidget(this);
+    TV_Changes->setObjectName(QStringLiteral("TV_Changes"));
+    TV_Changes->setGeometry(Left, 72, Client_Width - 2 * Left, Client_Height - 72 - 48);
+    TV_Changes->setColumnCount(2);
+    TV_Changes->setRootIsDecorated(false);
+    TV_Changes->setSelectionMode(QAbstractItemView::NoSelection);
+    TV_Changes->setFocusPolicy(Qt::NoFocus);
+    TV_Changes->header()->setStretchLastSection(true);
+    TV_Changes->setColumnWidth(0, 220);
+
+    Btn_Close = new QPushButton(this);
+    Btn_Close->setObjectName(QStringLiteral("Btn_Close"));
+    Btn_Close->setGeometry(Client_Width - Left - 110, Client_Height - 38, 110, 28);
+    connect(Btn_Close, &QPushButton::clicked, this, &TFBank_Changes::accept);
+
+    Set_Lang();
+    Follow_Language(App.Lang_Windows, TLang_Order::Others);
+}
+
+void TFBank_Changes::Set_Lang()
+{
+    const TLang_Strings& t = App.Lang;
+    setWindowTitle(t[Txt::Boot_Changes_Title]);
+    L_SW_Desc->setText(t[Txt::Boot_Changes_Title]);
+    TV_Changes->setHeaderLabels({t[Txt::Boot_Changes_Field], t[Txt::Boot_Changes_Change]});
+    Btn_Close->setText(t[Txt::Boot_Changes_Close]);
+    Fill();
+}
+
+void TFBank_Changes::Set_Changes(const std::vector<TBank_Change>& changes)
+{
+    Changes = changes;
+    Fill();
+}
+
+void TFBank_Changes::Fill()
+{
+    const TLang_Strings& t = App.Lang;
+    TChange_Words words;
+    words.Added = t[Txt::Boot_Changes_Added];
+    words.Removed = t[Txt::Boot_Changes_Removed];
+    words.Changed = t[Txt::Boot_Changes_Changed];
+    words.Moved = t[Txt::Boot_Changes_Moved];
+    words.Short_Fingerprints = true;
+
+    TV_Changes->clear();
+    QTreeWidgetItem* section_item = nullptr;
+    std::optional<TChange_Section> section;
+    for (const TBank_Change& change : Changes) {
+        if (change.Section != section) {
+            section = change.Section;
+            section_item = new QTreeWidgetItem(TV_Changes, {t[Section_Text(change.Section)]});
+            QFont bold = section_item->font(0);
+            bold.setBold(true);
+            section_item->setFont(0, bold);
+            section_item->setFirstColumnSpanned(true);
+        }
+        auto* item =
+            new QTreeWidgetItem(section_item, {Change_Subject(change), Change_Description(change, words)});
+        // The whole values (full fingerprints, long texts) where the column cuts them.
+        TChange_Words full = words;
+        full.Short_Fingerprints = false;
+        item->setToolTip(1, Change_Description(change, full));
+    }
+    TV_Changes->expandAll();
+}
