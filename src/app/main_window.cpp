@@ -203,7 +203,10 @@ void TFTessaraFirmWare::Form_Create()
     App.Active_Config_Name.clear();
     App.Read_Back = true;
     // 5. Settings, with their defaults.
-    App.Settings = Read_Settings(App.Settings_Path());
+    // A settings or language file that is there but cannot be read is said once the
+    // start-up is done; the defaults stand in for it.
+    QString settings_error;
+    App.Settings = Read_Settings(App.Settings_Path(), &settings_error);
     App.Active_Config_Name = App.Settings.Project_Name;
     // 6. The update timer: the first check one minute after it is enabled.
     Timer_Update = new QTimer(this);
@@ -216,7 +219,7 @@ void TFTessaraFirmWare::Form_Create()
     L_SW_Code->setText(QString::fromLatin1(Build_Identity::Software_Code));
     L_SW_Desc->setText(QString::fromLatin1(Build_Identity::Device_Description));
     // 8. Interface texts for the remembered language.
-    App.Load_Texts();
+    const QString texts_error = App.Load_Texts();
     // 9. The remembered configuration, when its folder still exists.
     const QString remembered = App.Projects_Dir + u'/' + App.Active_Config_Name;
     if (!App.Active_Config_Name.isEmpty() && QDir(remembered).exists())
@@ -231,6 +234,10 @@ void TFTessaraFirmWare::Form_Create()
 
     if (QScreen* screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
+    for (const QString& error : {settings_error, texts_error}) {
+        if (!error.isEmpty() && App.Messages)
+            App.Messages->Error(error);
+    }
 }
 
 void TFTessaraFirmWare::Evaluate_Update_Timer()

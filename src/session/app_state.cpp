@@ -29,7 +29,7 @@ void TApp_State::Set_Files()
     Files.IEC61850_Variables = base + QStringLiteral("IEC61850_Variables.xml");
 }
 
-void TApp_State::Load_Texts()
+QString TApp_State::Load_Texts()
 {
-    Lang.Load_Texts(Language_Dir, Settings.Language);
+    return Lang.Load_Texts(Language_Dir, Settings.Language);
 }

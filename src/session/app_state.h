@@ -52,6 +52,7 @@ struct TApp_State {
     QString Settings_Path() const;
     // Recomputes Files from Project_Dir.
     void Set_Files();
-    // Loads the texts for Settings.Language (which may fall back to "English").
-    void Load_Texts();
+    // Loads the texts for Settings.Language (which may fall back to "English"); returns
+    // why a language file that is there could not be read (empty otherwise).
+    QString Load_Texts();
 };

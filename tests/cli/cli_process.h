@@ -15,10 +15,15 @@ struct TCli_Result {
     QString Err;
 };
 
+// permission_checks: the program meets permission bits also when the test runs as root
+// (Permission_Checks_Possible() tells whether it can).
 inline TCli_Result Run_Tessara_Cli(const QStringList& arguments,
-                                   const QString& program = QStringLiteral(TESSARA_CLI))
+                                   const QString& program = QStringLiteral(TESSARA_CLI),
+                                   bool permission_checks = false)
 {
     QProcess process;
+    if (permission_checks)
+        process.setChildProcessModifier(Drop_Permission_Bypass_Before_Exec);
     process.start(program, arguments);
     TCli_Result result;
     if (!process.waitForFinished(60000)) {

@@ -44,3 +44,33 @@ QByteArray Read_File_Bytes(const QString& path);
 void Write_File_Bytes(const QString& path, const QByteArray& data);
 // Path of a fixture in tests/data.
 QString Test_Data(const QString& relative);
+
+// Root passes over permission bits, so a test of what a user meets (a folder without
+// search permission, a file nobody may read) takes away the capabilities that let it:
+// CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH and CAP_FOWNER.
+//
+// Whether permission bits can be made to apply: always for another user, for root when
+// it may drop capabilities (CAP_SETPCAP).
+bool Permission_Checks_Possible();
+
+// While it lives, the calling thread (the test's) meets permission bits as their owner
+// would; the capabilities come back when it ends.
+class TPermission_Checks {
+public:
+    TPermission_Checks();
+    ~TPermission_Checks();
+    TPermission_Checks(const TPermission_Checks&) = delete;
+    TPermission_Checks& operator=(const TPermission_Checks&) = delete;
+
+private:
+    bool Dropped = false;
+};
+
+// For QProcess::setChildProcessModifier: the program started meets permission bits too
+// (the capabilities leave the bounding set, so the program cannot gain them at exec).
+void Drop_Permission_Bypass_Before_Exec();
+
+// A summary of every entry under root without following links: path, kind, permission
+// bits, and the bytes of a regular file (a digest) or the target of a link. Two equal
+// summaries mean nothing under root changed.
+QStringList Tree_Summary(const QString& root);
