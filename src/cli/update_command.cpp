@@ -2,6 +2,7 @@
 #include "cli/config_review.h"
 
 #include "session/app_state.h"
+#include "session/program_folder.h"
 #include "common/messages.h"
 #include "common/start_program.h"
 #include "compiler/bank_files.h"
@@ -11,7 +12,6 @@
 #include "update/update_run.h"
 #include "update/updater_params.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -107,8 +107,9 @@ int Run_Update_Command(const QStringList& arguments, TCli_Streams& streams)
     }
 
     TApp_State app;
+    // Without --app-dir, the program folder the configurator's window uses.
     app.Set_App_Dir(parsed.Value(app_dir_option).isEmpty()
-                        ? QCoreApplication::applicationDirPath()
+                        ? Resolve_App_Dir(Running_Program_Folders())
                         : QDir::cleanPath(QFileInfo(parsed.Value(app_dir_option)).absoluteFilePath()));
     app.Project_Dir = QDir::cleanPath(QFileInfo(parsed.Positional.first()).absoluteFilePath());
     app.Set_Files();
@@ -116,8 +117,8 @@ int Run_Update_Command(const QStringList& arguments, TCli_Streams& streams)
     const QString config_shown = QDir::toNativeSeparators(app.Project_Dir);
 
     // 1. Compile and save the banks, as the main window's update step does.
-    if (!QFileInfo(app.Project_Dir).isDir()) {
-        err << "compile: " << config_shown << ": no such folder\n";
+    if (const QString error = Config_Folder_Error(app.Project_Dir); !error.isEmpty()) {
+        err << "compile: " << error << '\n';
         return Exit_Update_Compile;
     }
     const TCompiled_Banks banks =
