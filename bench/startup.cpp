@@ -104,9 +104,29 @@ void BM_Load_Texts_Full_Language_File(benchmark::State& state)
     }
 }
 
+// A language file with one line of 100 MB (a file gone wrong): the line is skipped as it
+// is read, never held, so the start-up waits only for the disk.
+void BM_Load_Texts_One_100_MB_Line(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("Huge.lng")));
+    file.open(QIODevice::WriteOnly);
+    file.write("\xEF\xBB\xBFSTR16 = Apri\r\nSTR15 = ");
+    file.write(QByteArray(100 * 1024 * 1024, 'x'));
+    file.write("\r\nSTR17 = Aggiorna\r\n");
+    file.close();
+    TLang_Strings texts;
+    for (auto _ : state) {
+        QString language = QStringLiteral("Huge");
+        texts.Load_Texts(dir.path(), language);
+        benchmark::DoNotOptimize(texts[17]);
+    }
+}
+
 BENCHMARK(BM_Start_Bare_Window)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15)->Repetitions(3)->ReportAggregatesOnly();
 BENCHMARK(BM_Start_Configurator)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15)->Repetitions(3)->ReportAggregatesOnly();
 BENCHMARK(BM_Load_Texts_Full_Language_File)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Load_Texts_One_100_MB_Line)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "widgets/message_box_ui.h"
 #include "common/http_client.h"
 #include "session/program_folder.h"
+#include "session/single_instance.h"
 #include "common/start_program.h"
 
 #include "common/build_identity.h"
@@ -75,8 +76,20 @@ int main(int argc, char* argv[])
     app.Program_Starter = &program_starter;
     app.Http_Client = &http_client;
 
+    // One configurator per program folder: a second start shows the first one.
+    TSingle_Instance instance(app.App_Dir);
+    if (!instance.Is_First()) {
+        Tell_Already_Running(app, instance);
+        return 0;
+    }
+
     app.Start_Up();
     TFTessaraFirmWare main_window(app);
+    instance.Listen([&main_window] {
+        main_window.showNormal();
+        main_window.raise();
+        main_window.activateWindow();
+    });
     main_window.show();
     return application.exec();
 }

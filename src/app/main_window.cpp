@@ -217,6 +217,12 @@ void TFTessaraFirmWare::Form_Create()
 
     if (QScreen* screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
+    // A settings or language file that is there but could not be read: the defaults
+    // stood in for it, and the user hears why.
+    for (const QString& error : App.Start_Up_Errors) {
+        if (App.Messages)
+            App.Messages->Error(error);
+    }
 }
 
 void TFTessaraFirmWare::Evaluate_Update_Timer()

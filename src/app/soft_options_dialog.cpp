@@ -231,7 +231,9 @@ void TFSoftOptions::Update_Lang_Page(int page)
         L_L[k]->setText(name);
         L_L[k]->show();
         const QString picture = Lang_Flag_Picture(App.Language_Dir, name);
-        const QPixmap pixmap = picture.isEmpty() ? QPixmap() : QPixmap(picture);
+        QPixmap pixmap;
+        if (!picture.isEmpty())
+            pixmap.loadFromData(Read_Flag_Picture(picture));
         I_L[k]->setPixmap(pixmap);
         // A picture that is missing or cannot be read leaves only the name.
         I_L[k]->setVisible(!pixmap.isNull());

@@ -20,8 +20,8 @@ int Run_Check(const QStringList& arguments, TCli_Streams& streams)
                                ? QStringLiteral("missing CONFIG_DIR")
                                : QStringLiteral("only one CONFIG_DIR is checked at a time"));
     const QString config_dir = QDir::cleanPath(parsed.Positional.first());
-    if (!QFileInfo(config_dir).isDir()) {
-        streams.Err << "tessara-cli check: " << QDir::toNativeSeparators(config_dir) << ": no such folder\n";
+    if (const QString error = Config_Folder_Error(config_dir); !error.isEmpty()) {
+        streams.Err << "tessara-cli check: " << error << '\n';
         return Exit_Failure;
     }
 

@@ -20,14 +20,19 @@ int Run_Compile(const QStringList& arguments, TCli_Streams& streams)
 
     const QString config_dir = QDir::cleanPath(parsed.Positional.first());
     // A mistyped folder would otherwise compile as an empty configuration.
-    if (!QFileInfo(config_dir).isDir()) {
-        streams.Err << "tessara-cli compile: " << QDir::toNativeSeparators(config_dir)
-                    << ": no such folder\n";
+    if (const QString error = Config_Folder_Error(config_dir); !error.isEmpty()) {
+        streams.Err << "tessara-cli compile: " << error << '\n';
         return Exit_Failure;
     }
-    const QString out_dir = parsed.Value(QStringLiteral("--out")).isEmpty()
-                                ? config_dir + QStringLiteral("/bin")
-                                : QDir::cleanPath(parsed.Value(QStringLiteral("--out")));
+    QString out_dir = parsed.Value(QStringLiteral("--out")).isEmpty()
+                          ? config_dir + QStringLiteral("/bin")
+                          : QDir::cleanPath(parsed.Value(QStringLiteral("--out")));
+    // A folder named on the command line may be a link the user made; the bin folder
+    // of a configuration may not (Save_Bank_Files refuses it).
+    if (!parsed.Value(QStringLiteral("--out")).isEmpty() && QFileInfo(out_dir).isSymLink()) {
+        if (const QString target = QFileInfo(out_dir).canonicalFilePath(); !target.isEmpty())
+            out_dir = target;
+    }
 
     const TSaved_Banks saved =
         Compile_And_Save_Banks(Config_Paths(config_dir), out_dir, Get_Decimal_Separator());

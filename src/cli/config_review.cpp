@@ -1,5 +1,6 @@
 #include "cli/config_review.h"
 
+#include "common/file_access.h"
 #include "lang/lang_strings.h"
 #include "params/par_gen.h"
 #include "params/par_gen_check.h"
@@ -8,9 +9,17 @@
 #include "tables/tls_known_cert_file.h"
 #include "lang/text_ids.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace {
+
+// Only a file that does not exist counts as absent: one that cannot be examined is
+// reported by its reader.
+bool Exists(const QString& path)
+{
+    return Probe_Path(path).State != TPath_State::Missing;
+}
 
 QStringList Loss_Sentences(const TTable_Save_Loss& loss, const char* key_column, const QString& too_many,
                            int table_rows)
@@ -30,7 +39,7 @@ QStringList Loss_Sentences(const TTable_Save_Loss& loss, const char* key_column,
 
 TFile_Review Review_Par_Gen(const QString& path, const TLang_Strings& lang)
 {
-    TFile_Review review{QStringLiteral("ParGen.xml"), path, QFileInfo::exists(path), {}, {}, {}, {}, {}};
+    TFile_Review review{QStringLiteral("ParGen.xml"), path, Exists(path), {}, {}, {}, {}, {}};
     const TPar_Gen_Read read = Read_ParGen(path);
     if (!read.Error.isEmpty()) {
         review.Load_Error = read.Error;
@@ -58,7 +67,7 @@ TFile_Review Review_Variables_Rows(const QString& path, const TIEC61850_Variable
                                    const TLang_Strings& lang)
 {
     TFile_Review review{
-        QStringLiteral("IEC61850_Variables.xml"), path, QFileInfo::exists(path), {}, {}, {}, {}, {}};
+        QStringLiteral("IEC61850_Variables.xml"), path, Exists(path), {}, {}, {}, {}, {}};
     if (!read.Error.isEmpty()) {
         review.Load_Error = read.Error;
         return review;
@@ -81,7 +90,7 @@ TFile_Review Review_Known_Certificates_Rows(const QString& path, const TTLS_Know
                                             const TLang_Strings& lang)
 {
     TFile_Review review{
-        QStringLiteral("TLS_Known_Cert.xml"), path, QFileInfo::exists(path), {}, {}, {}, {}, {}};
+        QStringLiteral("TLS_Known_Cert.xml"), path, Exists(path), {}, {}, {}, {}, {}};
     if (!read.Error.isEmpty()) {
         review.Load_Error = read.Error;
         return review;
@@ -99,6 +108,19 @@ TConfig_Paths Config_Paths(const QString& config_dir)
     return {config_dir + QStringLiteral("/ParGen.xml"),
             config_dir + QStringLiteral("/IEC61850_Variables.xml"),
             config_dir + QStringLiteral("/TLS_Known_Cert.xml")};
+}
+
+QString Config_Folder_Error(const QString& config_dir)
+{
+    const QString shown = QDir::toNativeSeparators(config_dir);
+    const TPath_Probe probe = Probe_Path(config_dir);
+    if (probe.State == TPath_State::Missing)
+        return shown + QStringLiteral(": no such folder");
+    if (probe.State == TPath_State::Unusable)
+        return probe.Error;
+    if (!QFileInfo(config_dir).isDir())
+        return shown + QStringLiteral(": not a folder");
+    return {};
 }
 
 QVector<TFile_Review> Review_Configuration(const QString& config_dir, const TLang_Strings& lang)

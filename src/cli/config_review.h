@@ -16,7 +16,7 @@ struct TTLS_Inspection;
 struct TFile_Review {
     QString Name; // the file name, "ParGen.xml"...
     QString Path;
-    bool Exists = false;
+    bool Exists = false; // anything of that name, also a file that cannot be read
     QString Load_Error; // the reader's message: the file cannot be read or parsed
     QString Refusal;    // the first failing check, as the form's error box says it
     QStringList Losses; // what saving would drop from the file, one sentence each
@@ -29,6 +29,10 @@ struct TFile_Review {
 };
 
 TConfig_Paths Config_Paths(const QString& config_dir);
+
+// Why config_dir cannot be used as a configuration folder ("<dir>: no such folder", the
+// system's reason, "not a folder"); empty when it can.
+QString Config_Folder_Error(const QString& config_dir);
 
 // ParGen.xml, IEC61850_Variables.xml and TLS_Known_Cert.xml of config_dir, in this order.
 // A missing ParGen.xml is checked as the form would check its defaults; a missing

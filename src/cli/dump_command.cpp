@@ -1,11 +1,13 @@
 #include "cli/cli_commands.h"
 
+#include "common/file_access.h"
+#include "compiler/bank_compiler.h"
 #include "compiler/bank_dump.h"
 
 #include <QDir>
-#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <cerrno>
 
 int Run_Dump(const QStringList& arguments, TCli_Streams& streams)
 {
@@ -21,16 +23,17 @@ int Run_Dump(const QStringList& arguments, TCli_Streams& streams)
 
     const QString path = parsed.Positional.first();
     const QString shown = QDir::toNativeSeparators(path);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        streams.Err << "tessara-cli dump: " << shown << ": " << file.errorString() << '\n';
+    // No bank is larger than the device's second bank region: a larger file is refused
+    // before it is read.
+    const TFile_Content file =
+        Read_Regular_File(path, qint64(qMax(Parameter_Block::Size, Bank2_Layout::Capacity)));
+    if (!file.Ok()) {
+        streams.Err << "tessara-cli dump: "
+                    << (file.Missing ? shown + QStringLiteral(": ") + System_Reason(ENOENT) : file.Error)
+                    << '\n';
         return Exit_Failure;
     }
-    const QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        streams.Err << "tessara-cli dump: " << shown << ": " << file.errorString() << '\n';
-        return Exit_Failure;
-    }
+    const QByteArray& data = file.Data;
 
     TDump_Options options;
     options.Show_Secrets = parsed.Has_Flag(QStringLiteral("--show-secrets"));

@@ -1,18 +1,17 @@
 #include "cli/cli_commands.h"
 #include "cli/config_review.h"
 
+#include "common/file_access.h"
 #include "lang/lang_strings.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 namespace {
 
 QByteArray File_Bytes(const QString& path)
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return Read_Regular_File(path, File_Limits::Configuration_File).Data;
 }
 
 } // namespace
@@ -29,8 +28,8 @@ int Run_Resave(const QStringList& arguments, TCli_Streams& streams)
                                ? QStringLiteral("missing CONFIG_DIR")
                                : QStringLiteral("only one CONFIG_DIR is resaved at a time"));
     const QString config_dir = QDir::cleanPath(parsed.Positional.first());
-    if (!QFileInfo(config_dir).isDir()) {
-        streams.Err << "tessara-cli resave: " << QDir::toNativeSeparators(config_dir) << ": no such folder\n";
+    if (const QString error = Config_Folder_Error(config_dir); !error.isEmpty()) {
+        streams.Err << "tessara-cli resave: " << error << '\n';
         return Exit_Failure;
     }
     const bool drop_lost_rows = parsed.Has_Flag(drop_option);

@@ -1,6 +1,7 @@
 #include "cli/cli_commands.h"
 #include "cli/config_review.h"
 
+#include "session/program_folder.h"
 #include "common/start_program.h"
 #include "common/value_helpers.h"
 #include "compiler/bank_files.h"
@@ -12,7 +13,6 @@
 #include "update/updater_params.h"
 #include "lang/text_ids.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -67,16 +67,17 @@ int Run_Update_Command(const QStringList& arguments, TCli_Streams& streams)
                                    .arg(name));
     }
 
+    // Without --app-dir, the program folder the configurator's window uses.
     const QString app_dir = QDir::cleanPath(parsed.Value(app_dir_option).isEmpty()
-                                                ? QCoreApplication::applicationDirPath()
+                                                ? Resolve_App_Dir(Running_Program_Folders())
                                                 : QFileInfo(parsed.Value(app_dir_option)).absoluteFilePath());
     const QString project_dir = QDir::cleanPath(QFileInfo(parsed.Positional.first()).absoluteFilePath());
     QTextStream& err = streams.Err;
     const QString config_shown = QDir::toNativeSeparators(project_dir);
 
     // 1. Compile and save the banks, as the main window's update step does.
-    if (!QFileInfo(project_dir).isDir()) {
-        err << "compile: " << config_shown << ": no such folder\n";
+    if (const QString error = Config_Folder_Error(project_dir); !error.isEmpty()) {
+        err << "compile: " << error << '\n';
         return Exit_Update_Compile;
     }
     const QString bin_dir = project_dir + QStringLiteral("/bin");

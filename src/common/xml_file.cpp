@@ -1,16 +1,11 @@
 #include "common/xml_file.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <cerrno>
 #include <cstring>
 #include <sstream>
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -62,23 +57,22 @@ QString Load_Xml_Buffer(const QByteArray& data, const QString& display_name, pug
         .arg(column);
 }
 
-QString Load_Xml_File(const QString& path, pugi::xml_document& doc)
+QString Load_Xml_File(const QString& path, pugi::xml_document& doc, bool* missing, qint64 limit)
 {
     doc.reset();
-    // pugixml reads the file into the one buffer it parses in place: no second copy of
-    // a large table file. Any failure is worked out again below for its message.
-    // Only a regular file goes this way: pugixml takes a folder's size for a length.
-    const QByteArray native_path = QFile::encodeName(path);
-    if (QFileInfo(path).isFile() && doc.load_file(native_path.constData(), Load_Options))
-        return {};
-    doc.reset();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), file.errorString());
-    const QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), file.errorString());
-    return Load_Xml_Buffer(data, path, doc);
+    if (missing)
+        *missing = false;
+    const TFile_Content file = Read_Regular_File(path, limit);
+    if (file.Missing) {
+        if (missing) {
+            *missing = true;
+            return {};
+        }
+        return QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), System_Reason(ENOENT));
+    }
+    if (!file.Error.isEmpty())
+        return file.Error;
+    return Load_Xml_Buffer(file.Data, path, doc);
 }
 
 pugi::xml_node First_Node(const pugi::xml_document& doc)
@@ -149,31 +143,15 @@ QByteArray Xml_To_Bytes(const pugi::xml_document& doc)
 
 QString Save_File_Atomic(const QString& path, const QByteArray& data, TFile_Access access)
 {
-    QSaveFile file(path);
-    // Never fall back to writing the target in place: that is what leaves half a file.
-    file.setDirectWriteFallback(false);
-    const auto fail = [&](const QString& reason) {
-        file.cancelWriting();
-        return QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), reason);
-    };
-    // Unbuffered: QSaveFile notices a failed write only when the write itself fails; a
-    // buffer flushed by commit() on a full disk would rename an empty file over the old
-    // one and report success.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return fail(file.errorString());
-    if (access == TFile_Access::Owner_Only
-        && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        return fail(file.errorString());
-    if (file.write(data) != data.size())
-        return fail(file.errorString());
-#ifdef Q_OS_UNIX
-    // commit() ignores a failing sync, and some file systems report a full disk only there.
-    if (::fsync(file.handle()) != 0)
-        return fail(QString::fromLocal8Bit(std::strerror(errno)));
-#endif
-    if (!file.commit())
-        return QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), file.errorString());
-    return {};
+    if (QString refusal = Symbolic_Link_Refusal(path); !refusal.isEmpty())
+        return refusal;
+    const QFileInfo info(path);
+    const TFolder_Lock lock(info.path());
+    if (!lock.Error().isEmpty())
+        return lock.Error();
+    if (lock.Held())
+        Remove_Stale_Temporaries(info.path(), info.fileName());
+    return Replace_File_Atomic(path, data, access);
 }
 
 QString Save_Xml_File(const QString& path, const pugi::xml_document& doc, TFile_Access access)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/file_access.h"
+
 #include <QString>
 #include <optional>
 #include <pugixml.hpp>
@@ -16,8 +18,12 @@ inline constexpr const char* Xml_Version_Comment = "SW_VERSION = 1.004";
 
 // Loads the file into doc. Returns an empty text on success, otherwise a message for an
 // error box naming the file and, for a parse error, the parser's reason and where it
-// failed (line and column).
-QString Load_Xml_File(const QString& path, pugi::xml_document& doc);
+// failed (line and column). Only a regular file of at most limit bytes is read. When
+// missing is given, a file that does not exist sets it and returns no error; anything
+// else that is not a readable file (a dangling link, a folder without search
+// permission, a FIFO) is an error.
+QString Load_Xml_File(const QString& path, pugi::xml_document& doc, bool* missing = nullptr,
+                      qint64 limit = File_Limits::Configuration_File);
 
 // Parses XML held in memory; the same rules and messages as Load_Xml_File, with
 // display_name standing for the file name.
@@ -48,13 +54,13 @@ pugi::xml_node Append_Text_Element(pugi::xml_node parent, const char* name, cons
 // Serialises the document as UTF-8, no declaration, no indentation.
 QByteArray Xml_To_Bytes(const pugi::xml_document& doc);
 
-enum class TFile_Access { Default, Owner_Only };
-
 // Replaces the file at path atomically: the bytes go to a temporary file beside it,
 // which is then renamed over the target, so a failed or interrupted save leaves the
 // old file intact. Owner_Only makes the new file readable and writable by its owner
-// only (for files that carry passwords or keys). Returns an empty text on success,
-// otherwise a message for an error box naming the file and the system's reason.
+// only (for files that carry passwords or keys). A path that is a symbolic link is
+// refused, and the save waits for any other writer of the folder (TFolder_Lock).
+// Returns an empty text on success, otherwise a message for an error box naming the
+// file and the system's reason.
 QString Save_File_Atomic(const QString& path, const QByteArray& data, TFile_Access access = TFile_Access::Default);
 
 // Xml_To_Bytes followed by Save_File_Atomic.

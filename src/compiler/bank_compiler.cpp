@@ -7,7 +7,6 @@
 #include "common/value_helpers.h"
 #include "params/par_gen_keys.h"
 
-#include <QFileInfo>
 #include <cstring>
 
 using namespace Parameter_Block;
@@ -122,10 +121,9 @@ void Put_Float(uint8_t* p, float value)
 
 QString TBank_Compiler::Load_ParGen_Parameters(const QString& path)
 {
-    if (!QFileInfo::exists(path))
-        return {};
     pugi::xml_document doc;
-    if (QString error = Load_Xml_File(path, doc); !error.isEmpty())
+    bool missing = false;
+    if (QString error = Load_Xml_File(path, doc, &missing); !error.isEmpty() || missing)
         return error;
     const pugi::xml_node root = First_Node(doc);
     Block.Set_Parameter_Version();
@@ -190,10 +188,9 @@ QString TBank_Compiler::Load_IEC61850_Variables(const QString& path, QChar decim
     IEC61850.Var_Number = 0;
     IEC61850.Variables.clear();
     Variable_Rows.clear();
-    if (!QFileInfo::exists(path))
-        return {};
     pugi::xml_document doc;
-    if (QString error = Load_Xml_File(path, doc); !error.isEmpty())
+    bool missing = false;
+    if (QString error = Load_Xml_File(path, doc, &missing); !error.isEmpty() || missing)
         return error;
     std::size_t rows = 0;
     For_Each_Row(doc, [&](pugi::xml_node) { ++rows; });
@@ -256,10 +253,9 @@ QString TBank_Compiler::Load_TLS_Known_Certificates(const QString& path)
     TTLS_Bank& tls = IEC61850.TLS_Data;
     tls.Known_Cert_Num = 0;
     tls.Known_Cert.clear();
-    if (!QFileInfo::exists(path))
-        return {};
     pugi::xml_document doc;
-    if (QString error = Load_Xml_File(path, doc); !error.isEmpty())
+    bool missing = false;
+    if (QString error = Load_Xml_File(path, doc, &missing); !error.isEmpty() || missing)
         return error;
     For_Each_Row(doc, [&](pugi::xml_node row) {
         if (!Attribute_Is_Y(row, KA::Names[KA::Enable]))

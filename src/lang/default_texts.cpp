@@ -30,6 +30,7 @@ const TDefault_Text Default_Texts[] = {
     {26, u"Update the actual Firmware and/or Configuration in the device"},
     {27, u"TLS Known Certificates"},
     {28, u"Set the List of TLS Certificate accepted from IEC61850 Server"},
+    {90, u"The configurator is already running on this program folder. Use the window that is open."},
     {100, u"Create New Configuration"},
     {101, u"Create New Configuration"},
     {102, u"Name of the new Configuration"},

@@ -1,11 +1,12 @@
 #include "lang/lang_strings.h"
 
+#include "common/file_access.h"
 #include "lang/default_texts.h"
 
-#include <QFile>
-#include <QFileInfo>
+#include <QDir>
 #include <QStringDecoder>
 #include <array>
+#include <cerrno>
 
 namespace {
 
@@ -141,47 +142,234 @@ void TLang_Strings::Set(int index, const QString& text)
 
 void TLang_Strings::Apply_Language_Text(const QString& content)
 {
-    int index = 0;
-    QStringView text;
-    qsizetype start = 0;
-    const qsizetype n = content.size();
-    // Lines end with CR LF, LF or CR.
-    while (start <= n) {
-        qsizetype end = start;
-        while (end < n && content[end] != u'\n' && content[end] != u'\r')
-            ++end;
-        if (Parse_Line(QStringView(content).sliced(start, end - start), index, text))
-            Texts[index] = text.toString();
-        if (end < n && content[end] == u'\r' && end + 1 < n && content[end + 1] == u'\n')
-            ++end;
-        start = end + 1;
-    }
+    TLanguage_File_Reader reader;
+    reader.Feed_Text(content);
+    reader.Finish();
+    reader.Apply_To(*this);
 }
 
-bool TLang_Strings::Apply_Language_File(const QString& path)
+bool TLang_Strings::Apply_Language_File(const QString& path, QString* error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const auto fail = [error](const QString& text) {
+        if (error)
+            *error = text;
         return false;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return false;
-    Apply_Language_Text(Decode_Language_File(bytes));
+    };
+    TInput_File file;
+    if (!file.Open(path, File_Limits::Language_File))
+        return fail(file.Missing()
+                        ? QDir::toNativeSeparators(path) + QStringLiteral(": ") + System_Reason(ENOENT)
+                        : file.Error());
+    // Pieces of a size that keeps a file with one huge line as cheap as any other.
+    constexpr qint64 piece = 64 * 1024;
+    TLanguage_File_Reader reader;
+    for (;;) {
+        while (!reader.Needs_Second_Pass()) {
+            const QByteArray bytes = file.Read(piece);
+            if (!file.Error().isEmpty())
+                return fail(file.Error());
+            if (bytes.isEmpty())
+                break;
+            reader.Feed(bytes);
+        }
+        if (reader.Finish())
+            break;
+        if (!file.Rewind())
+            return fail(file.Error());
+    }
+    reader.Apply_To(*this);
     return true;
 }
 
-void TLang_Strings::Load_Texts(const QString& language_dir, QString& language)
+QString TLang_Strings::Load_Texts(const QString& language_dir, QString& language)
 {
     Reset_To_Defaults();
-    const QString path = language_dir + u'/' + language + QStringLiteral(".lng");
-    if (QFileInfo(path).isFile()) {
-        Apply_Language_File(path);
+    QString path = language_dir + u'/' + language + QStringLiteral(".lng");
+    if (Probe_Path(path).State == TPath_State::Missing) {
+        language = QStringLiteral("English");
+        path = language_dir + QStringLiteral("/English.lng");
+        if (Probe_Path(path).State == TPath_State::Missing)
+            return {};
+    }
+    QString error;
+    Apply_Language_File(path, &error);
+    return error;
+}
+
+// TLanguage_File_Reader ----------------------------------------------------------------
+
+TLanguage_File_Reader::TLanguage_File_Reader()
+{
+    Start_Pass();
+}
+
+void TLanguage_File_Reader::Start_Pass()
+{
+    Encoding = TEncoding::Unknown;
+    Not_Utf8 = false;
+    Head.clear();
+    Carry.clear();
+    Line.clear();
+    Overlong = false;
+    After_CR = false;
+    Found = QStringList(TLang_Strings::Count);
+    Is_Found.assign(TLang_Strings::Count, false);
+}
+
+void TLanguage_File_Reader::Choose_Encoding()
+{
+    qsizetype mark = 0;
+    // UTF-8 is decoded piece by piece without state, so no piece may lose a mark of
+    // its own: the file's mark is taken off here.
+    const auto utf8_flags = QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom;
+    if (Head.startsWith("\xEF\xBB\xBF")) {
+        Encoding = TEncoding::Utf8_Marked;
+        Decoder = QStringDecoder(QStringDecoder::Utf8, utf8_flags);
+        mark = 3;
+    } else if (Head.startsWith("\xFF\xFE")) {
+        Encoding = TEncoding::Utf16_LE;
+        Decoder = QStringDecoder(QStringDecoder::Utf16LE);
+        mark = 2;
+    } else if (Head.startsWith("\xFE\xFF")) {
+        Encoding = TEncoding::Utf16_BE;
+        Decoder = QStringDecoder(QStringDecoder::Utf16BE);
+        mark = 2;
+    } else if (Second_Pass) {
+        Encoding = TEncoding::Windows_1252;
+    } else {
+        Encoding = TEncoding::Utf8;
+        Decoder = QStringDecoder(QStringDecoder::Utf8, utf8_flags);
+    }
+    const QByteArray rest = Head.mid(mark);
+    Head.clear();
+    Decode(rest);
+}
+
+void TLanguage_File_Reader::Feed(QByteArrayView bytes)
+{
+    if (Needs_Second_Pass())
+        return;
+    if (Encoding == TEncoding::Unknown) {
+        Head += bytes.toByteArray();
+        if (Head.size() >= 3)
+            Choose_Encoding();
         return;
     }
-    language = QStringLiteral("English");
-    const QString english = language_dir + QStringLiteral("/English.lng");
-    if (QFileInfo(english).isFile())
-        Apply_Language_File(english);
+    Decode(bytes);
+}
+
+void TLanguage_File_Reader::Decode(QByteArrayView bytes)
+{
+    switch (Encoding) {
+    case TEncoding::Unknown:
+        break;
+    case TEncoding::Utf16_LE:
+    case TEncoding::Utf16_BE:
+        Feed_Text(QString(Decoder(bytes)));
+        break;
+    case TEncoding::Windows_1252:
+        Feed_Text(Decode_Cp1252(bytes.toByteArray()));
+        break;
+    case TEncoding::Utf8_Marked:
+    case TEncoding::Utf8: {
+        // Each piece is decoded up to its last complete sequence and the rest waits for
+        // the next piece: a sequence cut in two is never taken for a wrong one. Without
+        // a mark, whether the whole file is UTF-8 decides its encoding.
+        QByteArray data = Carry + bytes.toByteArray();
+        Carry.clear();
+        qsizetype lead = data.size();
+        for (int back = 0; back < 3 && lead > 0 && (uchar(data[lead - 1]) & 0xC0) == 0x80; ++back)
+            --lead;
+        if (lead > 0) {
+            const uchar b = uchar(data[lead - 1]);
+            const int length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+            if (data.size() - (lead - 1) < length) {
+                Carry = data.mid(lead - 1);
+                data.truncate(lead - 1);
+            }
+        }
+        const QString text = Decoder(data);
+        if (Encoding == TEncoding::Utf8 && Decoder.hasError()) {
+            Not_Utf8 = true;
+            return;
+        }
+        Feed_Text(text);
+        break;
+    }
+    }
+}
+
+void TLanguage_File_Reader::Feed_Text(QStringView text)
+{
+    // Lines end with CR LF, LF or CR.
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n) {
+        if (After_CR) {
+            After_CR = false;
+            if (text[i] == u'\n') {
+                ++i;
+                continue;
+            }
+        }
+        qsizetype j = i;
+        while (j < n && text[j] != u'\n' && text[j] != u'\r')
+            ++j;
+        if (!Overlong) {
+            if (Line.size() + (j - i) > TLang_Strings::Max_Line_Length) {
+                Overlong = true;
+                Line.clear();
+            } else {
+                Line.append(text.sliced(i, j - i));
+            }
+        }
+        if (j == n)
+            break;
+        End_Line();
+        After_CR = text[j] == u'\r';
+        i = j + 1;
+    }
+}
+
+void TLanguage_File_Reader::End_Line()
+{
+    int index = 0;
+    QStringView text;
+    if (!Overlong && Parse_Line(Line, index, text) && text.size() <= TLang_Strings::Max_Text_Length) {
+        Found[index] = text.toString();
+        Is_Found[std::size_t(index)] = true;
+    }
+    Line.truncate(0);
+    Overlong = false;
+}
+
+bool TLanguage_File_Reader::Finish()
+{
+    if (Encoding == TEncoding::Unknown)
+        Choose_Encoding();
+    // A sequence cut off by the end of the file is no UTF-8; with a mark it is shown as
+    // the replacement character, as any other broken sequence.
+    if (Encoding == TEncoding::Utf8 && !Carry.isEmpty())
+        Not_Utf8 = true;
+    if (Encoding == TEncoding::Utf8_Marked && !Carry.isEmpty()) {
+        Feed_Text(QString(Decoder(Carry)));
+        Carry.clear();
+    }
+    if (Needs_Second_Pass()) {
+        Second_Pass = true;
+        Start_Pass();
+        return false;
+    }
+    End_Line();
+    return true;
+}
+
+void TLanguage_File_Reader::Apply_To(TLang_Strings& texts) const
+{
+    for (int i = 0; i < TLang_Strings::Count; ++i) {
+        if (Is_Found[std::size_t(i)])
+            texts.Set(i, Found[i]);
+    }
 }
 
 QByteArray Default_Language_File()

@@ -29,6 +29,7 @@ enum Id : int {
     Main_Update_Device_Hint = 26,
     Main_TLS_Certificates = 27,
     Main_TLS_Certificates_Hint = 28,
+    Main_Already_Running = 90,
 
     // New-configuration dialog, 100-199.
     New_Title = 100,

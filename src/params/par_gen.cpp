@@ -4,6 +4,7 @@
 #include "common/xml_file.h"
 
 #include <QFileInfo>
+#include <array>
 #include <optional>
 
 namespace {
@@ -50,11 +51,10 @@ void Read_Key(const TPar_Gen_Key& key, pugi::xml_node root, TPar_Gen& par)
 TPar_Gen_Read Read_ParGen(const QString& path)
 {
     TPar_Gen_Read result;
-    if (!QFileInfo::exists(path))
-        return result;
     pugi::xml_document doc;
-    result.Error = Load_Xml_File(path, doc);
-    if (!result.Error.isEmpty())
+    bool missing = false;
+    result.Error = Load_Xml_File(path, doc, &missing);
+    if (missing || !result.Error.isEmpty())
         return result;
     // Whatever the first node is: a file that opens with a declaration or a comment has
     // no usable root, and every key takes its missing value.

@@ -2,8 +2,6 @@
 
 #include "common/xml_file.h"
 
-#include <QFileInfo>
-
 namespace {
 
 // The text at root/group/name, or nullopt when an element of the path is missing.
@@ -26,13 +24,17 @@ bool Flag_At(pugi::xml_node root, const char* name)
 
 } // namespace
 
-TApp_Settings Read_Settings(const QString& path)
+TApp_Settings Read_Settings(const QString& path, QString* error)
 {
     TApp_Settings settings;
-    if (!QFileInfo(path).isFile())
+    const TFile_Content file = Read_Regular_File(path, File_Limits::Settings_File);
+    if (!file.Ok()) {
+        if (error)
+            *error = file.Error;
         return settings;
+    }
     pugi::xml_document doc;
-    if (!Load_Xml_File(path, doc).isEmpty())
+    if (!Load_Xml_Buffer(file.Data, path, doc).isEmpty())
         return settings;
     const pugi::xml_node root = First_Node(doc);
     if (auto v = Value_At(root, "lastproj", "projectname"))

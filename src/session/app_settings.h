@@ -17,9 +17,11 @@ struct TApp_Settings {
 
 inline constexpr const char* Settings_File_Name = "Tessara.xml";
 
-// Reads the settings file. A missing, unreadable or malformed file gives the defaults
-// silently; so does a file whose first node is not the settings root.
-TApp_Settings Read_Settings(const QString& path);
+// Reads the settings file. A missing or malformed file gives the defaults silently; so
+// does a file whose first node is not the settings root. A file that is there but cannot
+// be read (no permission, a FIFO or device in its place, beyond the size limit) gives the
+// defaults too, and error (when given) says why.
+TApp_Settings Read_Settings(const QString& path, QString* error = nullptr);
 
 // Writes every value, replacing the file. Returns an empty text on success, otherwise
 // the message for the error box.

@@ -29,9 +29,9 @@ void TApp_State::Set_Files()
     Files.IEC61850_Variables = base + QStringLiteral("IEC61850_Variables.xml");
 }
 
-void TApp_State::Load_Texts()
+QString TApp_State::Load_Texts()
 {
-    Lang.Load_Texts(Language_Dir, Settings.Language);
+    return Lang.Load_Texts(Language_Dir, Settings.Language);
 }
 
 void TApp_State::Start_Up()
@@ -39,9 +39,15 @@ void TApp_State::Start_Up()
     Create_App_Folders();
     Active_Config_Name.clear();
     Read_Back = true;
-    Settings = Read_Settings(Settings_Path());
+    Start_Up_Errors.clear();
+    QString settings_error;
+    Settings = Read_Settings(Settings_Path(), &settings_error);
     Active_Config_Name = Settings.Project_Name;
-    Load_Texts();
+    const QString texts_error = Load_Texts();
+    for (const QString& error : {settings_error, texts_error}) {
+        if (!error.isEmpty())
+            Start_Up_Errors << error;
+    }
     const QString remembered = Projects_Dir + u'/' + Active_Config_Name;
     if (!Active_Config_Name.isEmpty() && QDir(remembered).exists())
         Project_Dir = remembered;

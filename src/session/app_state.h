@@ -6,6 +6,7 @@
 #include "lang/language_change.h"
 
 #include <QString>
+#include <QStringList>
 
 class THttp_Client;
 class TMessages;
@@ -56,10 +57,14 @@ struct TApp_State {
     QString Settings_Path() const;
     // Recomputes Files from Project_Dir.
     void Set_Files();
-    // Loads the texts for Settings.Language (which may fall back to "English").
-    void Load_Texts();
+    // Loads the texts for Settings.Language (which may fall back to "English"); returns
+    // why a language file that is there could not be read (empty otherwise).
+    QString Load_Texts();
     // The start-up sequence on App_Dir, before any window is made: the folders, the
     // settings with their defaults, the texts of the remembered language and the
-    // remembered configuration when its folder still exists.
+    // remembered configuration when its folder still exists. A settings or language file
+    // that is there but cannot be read leaves its error in Start_Up_Errors, for the main
+    // window to show.
     void Start_Up();
+    QStringList Start_Up_Errors;
 };

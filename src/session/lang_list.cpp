@@ -1,5 +1,7 @@
 #include "session/lang_list.h"
 
+#include "common/file_access.h"
+
 #include <QCollator>
 #include <QDir>
 #include <QFileInfo>
@@ -55,4 +57,9 @@ QString Lang_Flag_Picture(const QString& language_dir, const QString& name)
             return candidate;
     }
     return {};
+}
+
+QByteArray Read_Flag_Picture(const QString& path)
+{
+    return Read_Regular_File(path, File_Limits::Flag_Picture).Data;
 }

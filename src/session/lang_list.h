@@ -25,3 +25,7 @@ QString Lang_Name_Of(const QString& file_name);
 // The flag picture of a language: <name>.bmp, else <name>.png, else DefaultFlag.bmp,
 // else DefaultFlag.png; empty when none of them exists.
 QString Lang_Flag_Picture(const QString& language_dir, const QString& name);
+
+// The bytes of a flag picture (Lang_Flag_Picture); empty when it is no regular file of a
+// picture's size (a FIFO or device in its place is not opened).
+QByteArray Read_Flag_Picture(const QString& path);

@@ -7,11 +7,10 @@
 TTable_File_Rows Read_Table_File(const QString& path, std::span<const char* const> attributes, int max_rows)
 {
     TTable_File_Rows result;
-    if (!QFileInfo::exists(path))
-        return result;
     pugi::xml_document doc;
-    result.Error = Load_Xml_File(path, doc);
-    if (!result.Error.isEmpty())
+    bool missing = false;
+    result.Error = Load_Xml_File(path, doc, &missing);
+    if (missing || !result.Error.isEmpty())
         return result;
     const pugi::xml_node root = First_Node(doc);
     for (pugi::xml_node row = root.first_child(); row; row = row.next_sibling()) {

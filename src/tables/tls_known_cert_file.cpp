@@ -1,11 +1,12 @@
 #include "tables/tls_known_cert_file.h"
 
 #include "common/table_attributes.h"
+#include "common/file_access.h"
 #include "tables/table_file.h"
 
-#include <QFile>
 #include <QStringDecoder>
 #include <algorithm>
+#include <cerrno>
 
 namespace {
 
@@ -106,13 +107,11 @@ TPem_Certificate Extract_Pem_Certificate(const QByteArray& data)
 
 TPem_Certificate Read_Pem_Certificate(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {TPem_Certificate::Unreadable, {}, file.errorString()};
-    if (file.size() > Max_Pem_File_Size)
+    const TFile_Content file = Read_Regular_File(path, Max_Pem_File_Size);
+    // A file of that size holds no certificate of the kind the table takes.
+    if (file.Too_Large)
         return {};
-    const QByteArray data = file.read(Max_Pem_File_Size + 1);
-    if (file.error() != QFileDevice::NoError)
-        return {TPem_Certificate::Unreadable, {}, file.errorString()};
-    return Extract_Pem_Certificate(data);
+    if (!file.Ok())
+        return {TPem_Certificate::Unreadable, {}, file.Missing ? System_Reason(ENOENT) : file.Reason};
+    return Extract_Pem_Certificate(file.Data);
 }

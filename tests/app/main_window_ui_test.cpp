@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -73,6 +74,24 @@ TEST_F(Main_Window_Test, First_Start_In_An_Empty_Folder)
               "<lastinternet><enable_internet>0</enable_internet><enable_update>0</enable_update>"
               "<enable_jump_field_tables>0</enable_jump_field_tables>"
               "<Double_Click_Auto_Size>0</Double_Click_Auto_Size></lastinternet></Conf_Settings>");
+}
+
+// A settings file or language file that is there but cannot be read does not hold up
+// the start: the defaults stand in, and the error names the file.
+TEST_F(Main_Window_Test, Unreadable_Settings_And_Language_Files_Are_Named_At_Start)
+{
+    ASSERT_TRUE(QDir().mkpath(App.Language_Dir));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(App.Settings_Path()).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), App.Language_Dir + QStringLiteral("/English.lng")));
+    auto w = Start();
+    ASSERT_EQ(Messages.Errors.size(), 2) << Messages.Errors.join(u'\n').toStdString();
+    EXPECT_TRUE(Messages.Errors[0].startsWith(QDir::toNativeSeparators(App.Settings_Path())
+                                              + QStringLiteral(": is a FIFO")))
+        << Messages.Errors[0].toStdString();
+    EXPECT_TRUE(Messages.Errors[1].contains(QStringLiteral("English.lng: is a device")))
+        << Messages.Errors[1].toStdString();
+    EXPECT_EQ(App.Settings, TApp_Settings{});
+    EXPECT_EQ(Label(*w, "L_Name_Conf"), QStringLiteral("None Configuration Opened "));
 }
 
 TEST_F(Main_Window_Test, Layout_Of_The_Steps)

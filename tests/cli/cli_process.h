@@ -15,14 +15,19 @@ struct TCli_Result {
     QString Err;
 };
 
+// search_path: PATH of the program. permission_checks: the program meets permission bits also when the test runs as root
+// (Permission_Checks_Possible() tells whether it can).
 inline TCli_Result Run_Tessara_Cli(const QStringList& arguments,
                                    const QString& program = QStringLiteral(TESSARA_CLI),
-                                   const QByteArray& search_path = qgetenv("PATH"))
+                                   const QByteArray& search_path = qgetenv("PATH"),
+                                   bool permission_checks = false)
 {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("PATH"), QString::fromLocal8Bit(search_path));
     process.setProcessEnvironment(environment);
+    if (permission_checks)
+        process.setChildProcessModifier(Drop_Permission_Bypass_Before_Exec);
     process.start(program, arguments);
     TCli_Result result;
     if (!process.waitForFinished(60000)) {

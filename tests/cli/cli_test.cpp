@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -170,6 +171,51 @@ TEST(Cli, Compile_Into_Another_Folder)
     EXPECT_EQ(QFileInfo(dir.path() + QStringLiteral("/a/b/bank1.bin")).size(), 2048);
     EXPECT_TRUE(QFileInfo::exists(dir.path() + QStringLiteral("/c/bank2.bin")));
     EXPECT_FALSE(QFileInfo::exists(config + QStringLiteral("/bin")));
+}
+
+// A folder named with --out may be a link the user made: the banks go where it points.
+TEST(Cli, Compile_Into_A_Linked_Out_Folder)
+{
+    QTemporaryDir dir;
+    const QString config = Copy_Fixture(dir, QStringLiteral("full"));
+    ASSERT_TRUE(QDir().mkpath(dir.path() + QStringLiteral("/target")));
+    ASSERT_TRUE(QFile::link(dir.path() + QStringLiteral("/target"), dir.path() + QStringLiteral("/link")));
+    const TRun run = Run_Cli(
+        {QStringLiteral("compile"), config, QStringLiteral("--out"), dir.path() + QStringLiteral("/link")});
+    ASSERT_EQ(run.Code, 0) << run.Err.toStdString();
+    EXPECT_EQ(QFileInfo(dir.path() + QStringLiteral("/target/bank1.bin")).size(), 2048);
+    EXPECT_TRUE(QFileInfo(dir.path() + QStringLiteral("/link")).isSymLink());
+}
+
+// dump takes regular files no larger than the largest bank; anything else is refused at
+// once, without a byte read.
+TEST(Cli, Dump_Refuses_What_Cannot_Be_A_Bank_File)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("fifo.bin"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    const QString huge = dir.filePath(QStringLiteral("disk.img"));
+    {
+        QFile file(huge);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(qint64(1) << 30)); // 1 GiB, a hole on disk
+    }
+    const QString one_more = dir.filePath(QStringLiteral("bank2.bin"));
+    Write_File_Bytes(one_more, QByteArray(524289, '\0'));
+    const struct {
+        QString Path;
+        QString Says;
+    } cases[] = {
+        {QStringLiteral("/dev/zero"), QStringLiteral("/dev/zero: is a device, not a regular file; not read")},
+        {fifo, fifo + QStringLiteral(": is a FIFO (named pipe), not a regular file; not read")},
+        {huge, huge + QStringLiteral(": is 1073741824 bytes, more than the 524288 bytes")},
+        {one_more, one_more + QStringLiteral(": is 524289 bytes, more than the 524288 bytes")},
+    };
+    for (const auto& c : cases) {
+        const TRun run = Run_Cli({QStringLiteral("dump"), c.Path});
+        EXPECT_EQ(run.Code, 1) << c.Path.toStdString();
+        EXPECT_TRUE(run.Err.contains(c.Says)) << run.Err.toStdString();
+    }
 }
 
 struct TCompile_Failure {

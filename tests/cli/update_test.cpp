@@ -4,6 +4,7 @@
 
 #include "common/start_program.h"
 #include "compiler/bank_compiler.h"
+#include "session/program_folder.h"
 #include "update/updater_params.h"
 
 #include <QFileInfo>
@@ -286,6 +287,27 @@ INSTANTIATE_TEST_SUITE_P(
                       "compile: ",
                       false,
                       false},
+        // A file that cannot be read is no missing file: nothing is compiled.
+        TFailure_Case{"parameters_are_a_fifo",
+                      [](const QString& config, const QString&) {
+                          QFile::remove(config + "/ParGen.xml");
+                          ::mkfifo(QFile::encodeName(config + "/ParGen.xml").constData(), 0644);
+                      },
+                      "127.0.0.1",
+                      {},
+                      3,
+                      "compile: ",
+                      false,
+                      false},
+        TFailure_Case{
+            "bin_links_out_of_the_configuration",
+            [](const QString& config, const QString& app) { QFile::link(app + "/MASTER", config + "/bin"); },
+            "127.0.0.1",
+            {},
+            4,
+            "banks: ",
+            false,
+            false},
         TFailure_Case{"bin_is_a_file",
                       [](const QString& config, const QString&) { Write(config + "/bin", "x"); },
                       "127.0.0.1",
@@ -477,5 +499,75 @@ TEST_F(Cli_Update_Wine, Without_Wine_Nothing_Starts)
     EXPECT_FALSE(QFileInfo::exists(Parameter_File()));
     EXPECT_FALSE(run.Err.contains(QStringLiteral("check:"))) << "the device is not asked";
 }
+// Without --app-dir, tessara-cli works in the program folder the configurator's window
+// uses: its own folder when that is a portable folder the user can write, the user's data
+// folder when it is installed (/usr/bin) or its folder is not the user's to write.
+struct TLayout_Case {
+    const char* Title;
+    bool Installed;
+    bool Writable;
+};
+
+void PrintTo(const TLayout_Case& c, std::ostream* os)
+{
+    *os << c.Title;
+}
+
+class Cli_Update_Layout : public ::testing::TestWithParam<TLayout_Case> {};
+
+TEST_P(Cli_Update_Layout, Without_App_Dir_Uses_The_Windows_Program_Folder)
+{
+    const TLayout_Case& c = GetParam();
+    if (!c.Writable && !Permission_Checks_Possible())
+        GTEST_SKIP() << "root that cannot drop CAP_DAC_OVERRIDE writes into any folder";
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    TProgram_Folders folders;
+    folders.Executable_Dir =
+        root.filePath(c.Installed ? QStringLiteral("usr/bin") : QStringLiteral("Tessara"));
+    folders.Shipped_Dir = QDir::cleanPath(folders.Executable_Dir + QStringLiteral("/../share/tessara"));
+    folders.User_Data_Dir = root.filePath(QStringLiteral("home/.local/share/Tessara"));
+    // What the program folder ships, where the layout keeps it.
+    const QString shipped = c.Installed ? folders.Shipped_Dir : folders.Executable_Dir;
+    Write_File_Bytes(shipped + QStringLiteral("/LANGUAGE/English.lng"), "STR0 = Begin");
+    Write_File_Bytes(shipped + QStringLiteral("/MASTER/Sim52018.sim"), "image");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TESSARA_TEST_HELPERS "/helper_fake_updater"),
+                            shipped + QStringLiteral("/Ethernet_Update.exe")));
+    const QString cli = folders.Executable_Dir + QStringLiteral("/tessara-cli");
+    ASSERT_TRUE(QDir().mkpath(folders.Executable_Dir));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TESSARA_CLI), cli));
+    const QString config = root.filePath(QStringLiteral("Plant A"));
+    Copy_Fixture_Files(QStringLiteral("compiler/full"), config);
+    if (!c.Writable) {
+        ASSERT_EQ(::chmod(QFile::encodeName(folders.Executable_Dir).constData(), 0555), 0);
+    }
+
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), root.filePath(QStringLiteral("home/.local/share")));
+    process.setProcessEnvironment(environment);
+    process.setChildProcessModifier(Drop_Permission_Bypass_Before_Exec);
+    process.start(cli,
+                  {QStringLiteral("update"), config, QStringLiteral("--ip"), QStringLiteral("127.0.0.1")});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    EXPECT_EQ(process.exitCode(), 0) << err.toStdString();
+
+    // The folder the window would take for the same program folder.
+    const QString app_dir = c.Installed || !c.Writable ? folders.User_Data_Dir : folders.Executable_Dir;
+    EXPECT_EQ(Resolve_App_Dir(folders, [&](const QString&) { return c.Writable; }), app_dir);
+    EXPECT_TRUE(QFileInfo::exists(app_dir + QStringLiteral("/Ethernet_Update.xml"))) << err.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(app_dir + QStringLiteral("/updater_record.txt")));
+    if (app_dir != folders.Executable_Dir) {
+        EXPECT_FALSE(QFileInfo::exists(folders.Executable_Dir + QStringLiteral("/Ethernet_Update.xml")));
+    }
+    ::chmod(QFile::encodeName(folders.Executable_Dir).constData(), 0755);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, Cli_Update_Layout,
+                         ::testing::Values(TLayout_Case{"installed", true, true},
+                                           TLayout_Case{"portable", false, true},
+                                           TLayout_Case{"portable_not_writable", false, false}),
+                         [](const auto& info) { return std::string(info.param.Title); });
 
 } // namespace

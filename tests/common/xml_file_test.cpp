@@ -139,13 +139,17 @@ TEST(Save_File_Atomic, Replaces_The_File_And_Sets_Owner_Only_Access)
 
 TEST(Save_File_Atomic, Failure_Leaves_The_Old_File_And_Reports_The_Path)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root writes into read-only folders; the fault tests cover this case as root";
+    if (!Permission_Checks_Possible())
+        GTEST_SKIP() << "root that cannot drop CAP_DAC_OVERRIDE writes into read-only folders";
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("f.xml"));
     Write_File_Bytes(path, "old");
     QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    const QString error = Save_File_Atomic(path, "new");
+    QString error;
+    {
+        const TPermission_Checks as_owner;
+        error = Save_File_Atomic(path, "new");
+    }
     QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     EXPECT_TRUE(error.contains(QStringLiteral("f.xml"))) << error.toStdString();
     EXPECT_EQ(Read_File_Bytes(path), QByteArray("old"));

@@ -69,16 +69,29 @@ TEST(Bank_Files, Unwritable_Folder_Is_Reported)
 }
 
 // The temporary file of a save that was killed (it may hold the secrets of bank2) is
-// cleared by the next save; other files in the folder are left alone.
+// cleared by the next save; every other file in the folder is the user's and stays,
+// also one named like a temporary file of another program.
 TEST(Bank_Files, Next_Save_Clears_What_A_Killed_Save_Left)
 {
     QTemporaryDir dir;
-    Write_File_Bytes(dir.filePath(QStringLiteral("bank2.bin.AbC123")), "half a bank");
-    Write_File_Bytes(dir.filePath(QStringLiteral("bank1.bin.xYz789")), "half a bank");
-    Write_File_Bytes(dir.filePath(QStringLiteral("bank2.bin.backup")), "the user's own copy");
+    const QStringList ours = {QStringLiteral(".bank2.bin.tessara-save-AbC123"),
+                              QStringLiteral(".bank1.bin.tessara-save-xYz789")};
+    const QStringList users = {QStringLiteral("bank2.bin.backup"),
+                               QStringLiteral("bank2.bin.240115"),
+                               QStringLiteral("bank1.bin.OLD001"),
+                               QStringLiteral("bank2.bin.AbC123"),
+                               QStringLiteral(".bank2.bin.tessara-save-AbC1234"),
+                               QStringLiteral(".ParGen.xml.tessara-save-AbC123")};
+    for (const QString& name : ours + users)
+        Write_File_Bytes(dir.filePath(name), name.toUtf8());
     ASSERT_EQ(Save_Bank_Files(dir.path(), Small_Banks()), QString());
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
-              (QStringList{QStringLiteral("bank1.bin"), QStringLiteral("bank2.bin"), QStringLiteral("bank2.bin.backup")}));
+    QStringList expected = users + QStringList{QStringLiteral("bank1.bin"), QStringLiteral("bank2.bin")};
+    expected.sort();
+    QStringList entries = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+    entries.sort();
+    EXPECT_EQ(entries, expected);
+    for (const QString& name : users)
+        EXPECT_EQ(Read_File_Bytes(dir.filePath(name)), name.toUtf8()) << name.toStdString();
 }
 
 // Compile and save in one call: the banks on disk are the compiler's, and the result

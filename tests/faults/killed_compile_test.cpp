@@ -120,7 +120,9 @@ TEST(Killed_Compile, Leaves_Each_Bank_File_Old_Or_New)
         // A killed program cannot remove its temporary file; nothing else may appear.
         QStringList entries = Folder_Entries(bin);
         entries.removeIf([](const QString& e) {
-            return QRegularExpression(QStringLiteral("^bank[12]\\.bin\\.\\w{6}$")).match(e).hasMatch();
+            return QRegularExpression(QStringLiteral("^\\.bank[12]\\.bin\\.tessara-save-\\w{6}$"))
+                .match(e)
+                .hasMatch();
         });
         EXPECT_EQ(entries, pair);
         if (!finished)

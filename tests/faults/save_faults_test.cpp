@@ -3,13 +3,14 @@
 // temporary file beside it.
 #include "fault_support.h"
 
-#include "session/app_settings.h"
 #include "compiler/bank_compiler.h"
 #include "compiler/bank_files.h"
 #include "params/par_gen.h"
+#include "session/app_settings.h"
 #include "support/test_support.h"
 #include "tables/iec61850_variables_file.h"
 #include "tables/tls_known_cert_file.h"
+#include "update/updater_params.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -148,6 +149,46 @@ TEST_P(Save_Faults, Save_Reports_And_Leaves_The_Old_File)
             EXPECT_EQ(Read_File_Bytes(folder + u'/' + c.Files[i]), old[i]) << c.Files[i].toStdString();
         EXPECT_EQ(Folder_Entries(folder), entries);
         EXPECT_EQ(Folder_Entries(folder + QStringLiteral("/bin")), bin_entries);
+    }
+}
+
+// A link in place of a file the program writes (or of the bin folder) would carry its
+// bytes to wherever the link points: every writer refuses it, names the file and changes
+// nothing, neither the link nor what it points at.
+TEST(Save_Through_Link, Every_Writer_Refuses_And_Changes_Nothing)
+{
+    std::vector<TSave_Case> cases = Save_Cases();
+    cases.push_back(
+        {"Ethernet_Update.xml", {QStringLiteral("Ethernet_Update.xml")}, [](const QString& folder, bool) {
+             TUpdater_Parameters parameters;
+             parameters.Device_Address = QStringLiteral("127.0.0.1");
+             parameters.App_Dir = folder;
+             parameters.Project_Dir = folder;
+             return Compile_XML_Parameter_New_Boot(parameters);
+         }});
+    cases.push_back({"bin folder", {QStringLiteral("bin")}, [](const QString& folder, bool) {
+                         return Save_Bank_Files(folder + QStringLiteral("/bin"), Compile_Fixture("full"));
+                     }});
+    for (const TSave_Case& c : cases) {
+        for (const QString& file : c.Files) {
+            SCOPED_TRACE(std::string(c.Name) + " / " + file.toStdString());
+            QTemporaryDir dir;
+            const QString folder = dir.filePath(QStringLiteral("config"));
+            const QString outside = dir.filePath(QStringLiteral("outside"));
+            ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/bin")));
+            ASSERT_TRUE(QDir().mkpath(outside));
+            Write_File_Bytes(outside + QStringLiteral("/notes.txt"), "the user's notes");
+            const QString path = folder + u'/' + file;
+            QDir(path).removeRecursively();
+            const QString target =
+                file == QStringLiteral("bin") ? outside : outside + QStringLiteral("/notes.txt");
+            ASSERT_TRUE(QFile::link(target, path));
+            const QStringList before = Tree_Summary(dir.path());
+
+            EXPECT_EQ(c.Save(folder, true),
+                      QDir::toNativeSeparators(path) + QStringLiteral(": is a symbolic link; not written"));
+            EXPECT_EQ(Tree_Summary(dir.path()), before);
+        }
     }
 }
 

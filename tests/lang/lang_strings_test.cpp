@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -163,6 +164,119 @@ TEST_F(Load_Texts_Test, Unreadable_File_Keeps_The_Defaults)
     QString language = QStringLiteral("A");
     Texts.Load_Texts(Dir.path(), language);
     EXPECT_EQ(Texts[15], QStringLiteral("New Configuration"));
+}
+
+TEST_F(Load_Texts_Test, A_File_That_Cannot_Be_Read_Is_Named_And_Refused_At_Once)
+{
+    // A FIFO would wait for a writer forever, /dev/zero would never end.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(Dir.filePath(QStringLiteral("Pipe.lng"))).constData(), 0644), 0);
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), Dir.filePath(QStringLiteral("Zero.lng"))));
+    ASSERT_TRUE(
+        QFile::link(Dir.filePath(QStringLiteral("gone.lng")), Dir.filePath(QStringLiteral("Gone.lng"))));
+    Write(QStringLiteral("English.lng"), "STR15 = New (file)");
+    const struct {
+        const char* Language;
+        const char* Says;
+    } cases[] = {{"Pipe", "is a FIFO"}, {"Zero", "is a device"}, {"Gone", "a symbolic link to nothing"}};
+    for (const auto& c : cases) {
+        QString language = QString::fromLatin1(c.Language);
+        const QString error = Texts.Load_Texts(Dir.path(), language);
+        EXPECT_TRUE(
+            error.startsWith(QDir::toNativeSeparators(Dir.filePath(language + QStringLiteral(".lng")))))
+            << error.toStdString();
+        EXPECT_TRUE(error.contains(QLatin1String(c.Says))) << error.toStdString();
+        // The file is there, so it is no missing language: the defaults stay.
+        EXPECT_EQ(language, QString::fromLatin1(c.Language));
+        EXPECT_EQ(Texts[15], QStringLiteral("New Configuration"));
+    }
+    QString language = QStringLiteral("Missing");
+    EXPECT_EQ(Texts.Load_Texts(Dir.path(), language), QString());
+    EXPECT_EQ(Texts[15], QStringLiteral("New (file)"));
+}
+
+// A text up to 4,096 characters is taken; a longer one is ignored and the entry keeps its
+// text, also when the line is far longer than any line is kept.
+TEST(Lang_Strings, Texts_Beyond_The_Bound_Are_Ignored)
+{
+    const QString longest(TLang_Strings::Max_Text_Length, u'a');
+    const QString too_long(TLang_Strings::Max_Text_Length + 1, u'b');
+    const QString huge_line(TLang_Strings::Max_Line_Length * 3, u'c');
+    TLang_Strings t;
+    t.Apply_Language_Text(QStringLiteral("STR15 = ") + longest + QStringLiteral(" /#/ ") + QString(5000, u'x')
+                          + QStringLiteral("\nSTR16 = ") + too_long + QStringLiteral("\r\nSTR17 = ")
+                          + huge_line + QStringLiteral("\rSTR20 = after the long lines"));
+    EXPECT_EQ(t[15], longest);
+    EXPECT_EQ(t[16], QStringLiteral("Open Configuration"));
+    EXPECT_EQ(t[17], QStringLiteral("Update Device UDP"));
+    EXPECT_EQ(t[20], QStringLiteral("after the long lines"));
+}
+
+// However a file is cut into pieces as it is read (inside a UTF-8 or UTF-16 sequence,
+// between CR and LF), the texts are those of the whole file.
+TEST(Language_File_Reader, Pieces_Of_Any_Size_Give_The_Whole_File)
+{
+    const QString content =
+        QStringLiteral("STR15 = Nuova \u00E8 \u20AC \U0001F600\r\nSTR16 = Apri\rSTR17 = Aggiorna\n"
+                       "STR18 = ")
+        + QString(TLang_Strings::Max_Text_Length + 1, u'z') + QStringLiteral("\r\nSTR19 = fine");
+    QByteArray utf16le("\xFF\xFE", 2);
+    QByteArray utf16be("\xFE\xFF", 2);
+    for (const QChar c : content) {
+        utf16le.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+        utf16be.append(char(c.unicode() >> 8)).append(char(c.unicode() & 0xFF));
+    }
+    const QByteArray files[] = {QByteArray("\xEF\xBB\xBF") + content.toUtf8(), content.toUtf8(), utf16le,
+                                utf16be, QByteArray("STR15 = Nuova \xE8 \x80\r\nSTR16 = Apri")};
+    for (const QByteArray& file : files) {
+        TLang_Strings whole;
+        whole.Apply_Language_Text(Decode_Language_File(file));
+        for (const int piece : {1, 2, 3, 5, 64, 4096}) {
+            SCOPED_TRACE(piece);
+            TLanguage_File_Reader reader;
+            bool done = false;
+            for (int pass = 0; pass < 2 && !done; ++pass) {
+                for (qsizetype at = 0; at < file.size() && !reader.Needs_Second_Pass(); at += piece)
+                    reader.Feed(QByteArrayView(file).sliced(at, qMin<qsizetype>(piece, file.size() - at)));
+                done = reader.Finish();
+            }
+            ASSERT_TRUE(done);
+            TLang_Strings pieces;
+            reader.Apply_To(pieces);
+            for (int i = 15; i <= 19; ++i)
+                EXPECT_EQ(pieces[i], whole[i]) << i;
+        }
+    }
+}
+
+// Without a byte-order mark the file is UTF-8 only when all of it is: a byte that is no
+// UTF-8 far into the file makes the whole file Windows-1252, as if it were read at once.
+TEST_F(Load_Texts_Test, One_Byte_That_Is_No_Utf8_Late_In_The_File_Decides_For_All)
+{
+    QByteArray content = "STR15 = Nuova \xC3\xA8\r\n";
+    content += QByteArray(200000, ' ') + "\r\nSTR16 = Apri \xE8\r\n";
+    Write(QStringLiteral("Italiano.lng"), content);
+    QString language = QStringLiteral("Italiano");
+    EXPECT_EQ(Texts.Load_Texts(Dir.path(), language), QString());
+    EXPECT_EQ(Texts[15], QStringLiteral("Nuova \u00C3\u00A8"));
+    EXPECT_EQ(Texts[16], QStringLiteral("Apri \u00E8"));
+}
+
+// One line of 100 MB is skipped while it is read, without being kept: the lines around
+// it still apply. (How long it takes is measured in bench/startup.cpp.)
+TEST_F(Load_Texts_Test, A_File_With_One_Huge_Line_Still_Applies_The_Others)
+{
+    QFile file(Dir.filePath(QStringLiteral("Huge.lng")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("STR16 = Apri\nSTR15 = ");
+    // The hole reads as zero bytes: one line of 100 MB without taking the disk space.
+    ASSERT_TRUE(file.seek(100 * 1024 * 1024));
+    file.write("\nSTR17 = Aggiorna\n");
+    file.close();
+    QString language = QStringLiteral("Huge");
+    EXPECT_EQ(Texts.Load_Texts(Dir.path(), language), QString());
+    EXPECT_EQ(Texts[15], QStringLiteral("New Configuration"));
+    EXPECT_EQ(Texts[16], QStringLiteral("Apri"));
+    EXPECT_EQ(Texts[17], QStringLiteral("Aggiorna"));
 }
 
 TEST(English_Lng, Shipped_Template_Matches_The_Built_In_Texts)

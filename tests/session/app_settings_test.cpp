@@ -1,8 +1,12 @@
 #include "session/app_settings.h"
 #include "support/test_support.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -57,6 +61,45 @@ TEST(Read_Settings, Edge_Cases)
         if (c.Xml)
             Write_File_Bytes(path, c.Xml);
         EXPECT_EQ(Read_Settings(path), c.Expected) << c.Name;
+    }
+}
+
+// A settings file that is there but cannot be read gives the defaults at once and says
+// why; a missing or malformed one gives them silently.
+TEST(Read_Settings, A_File_That_Cannot_Be_Read_Gives_The_Defaults_And_Its_Reason)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Tessara.xml"));
+    const struct {
+        const char* Name;
+        std::function<void()> Make;
+        const char* Says; // nullptr: no error
+    } cases[] = {
+        {"missing", [] {}, nullptr},
+        {"malformed", [&] { Write_File_Bytes(path, "<Conf_Settings>"); }, nullptr},
+        {"fifo", [&] { ::mkfifo(QFile::encodeName(path).constData(), 0600); }, "is a FIFO"},
+        {"link to /dev/zero", [&] { QFile::link(QStringLiteral("/dev/zero"), path); }, "is a device"},
+        {"larger than 1 MiB",
+         [&] {
+             QFile f(path);
+             f.open(QIODevice::WriteOnly);
+             f.resize(1024 * 1024 + 1);
+         },
+         "is 1048577 bytes, more than the 1048576 bytes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QFile::remove(path);
+        c.Make();
+        QString error;
+        EXPECT_EQ(Read_Settings(path, &error), TApp_Settings{});
+        if (!c.Says) {
+            EXPECT_EQ(error, QString());
+        } else {
+            EXPECT_TRUE(error.startsWith(QDir::toNativeSeparators(path) + QStringLiteral(": ")))
+                << error.toStdString();
+            EXPECT_TRUE(error.contains(QLatin1String(c.Says))) << error.toStdString();
+        }
     }
 }
 

@@ -52,4 +52,32 @@ TEST_F(Program_Folder_Test, Installed_Program_Uses_The_User_Folder_Seeded_Withou
     EXPECT_TRUE(QFileInfo(dir + QStringLiteral("/Ethernet_Update.exe")).isExecutable());
 }
 
+// A portable folder the user cannot write (unpacked by an administrator, on a read-only
+// share): the user's folder gets the languages, the firmware image and the updater from
+// the portable folder itself, and nothing else of it.
+TEST_F(Program_Folder_Test, Unwritable_Portable_Folder_Seeds_The_User_Folder_From_Its_Own_Files)
+{
+    const QString portable = Root.filePath(QStringLiteral("opt/tessara"));
+    Folders.Executable_Dir = portable;
+    Folders.Shipped_Dir = Root.filePath(QStringLiteral("opt/share/tessara")); // not there
+    Write_File_Bytes(portable + QStringLiteral("/LANGUAGE/Deutsch.lng"), "STR0 = Anfang");
+    Write_File_Bytes(portable + QStringLiteral("/LANGUAGE/Deutsch.bmp"), "BM flag");
+    Write_File_Bytes(portable + QStringLiteral("/MASTER/Sim52018.sim"), "firmware");
+    Write_File_Bytes(portable + QStringLiteral("/Ethernet_Update.exe"), "#!/bin/sh\n");
+    QFile::setPermissions(portable + QStringLiteral("/Ethernet_Update.exe"),
+                          QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    Write_File_Bytes(portable + QStringLiteral("/Tessara.xml"), "<Conf_Settings/>");
+    Write_File_Bytes(portable + QStringLiteral("/PROJECTS/Plant/ParGen.xml"), "<Par_Gen/>");
+    Write_File_Bytes(Folders.User_Data_Dir + QStringLiteral("/LANGUAGE/Deutsch.lng"), "STR0 = Meins");
+
+    const QString dir = Resolve_App_Dir(Folders, [](const QString&) { return false; });
+    EXPECT_EQ(dir, Folders.User_Data_Dir);
+    EXPECT_EQ(Read_File_Bytes(dir + QStringLiteral("/LANGUAGE/Deutsch.lng")), QByteArray("STR0 = Meins"));
+    EXPECT_EQ(Read_File_Bytes(dir + QStringLiteral("/LANGUAGE/Deutsch.bmp")), QByteArray("BM flag"));
+    EXPECT_EQ(Read_File_Bytes(dir + QStringLiteral("/MASTER/Sim52018.sim")), QByteArray("firmware"));
+    EXPECT_TRUE(QFileInfo(dir + QStringLiteral("/Ethernet_Update.exe")).isExecutable());
+    EXPECT_FALSE(QFileInfo::exists(dir + QStringLiteral("/Tessara.xml")));
+    EXPECT_FALSE(QFileInfo::exists(dir + QStringLiteral("/PROJECTS")));
+}
+
 } // namespace

@@ -71,3 +71,32 @@ void Install_Stand_In_Wine(const QString& bin_dir);
 QByteArray Path_With(const QString& bin_dir);
 // A Windows program as far as its first bytes go.
 inline constexpr const char Windows_Program_Bytes[] = "MZ\x90\x03 stand-in Windows updater";
+// Root passes over permission bits, so a test of what a user meets (a folder without
+// search permission, a file nobody may read) takes away the capabilities that let it:
+// CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH and CAP_FOWNER.
+//
+// Whether permission bits can be made to apply: always for another user, for root when
+// it may drop capabilities (CAP_SETPCAP).
+bool Permission_Checks_Possible();
+
+// While it lives, the calling thread (the test's) meets permission bits as their owner
+// would; the capabilities come back when it ends.
+class TPermission_Checks {
+public:
+    TPermission_Checks();
+    ~TPermission_Checks();
+    TPermission_Checks(const TPermission_Checks&) = delete;
+    TPermission_Checks& operator=(const TPermission_Checks&) = delete;
+
+private:
+    bool Dropped = false;
+};
+
+// For QProcess::setChildProcessModifier: the program started meets permission bits too
+// (the capabilities leave the bounding set, so the program cannot gain them at exec).
+void Drop_Permission_Bypass_Before_Exec();
+
+// A summary of every entry under root without following links: path, kind, permission
+// bits, and the bytes of a regular file (a digest) or the target of a link. Two equal
+// summaries mean nothing under root changed.
+QStringList Tree_Summary(const QString& root);

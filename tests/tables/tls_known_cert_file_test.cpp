@@ -4,6 +4,7 @@
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 void PrintTo(const TTLS_Known_Cert_Row& row, std::ostream* out)
 {
@@ -128,6 +129,19 @@ TEST(Pem_Certificate, Reports_An_Unreadable_File)
     const TPem_Certificate pem = Read_Pem_Certificate(QStringLiteral("/nonexistent/cert.pem"));
     EXPECT_EQ(pem.Status, TPem_Certificate::Unreadable);
     EXPECT_FALSE(pem.Reason.isEmpty());
+}
+
+// A FIFO or a device picked in the file dialog is refused at once, not waited on.
+TEST(Pem_Certificate, Refuses_What_Is_No_Regular_File_At_Once)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("cert.pem"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    for (const QString& path : {fifo, QStringLiteral("/dev/zero")}) {
+        const TPem_Certificate pem = Read_Pem_Certificate(path);
+        EXPECT_EQ(pem.Status, TPem_Certificate::Unreadable) << path.toStdString();
+        EXPECT_TRUE(pem.Reason.contains(QStringLiteral("not a regular file"))) << pem.Reason.toStdString();
+    }
 }
 
 } // namespace

@@ -1,0 +1,175 @@
+// Writers of one folder at the same time: two compiles of different configurations into
+// one output folder leave the pair of one of them every time, never a mix, and never
+// take a file of the user's for a leftover of their own. A writer that finds the folder
+// held waits, and after a bounded wait says "configuration in use".
+#include "common/file_access.h"
+#include "compiler/bank_compiler.h"
+#include "compiler/bank_files.h"
+#include "params/par_gen.h"
+#include "support/test_support.h"
+#include "tables/tls_known_cert_file.h"
+
+#include "fault_support.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+namespace {
+
+#ifdef TESSARA_CLI
+
+// A configuration with a large second bank (known certificates), so that its save takes
+// long enough for the other compile to come in between.
+void Write_Large_Configuration(const QString& folder)
+{
+    TPar_Gen par;
+    par.TLS_Server_Enable = true;
+    par.TLS_Server_Enable_Known_Cert = true;
+    par.NTP_Server_URL = QStringLiteral("ntp.large.example");
+    par.NTP_Poll_Time = QStringLiteral("60");
+    ASSERT_EQ(Write_ParGen(folder + QStringLiteral("/ParGen.xml"), par), QString());
+    QVector<TTLS_Known_Cert_Row> certificates;
+    for (int i = 0; i < TLS_Known_Cert_Table_Rows; ++i)
+        certificates << TTLS_Known_Cert_Row{true, QStringLiteral("Q0VSVA%1").arg(i).repeated(6000),
+                                            QString()};
+    ASSERT_EQ(Save_TLS_Known_Cert(folder + QStringLiteral("/TLS_Known_Cert.xml"), certificates), QString());
+}
+
+QProcess* Start_Compile(const QString& config, const QString& out, QObject* parent)
+{
+    auto* cli = new QProcess(parent);
+    cli->setProcessChannelMode(QProcess::MergedChannels);
+    cli->start(QStringLiteral(TESSARA_CLI),
+               {QStringLiteral("compile"), config, QStringLiteral("--out"), out});
+    return cli;
+}
+
+struct TPair {
+    QByteArray Bank1;
+    QByteArray Bank2;
+    bool operator==(const TPair&) const = default;
+};
+
+TPair Read_Pair(const QString& folder)
+{
+    return {Read_File_Bytes(folder + QStringLiteral("/bank1.bin")),
+            Read_File_Bytes(folder + QStringLiteral("/bank2.bin"))};
+}
+
+// Files of the user's in the output folder, named like leftovers of a save.
+const QStringList User_Files = {QStringLiteral("bank2.bin.OLD001"), QStringLiteral("bank1.bin.OLD001"),
+                                QStringLiteral("bank2.bin.240115"), QStringLiteral("bank1.bin.AbC123")};
+
+#endif
+
+TEST(Concurrent_Writers, Two_Compiles_Into_One_Folder_Leave_One_Compiles_Pair)
+{
+#ifndef TESSARA_CLI
+    GTEST_SKIP() << "tessara-cli is not built";
+#else
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString large = dir.filePath(QStringLiteral("Large"));
+    const QString small = Test_Data(QStringLiteral("compiler/full"));
+    ASSERT_TRUE(QDir().mkpath(large));
+    ASSERT_NO_FATAL_FAILURE(Write_Large_Configuration(large));
+
+    // Each configuration compiled alone gives the pair to compare with.
+    QObject owner;
+    TPair solo[2];
+    const QString configs[2] = {large, small};
+    for (int k = 0; k < 2; ++k) {
+        const QString out = dir.filePath(QStringLiteral("solo%1").arg(k));
+        QProcess* cli = Start_Compile(configs[k], out, &owner);
+        ASSERT_TRUE(cli->waitForFinished(60000));
+        ASSERT_EQ(cli->exitCode(), 0) << cli->readAll().toStdString();
+        solo[k] = Read_Pair(out);
+    }
+    ASSERT_NE(solo[0], solo[1]);
+    ASSERT_GT(solo[0].Bank2.size(), 300000);
+
+    const QString out = dir.filePath(QStringLiteral("out"));
+    ASSERT_TRUE(QDir().mkpath(out));
+    for (const QString& name : User_Files)
+        Write_File_Bytes(out + u'/' + name, "the user's " + name.toUtf8());
+    QStringList expected_entries =
+        User_Files + QStringList{QStringLiteral("bank1.bin"), QStringLiteral("bank2.bin")};
+    expected_entries.sort();
+
+    int mixed = 0;
+    int last_large = 0;
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE(round);
+        // Alternate which one starts first, so either may end last.
+        QProcess* first = Start_Compile(configs[round % 2], out, &owner);
+        QProcess* second = Start_Compile(configs[1 - round % 2], out, &owner);
+        for (QProcess* cli : {first, second}) {
+            ASSERT_TRUE(cli->waitForFinished(60000));
+            EXPECT_EQ(cli->exitCode(), 0) << cli->readAll().toStdString();
+            delete cli;
+        }
+        const TPair pair = Read_Pair(out);
+        if (pair == solo[0])
+            ++last_large;
+        else if (!(pair == solo[1]))
+            ++mixed;
+        QStringList entries = Folder_Entries(out);
+        entries.sort();
+        ASSERT_EQ(entries, expected_entries);
+    }
+    EXPECT_EQ(mixed, 0);
+    RecordProperty("rounds_ending_with_the_large_configuration", last_large);
+    for (const QString& name : User_Files)
+        EXPECT_EQ(Read_File_Bytes(out + u'/' + name), "the user's " + name.toUtf8()) << name.toStdString();
+#endif
+}
+
+// While another writer holds the folder, a compile waits; it writes once the folder is
+// free, and gives up with "configuration in use" when it stays held.
+TEST(Concurrent_Writers, A_Held_Folder_Is_Waited_For_Then_Reported_In_Use)
+{
+#ifndef TESSARA_CLI
+    GTEST_SKIP() << "tessara-cli is not built";
+#else
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString out = dir.filePath(QStringLiteral("out"));
+    ASSERT_TRUE(QDir().mkpath(out));
+    const QString config = Test_Data(QStringLiteral("compiler/full"));
+    QObject owner;
+
+    {
+        auto lock = std::make_unique<TFolder_Lock>(out);
+        ASSERT_TRUE(lock->Held());
+        QProcess* cli = Start_Compile(config, out, &owner);
+        ASSERT_TRUE(cli->waitForStarted());
+        QThread::msleep(1500);
+        EXPECT_EQ(cli->state(), QProcess::Running) << "the compile waits for the folder";
+        EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("/bank2.bin")));
+        lock.reset();
+        ASSERT_TRUE(cli->waitForFinished(60000));
+        EXPECT_EQ(cli->exitCode(), 0) << cli->readAll().toStdString();
+        EXPECT_EQ(Folder_Entries(out),
+                  (QStringList{QStringLiteral("bank1.bin"), QStringLiteral("bank2.bin")}));
+    }
+
+    const TPair before = Read_Pair(out);
+    Write_File_Bytes(out + QStringLiteral("/bank1.bin"), "older bank");
+    const TFolder_Lock lock(out);
+    ASSERT_TRUE(lock.Held());
+    QProcess* cli = Start_Compile(config, out, &owner);
+    ASSERT_TRUE(cli->waitForFinished(60000));
+    const QString output = QString::fromUtf8(cli->readAll());
+    EXPECT_EQ(cli->exitCode(), 1);
+    EXPECT_TRUE(output.contains(QStringLiteral("configuration in use"))) << output.toStdString();
+    EXPECT_TRUE(output.contains(QDir::toNativeSeparators(out))) << output.toStdString();
+    EXPECT_EQ(Read_File_Bytes(out + QStringLiteral("/bank1.bin")), "older bank");
+    EXPECT_EQ(Read_File_Bytes(out + QStringLiteral("/bank2.bin")), before.Bank2);
+#endif
+}
+
+} // namespace
