@@ -2,6 +2,7 @@
 
 #include "app/about_dialog.h"
 #include "session/app_state.h"
+#include "session/config_store.h"
 #include "common/build_identity.h"
 #include "common/messages.h"
 #include "app/soft_options_dialog.h"
@@ -217,12 +218,9 @@ void TFTessaraFirmWare::Form_Create()
     L_SW_Desc->setText(QString::fromLatin1(Build_Identity::Device_Description));
     // 8. Interface texts for the remembered language.
     App.Load_Texts();
-    // 9. The remembered configuration, when its folder still exists.
-    const QString remembered = App.Projects_Dir + u'/' + App.Active_Config_Name;
-    if (!App.Active_Config_Name.isEmpty() && QDir(remembered).exists())
-        App.Project_Dir = remembered;
-    else
-        App.Project_Dir.clear();
+    // 9. The remembered configuration, when its folder still exists (and its name stays
+    // inside PROJECTS).
+    App.Project_Dir = Remembered_Config_Folder(App.Projects_Dir, App.Active_Config_Name);
     // 10.
     Set_Lang();
     App.Set_Files();

@@ -63,6 +63,7 @@ protected:
 TEST_F(Store_Dialogs, New_Project_Refuses_In_Order_And_Stays_Open_With_The_Name)
 {
     Make_Config(QStringLiteral("Taken"));
+    Write_File_Bytes(App.Projects_Dir + QStringLiteral("/notes.txt"), "x");
     TFNew_Project dialog(App);
     dialog.show();
     auto* edit = Child<QLineEdit>(&dialog, "E_New_Proj");
@@ -70,7 +71,8 @@ TEST_F(Store_Dialogs, New_Project_Refuses_In_Order_And_Stays_Open_With_The_Name)
     const struct {
         const char* Name;
         int Text;
-    } cases[] = {{"", 107}, {"Taken", 106}, {"..", 105}, {"../Escape", 105}, {"a\\b", 105}};
+    } cases[] = {{"", 107},     {"Taken", 106},   {"..", 105},       {"../Escape", 105},
+                 {"a\\b", 105}, {".hidden", 105}, {"notes.txt", 105}};
     for (const auto& c : cases) {
         Messages.Errors.clear();
         edit->setText(QString::fromLatin1(c.Name));
