@@ -147,7 +147,7 @@ public:
         while (ascii && end > begin && is_space(value[end - 1]))
             --end;
         if (!ascii || end - begin > sizeof Folded) {
-            Unicode = QString::fromUtf8(value, qsizetype(length)).trimmed().toUpper();
+            Unicode = Trim_Blanks(QString::fromUtf8(value, qsizetype(length))).toUpper();
             Use_Unicode = true;
             return;
         }
@@ -222,7 +222,7 @@ QString TBank_Compiler::Load_ParGen_Parameters(const QString& path)
     if (!QFileInfo::exists(path))
         return {};
     pugi::xml_document doc;
-    if (QString error = Load_Xml_File(path, doc); !error.isEmpty())
+    if (QString error = Load_Config_Xml_File(path, doc); !error.isEmpty())
         return error;
     const pugi::xml_node root = First_Node(doc);
     Block.Set_Parameter_Version();
@@ -293,7 +293,7 @@ QString TBank_Compiler::Load_IEC61850_Variables(const QString& path, QChar decim
     if (!QFileInfo::exists(path))
         return {};
     pugi::xml_document doc;
-    if (QString error = Load_Xml_File(path, doc); !error.isEmpty())
+    if (QString error = Load_Config_Xml_File(path, doc); !error.isEmpty())
         return error;
     std::size_t rows = 0;
     For_Each_Row(doc, [&](pugi::xml_node) { ++rows; });
@@ -334,7 +334,7 @@ QString TBank_Compiler::Load_IEC61850_Variables(const QString& path, QChar decim
         v.Multiplication_Factor = 1.0f;
         if (a[C_MultiplicationFactor] && !TCell_Key(a[C_MultiplicationFactor]).Is("NONE")) {
             const TFloat_Result number =
-                Text_To_Float(QString::fromUtf8(a[C_MultiplicationFactor]).trimmed(), decimal_separator);
+                Text_To_Float(Trim_Blanks(QString::fromUtf8(a[C_MultiplicationFactor])), decimal_separator);
             if (number.Ok)
                 v.Multiplication_Factor = number.Value;
         }
@@ -358,7 +358,7 @@ QString TBank_Compiler::Load_TLS_Known_Certificates(const QString& path)
     if (!QFileInfo::exists(path))
         return {};
     pugi::xml_document doc;
-    if (QString error = Load_Xml_File(path, doc); !error.isEmpty())
+    if (QString error = Load_Config_Xml_File(path, doc); !error.isEmpty())
         return error;
     For_Each_Row(doc, [&](pugi::xml_node row) {
         if (!Attribute_Is_Y(row, "Enable"))

@@ -186,6 +186,8 @@ const TDefault_Text Default_Texts[] = {
     {824, u"Select a PEM certificate file"},
     {825, u"PEM certificates (*.pem *.crt *.cer);;All files (*)"},
     {826, u"No PEM certificate found in the file "},
+    {830, u"No certificate is read from this file: the table starts empty, and OK replaces the file with its rows."},
+    {831, u"Row %1 has an empty Certificate, which ends the list: OK saves only the rows above it. These rows still hold data and would be lost: %2. Save anyway?"},
     {900, u"Set Variables Access for IEC61850"},
     {901, u"Set Variables Access for IEC61850"},
     {902, u"OK"},
@@ -233,6 +235,8 @@ const TDefault_Text Default_Texts[] = {
     {944, u"Enable/Disable the possibility to swap the Byte"},
     {945, u"Enable/Disable the possibility to swap the Word"},
     {946, u"The file holds %1 variables, more than the %2 rows of the table: only the first %2 are shown, and OK saves only these."},
+    {950, u"No variable is read from this file: the table starts empty, and OK replaces the file with its rows."},
+    {951, u"Row %1 has an empty Name, which ends the list: OK saves only the rows above it. These rows still hold data and would be lost: %2. Save anyway?"},
     {1002, u"Update Device by Ethernet (UDP)"},
     {1003, u"Update Device Using the Ethernet Port"},
     {1006, u"Insert the IP Address of Device"},
@@ -289,5 +293,6 @@ const TDefault_Text Default_Texts[] = {
     {1956, u"Error Secondary DNS!! DNS 2 must be between 0 and 255"},
     {1957, u"Error Secondary DNS!! DNS 3 must be between 0 and 255"},
     {1958, u"Error Secondary DNS!! DNS 4 must be between 0 and 255"},
+    {1960, u"Nothing is read from this file: the form shows the values of a new configuration, and OK replaces the file with them."},
 };
 const int Default_Texts_Count = int(sizeof(Default_Texts) / sizeof(Default_Texts[0]));

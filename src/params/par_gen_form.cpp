@@ -5,7 +5,9 @@
 #include "common/messages.h"
 #include "widgets/window_style_ui.h"
 #include "widgets/collapsible_panel_ui.h"
+#include "widgets/xml_entry_ui.h"
 #include "params/par_gen_check.h"
+#include "lang/text_ids.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -107,6 +109,7 @@ QLineEdit* TFParGen::Edit(TCollapsible_Panel* panel, const char* name, int row, 
     edit->setGeometry(Field_X, Row_Y(row), width, Edit_Height);
     edit->setFont(Form_Font());
     connect(edit, &QLineEdit::textChanged, this, &TFParGen::On_Change);
+    Drop_Non_Xml_On_Entry(edit);
     Bindings.push_back({edit, value, nullptr});
     Tab_Chain.push_back(edit);
     return edit;
@@ -125,6 +128,7 @@ QPlainTextEdit* TFParGen::Memo(TCollapsible_Panel* panel, const char* name, int 
     memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     memo->setTabChangesFocus(true);
     connect(memo, &QPlainTextEdit::textChanged, this, &TFParGen::On_Change);
+    Drop_Non_Xml_On_Entry(memo);
     Bindings.push_back({memo, value, nullptr});
     Tab_Chain.push_back(memo);
     return memo;
@@ -523,8 +527,9 @@ void TFParGen::Form_Show()
     Wheel_Remainder = 0;
     Move_GroupBoxs();
     CPG->verticalScrollBar()->setValue(0);
+    // A file that gives nothing is said to be so before OK replaces it.
     if (!read.Error.isEmpty() && App.Messages)
-        App.Messages->Error(read.Error);
+        App.Messages->Error(read.Error + QStringLiteral("\n\n") + App.Lang[Txt::ParGen_Unusable_File]);
 }
 
 void TFParGen::On_Change()

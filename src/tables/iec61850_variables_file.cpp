@@ -112,9 +112,26 @@ TTable_Save_Loss IEC61850_Save_Loss(const TIEC61850_Variables_Read& file)
 qsizetype IEC61850_Used_Rows(const QVector<TIEC61850_Variable_Row>& rows)
 {
     qsizetype n = 0;
-    while (n < rows.size() && !rows[n][IEC61850_Col::Name].trimmed().isEmpty())
+    while (n < rows.size() && !Trim_Blanks(rows[n][IEC61850_Col::Name]).isEmpty())
         ++n;
     return n;
+}
+
+QVector<int> IEC61850_Rows_Lost_On_Save(const QVector<TIEC61850_Variable_Row>& rows)
+{
+    using namespace IEC61850_Col;
+    QVector<int> lost;
+    for (qsizetype i = IEC61850_Used_Rows(rows); i < rows.size(); ++i) {
+        for (int col = Enable; col < Count; ++col) {
+            if (col == Enable || col == Read_Only || col == Swap || col == Swap_Word)
+                continue;
+            if (!Trim_Blanks(rows[i][col]).isEmpty()) {
+                lost << int(i + 1);
+                break;
+            }
+        }
+    }
+    return lost;
 }
 
 QString Save_IEC61850_Variables(const QString& path, const QVector<TIEC61850_Variable_Row>& rows)
@@ -132,7 +149,7 @@ QString Controllo_Dati(const QVector<TIEC61850_Variable_Row>& rows, const TLang_
     const qsizetype used = IEC61850_Used_Rows(rows);
     for (qsizetype i = 0; i < used; ++i) {
         const TIEC61850_Variable_Row& row = rows[i];
-        if (row[IEC61850_Col::Enable].trimmed() != Yes)
+        if (Trim_Blanks(row[IEC61850_Col::Enable]) != Yes)
             continue;
         const QString error_row = lang[Text_Error_Row] + QString::number(i + 1);
         const int length = Read_Integer_Or(row[IEC61850_Col::Length], -1);
@@ -142,12 +159,12 @@ QString Controllo_Dati(const QVector<TIEC61850_Variable_Row>& rows, const TLang_
         if (position < 0 || position > nbyte_in - 1)
             return error_row + lang[Text_Position_Range] + QString::number(nbyte_in - 1);
         if (row[IEC61850_Col::Type] == IEC61850_Digital_Type()
-            && row[IEC61850_Col::Start_Bit].trimmed().isEmpty())
+            && Trim_Blanks(row[IEC61850_Col::Start_Bit]).isEmpty())
             return error_row + lang[Text_Start_Bit];
-        if (row[IEC61850_Col::Conversion].trimmed().isEmpty())
+        if (Trim_Blanks(row[IEC61850_Col::Conversion]).isEmpty())
             return error_row + lang[Text_Conversion];
         const QString factor = row[IEC61850_Col::Multiplication_Factor];
-        if (factor.trimmed().toUpper() != QStringLiteral("NONE") && !Text_To_Float(factor, separator).Ok)
+        if (Trim_Blanks(factor).toUpper() != QStringLiteral("NONE") && !Text_To_Float(factor, separator).Ok)
             return error_row + lang[Text_Factor];
     }
     return {};

@@ -2,7 +2,9 @@
 
 #include "common/xml_file.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QStringList>
 
 TTable_File_Rows Read_Table_File(const QString& path, const QVector<const char*>& attributes, int max_rows)
 {
@@ -10,7 +12,7 @@ TTable_File_Rows Read_Table_File(const QString& path, const QVector<const char*>
     if (!QFileInfo::exists(path))
         return result;
     pugi::xml_document doc;
-    result.Error = Load_Xml_File(path, doc);
+    result.Error = Load_Config_Xml_File(path, doc);
     if (!result.Error.isEmpty())
         return result;
     const pugi::xml_node root = First_Node(doc);
@@ -32,6 +34,18 @@ TTable_File_Rows Read_Table_File(const QString& path, const QVector<const char*>
 QString Save_Table_File(const QString& path, const char* root_name, const QVector<const char*>& attributes,
                         const QVector<QVector<QString>>& rows)
 {
+    // A value the file could not carry is refused before anything is written: saved as a
+    // character reference it would make the file unreadable.
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        for (qsizetype i = 0; i < attributes.size() && i < rows[r].size(); ++i) {
+            if (const qsizetype at = First_Non_Xml_Char(rows[r][i]); at >= 0) {
+                const QString field =
+                    QStringLiteral("row %1, %2").arg(r + 1).arg(QString::fromLatin1(attributes[i]));
+                return QStringLiteral("%1: %2; not written")
+                    .arg(QDir::toNativeSeparators(path), Non_Xml_Char_Reason(field, rows[r][i], at));
+            }
+        }
+    }
     pugi::xml_document doc;
     pugi::xml_node root = New_Xml_Document(doc, root_name, true);
     for (const QVector<QString>& values : rows) {
@@ -42,6 +56,14 @@ QString Save_Table_File(const QString& path, const char* root_name, const QVecto
         }
     }
     return Save_Xml_File(path, doc);
+}
+
+QString Row_Numbers_Text(const QVector<int>& rows)
+{
+    QStringList numbers;
+    for (int row : rows)
+        numbers << QString::number(row);
+    return numbers.join(QStringLiteral(", "));
 }
 
 TTable_Save_Loss Table_Save_Loss(int file_rows, qsizetype saved_rows, int table_rows)

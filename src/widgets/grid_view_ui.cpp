@@ -3,6 +3,7 @@
 #include "session/app_settings.h"
 #include "tables/grid_model.h"
 #include "tables/row_operations.h"
+#include "widgets/xml_entry_ui.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -314,12 +315,15 @@ QWidget* TGrid_Delegate::createEditor(QWidget* parent, const QStyleOptionViewIte
         combo->setObjectName(QStringLiteral("Cell_List"));
         combo->setEditable(column.Editor == TColumn_Editor::List_Or_Text);
         combo->addItems(column.Items);
-        if (combo->lineEdit())
-            combo->lineEdit()->setObjectName(QStringLiteral("Cell_List_Text"));
+        if (QLineEdit* text = combo->lineEdit()) {
+            text->setObjectName(QStringLiteral("Cell_List_Text"));
+            Drop_Non_Xml_On_Entry(text);
+        }
         return combo;
     }
     case TColumn_Editor::Multi_Line_Text: {
         auto* edit = new TMulti_Line_Edit(parent);
+        Drop_Non_Xml_On_Entry(edit);
         edit->Load_Button()->setToolTip(View->Load_File_Text());
         const QPersistentModelIndex cell(index);
         connect(edit, &TMulti_Line_Edit::Load_File_Clicked, this, [this, edit, cell] {
@@ -340,6 +344,8 @@ QWidget* TGrid_Delegate::createEditor(QWidget* parent, const QStyleOptionViewIte
     QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
     if (editor)
         editor->setObjectName(QStringLiteral("Cell_Text"));
+    if (auto* text = qobject_cast<QLineEdit*>(editor))
+        Drop_Non_Xml_On_Entry(text);
     return editor;
 }
 

@@ -34,6 +34,13 @@ bool TMessage_Boxes::Question(const QString& text)
            == QMessageBox::Yes;
 }
 
+bool TMessage_Boxes::Question_Default_No(const QString& text)
+{
+    return QMessageBox::question(Parent_Window(), QString::fromLatin1(Build_Identity::Software_Code), text,
+                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+           == QMessageBox::Yes;
+}
+
 void TDesktop_Url_Opener::Open_Url(const QString& url)
 {
     QDesktopServices::openUrl(QUrl(url));

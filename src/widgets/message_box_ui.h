@@ -11,6 +11,7 @@ public:
     void Error(const QString& text) override;
     void Warning(const QString& text) override;
     bool Question(const QString& text) override;
+    bool Question_Default_No(const QString& text) override;
 };
 
 // The desktop's default handler for web addresses.

@@ -25,10 +25,16 @@ public:
         Answers.pop_front();
         return answer;
     }
+    bool Question_Default_No(const QString& text) override
+    {
+        Default_No_Questions << text;
+        return Question(text);
+    }
 
     QStringList Errors;
     QStringList Warnings;
     QStringList Questions;
+    QStringList Default_No_Questions; // also in Questions
     QStringList Shown;
     std::deque<bool> Answers;
 };
