@@ -1,12 +1,15 @@
 // Compiling a large hand-edited configuration (10,000 variables, 10 known certificates)
-// against parsing its three files with pugixml alone: the compile should cost at most
-// half as much again as the parse.
+// against reading its three files: pugixml alone, expat alone (the well-formedness check
+// every file passes first) and the program's loader, which runs both. The compile should
+// cost at most half as much again as the loader: the rest is the compiler's own work.
 #include "common/xml_file.h"
 #include "compiler/bank_compiler.h"
 #include "compiler/bank_files.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <expat.h>
 #include <cstdio>
 #include <memory>
 
@@ -128,7 +131,26 @@ void BM_Parse_Only(benchmark::State& state)
 }
 BENCHMARK(BM_Parse_Only)->Unit(benchmark::kMillisecond);
 
-// The program's loader on the same files (file read, parse, error text on failure):
+void BM_Check_Only(benchmark::State& state)
+{
+    const TConfig_Paths& paths = Configuration().Paths;
+    QList<QByteArray> files;
+    for (const QString* file : {&paths.Par_Gen, &paths.IEC61850_Variables, &paths.TLS_Known_Cert}) {
+        QFile f(*file);
+        f.open(QIODevice::ReadOnly);
+        files << f.readAll();
+    }
+    for (auto _ : state) {
+        for (const QByteArray& data : files) {
+            XML_Parser parser = XML_ParserCreate("UTF-8");
+            benchmark::DoNotOptimize(XML_Parse(parser, data.constData(), int(data.size()), XML_TRUE));
+            XML_ParserFree(parser);
+        }
+    }
+}
+BENCHMARK(BM_Check_Only)->Unit(benchmark::kMillisecond);
+
+// The program's loader on the same files (file read, check, parse, error text on failure):
 // the part of the compile that is not the compiler's own work.
 void BM_Load_Xml_File(benchmark::State& state)
 {

@@ -2,6 +2,7 @@
 
 #include "app/about_dialog.h"
 #include "session/app_state.h"
+#include "session/config_store.h"
 #include "common/build_identity.h"
 #include "common/messages.h"
 #include "app/soft_options_dialog.h"

@@ -13,6 +13,7 @@ public:
     virtual void Warning(const QString& text) = 0;
     // Confirmation icon, Yes and No; true for Yes.
     virtual bool Question(const QString& text) = 0;
-    // The same with No as the default button, for questions whose Yes discards data.
+    // The same for a question whose Yes gives something up: No is the default button, so
+    // Enter alone keeps everything as it is.
     virtual bool Question_Default_No(const QString& text) { return Question(text); }
 };

@@ -7,6 +7,17 @@
 #include <cmath>
 #include <string>
 
+QString Trim_Blanks(const QString& text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text[begin].unicode() <= 0x20)
+        ++begin;
+    while (end > begin && text[end - 1].unicode() <= 0x20)
+        --end;
+    return begin == 0 && end == text.size() ? text : text.mid(begin, end - begin);
+}
+
 QChar Get_Decimal_Separator()
 {
     const QString separator = QLocale().decimalPoint();
@@ -29,10 +40,10 @@ TFloat_Result Text_To_Float(const QString& text, QChar separator)
     std::string ascii;
     qsizetype i = 0;
     const qsizetype n = t.size();
-    while (i < n && t[i] == u' ')
+    while (i < n && t[i].unicode() <= 0x20)
         ++i;
     qsizetype end = n;
-    while (end > i && t[end - 1] == u' ')
+    while (end > i && t[end - 1].unicode() <= 0x20)
         --end;
     bool digits = false;
     bool mark = false;
@@ -45,6 +56,8 @@ TFloat_Result Text_To_Float(const QString& text, QChar separator)
         } else if (c == separator && !mark && !exponent) {
             ascii += '.';
             mark = true;
+        } else if (c == u'+' && k == i) {
+            // from_chars takes no plus sign in front of the number.
         } else if ((c == u'+' || c == u'-') && (k == i || (exponent && (ascii.back() == 'e')))) {
             ascii += char(c.unicode());
         } else if ((c == u'e' || c == u'E') && digits && !exponent) {
@@ -68,16 +81,16 @@ TFloat_Result Text_To_Float(const QString& text, QChar separator)
 TIP_Split Split_IP_Address(const QString& text)
 {
     TIP_Split result;
-    const QString t = text.trimmed();
+    const QString t = Trim_Blanks(text);
     qsizetype start = 0;
     for (int k = 0; k < 3; ++k) {
         const qsizetype dot = t.indexOf(u'.', start);
         if (dot < 0)
             return {};
-        result.Octets[k] = t.mid(start, dot - start).trimmed();
+        result.Octets[k] = Trim_Blanks(t.mid(start, dot - start));
         start = dot + 1;
     }
-    result.Octets[3] = t.mid(start).trimmed();
+    result.Octets[3] = Trim_Blanks(t.mid(start));
     for (const QString& octet : result.Octets) {
         const auto value = Read_Integer(octet);
         if (!value || *value < 0 || *value > 255)

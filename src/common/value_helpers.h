@@ -4,6 +4,11 @@
 #include <QString>
 #include <array>
 
+// text without the characters up to U+0020 (blanks, tabs, line breaks) at its ends: a
+// value "without surrounding blanks". Unicode spaces such as U+00A0 are part of the value
+// and stay.
+QString Trim_Blanks(const QString& text);
+
 // The decimal separator of the user's regional settings: "," or "."; "," when the
 // locale gives anything else.
 QChar Get_Decimal_Separator();
@@ -13,9 +18,10 @@ struct TFloat_Result {
     float Value = 1.0f;
 };
 
-// Reads a decimal number written with either "," or "." as decimal mark. separator is
-// the system's separator (Get_Decimal_Separator); every "," or "." of the text is
-// turned into it before reading. Failure gives Ok false and the value 1.0.
+// Reads a decimal number written with either "," or "." as decimal mark, with an
+// optional sign ("+2", "-1,5") and surrounding blanks. separator is the system's
+// separator (Get_Decimal_Separator); every "," or "." of the text is turned into it
+// before reading. Failure gives Ok false and the value 1.0.
 TFloat_Result Text_To_Float(const QString& text, QChar separator);
 
 struct TIP_Split {
@@ -23,7 +29,7 @@ struct TIP_Split {
     std::array<QString, 4> Octets;
 };
 
-// Splits a dotted IPv4 address at its first three dots into four trimmed pieces (the
-// fourth keeps anything after a further dot); Ok when each piece reads as an integer
-// from 0 to 255.
+// Splits a dotted IPv4 address at its first three dots into four pieces without their
+// surrounding blanks (the fourth keeps anything after a further dot); Ok when each piece
+// reads as an integer from 0 to 255.
 TIP_Split Split_IP_Address(const QString& text);

@@ -1,10 +1,13 @@
 #include "common/xml_file.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <cerrno>
 #include <cstring>
+#include <expat.h>
+#include <optional>
 #include <sstream>
 
 namespace {
@@ -39,22 +42,166 @@ QString Value_Text(const char* utf8)
     return decoder(QByteArrayView(utf8));
 }
 
+QString Parse_Error(const QString& display_name, const QString& reason, int line, int column)
+{
+    return QStringLiteral("%1: %2 (line %3, column %4)")
+        .arg(QDir::toNativeSeparators(display_name), reason)
+        .arg(line)
+        .arg(column);
+}
+
+// "00FC", "0001": a byte or a code point in upper-case hexadecimal.
+QString Hex(uint value, int digits)
+{
+    return QString::number(value, 16).toUpper().rightJustified(digits, u'0');
+}
+
+// The encoding both parsers read a document in: UTF-16 when it begins with a byte-order
+// mark or has a zero byte among its first two (as expat tells UTF-16 without a mark),
+// otherwise UTF-8, whatever an XML declaration names.
+pugi::xml_encoding Document_Encoding(const QByteArray& data)
+{
+    if (data.size() < 2)
+        return pugi::encoding_utf8;
+    const uint8_t b0 = uint8_t(data[0]);
+    const uint8_t b1 = uint8_t(data[1]);
+    if ((b0 == 0xFE && b1 == 0xFF) || b0 == 0)
+        return pugi::encoding_utf16_be;
+    if ((b0 == 0xFF && b1 == 0xFE) || b1 == 0)
+        return pugi::encoding_utf16_le;
+    return pugi::encoding_utf8;
+}
+
+// What stands at a byte of UTF-8 input where expat found no token: bytes that are not
+// UTF-8, or a character XML does not allow; empty when it is neither.
+QString Bad_Character_Reason(const QByteArray& data, qsizetype at)
+{
+    const auto byte = [&](qsizetype i) { return i < data.size() ? uint8_t(data[i]) : uint8_t(0); };
+    const uint8_t lead = byte(at);
+    char32_t c = 0;
+    int length = 0;
+    if (lead < 0x80) {
+        c = lead;
+        length = 1;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+        c = lead & 0x1F;
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        c = lead & 0x0F;
+        length = 3;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        c = lead & 0x07;
+        length = 4;
+    }
+    bool utf8 = length > 0 && at + length <= data.size();
+    for (int k = 1; utf8 && k < length; ++k) {
+        const uint8_t next = byte(at + k);
+        utf8 = (next & 0xC0) == 0x80;
+        c = c << 6 | (next & 0x3F);
+    }
+    // Overlong forms, surrogates and values beyond U+10FFFF are no UTF-8 either.
+    if (utf8
+        && ((length == 3 && c < 0x800) || (length == 4 && (c < 0x10000 || c > 0x10FFFF))
+            || (c >= 0xD800 && c <= 0xDFFF)))
+        utf8 = false;
+    if (!utf8)
+        return QStringLiteral("byte %1 is not UTF-8 text").arg(Hex(lead, 2));
+    if (!Is_Xml_Char(c))
+        return QStringLiteral("character U+%1 is not allowed in XML").arg(Hex(uint(c), 4));
+    return {};
+}
+
+struct TRefusal {
+    QString Reason;
+    int Line = 1;
+    int Column = 1;
+};
+
+struct TExpat_Run {
+    XML_Parser Parser = nullptr;
+    bool Doctype = false;
+    XML_Index Doctype_Seen = -1; // byte where expat reported the declaration
+    int Line = 1;
+    int Column = 1;
+};
+
+// No DTD is ever read: a document type declaration ends the parse where it begins, so
+// neither its entities nor an external subset are looked at.
+void XMLCALL On_Doctype(void* user_data, const XML_Char*, const XML_Char*, const XML_Char*, int)
+{
+    auto* run = static_cast<TExpat_Run*>(user_data);
+    run->Doctype = true;
+    run->Doctype_Seen = XML_GetCurrentByteIndex(run->Parser);
+    run->Line = int(XML_GetCurrentLineNumber(run->Parser));
+    run->Column = int(XML_GetCurrentColumnNumber(run->Parser)) + 1;
+    XML_StopParser(run->Parser, XML_FALSE);
+}
+
+// expat's verdict on the document: nothing when it is well-formed XML 1.0.
+std::optional<TRefusal> Conformance_Refusal(const QByteArray& data, pugi::xml_encoding encoding)
+{
+    TExpat_Run run;
+    run.Parser = XML_ParserCreate(encoding == pugi::encoding_utf8 ? "UTF-8" : "UTF-16");
+    if (!run.Parser)
+        return TRefusal{QStringLiteral("out of memory")};
+    XML_SetUserData(run.Parser, &run);
+    XML_SetStartDoctypeDeclHandler(run.Parser, On_Doctype);
+    const char* next = data.constData();
+    qsizetype left = data.size();
+    XML_Status status = XML_STATUS_OK;
+    do {
+        const int chunk = int(qMin(left, qsizetype(1) << 30));
+        left -= chunk;
+        status = XML_Parse(run.Parser, next, chunk, left == 0 ? XML_TRUE : XML_FALSE);
+        next += chunk;
+    } while (status == XML_STATUS_OK && left > 0);
+    std::optional<TRefusal> refusal;
+    if (status != XML_STATUS_OK) {
+        refusal = TRefusal{};
+        if (run.Doctype) {
+            refusal->Reason = QStringLiteral("a document type declaration is not accepted");
+            refusal->Line = run.Line;
+            refusal->Column = run.Column;
+            // expat tells the declaration after its name; the place shown is where it starts.
+            const qsizetype start = encoding == pugi::encoding_utf8 && run.Doctype_Seen >= 0
+                                        ? data.lastIndexOf("<!DOCTYPE", qsizetype(run.Doctype_Seen))
+                                        : -1;
+            if (start >= 0)
+                Line_And_Column(data, start, refusal->Line, refusal->Column);
+        } else {
+            const XML_Error code = XML_GetErrorCode(run.Parser);
+            refusal->Line = int(XML_GetCurrentLineNumber(run.Parser));
+            refusal->Column = int(XML_GetCurrentColumnNumber(run.Parser)) + 1;
+            const XML_Index at = XML_GetCurrentByteIndex(run.Parser);
+            if (code == XML_ERROR_INVALID_TOKEN && encoding == pugi::encoding_utf8 && at >= 0)
+                refusal->Reason = Bad_Character_Reason(data, qsizetype(at));
+            if (refusal->Reason.isEmpty())
+                refusal->Reason = QString::fromUtf8(XML_ErrorString(code));
+        }
+    }
+    XML_ParserFree(run.Parser);
+    return refusal;
+}
+
 } // namespace
 
 QString Load_Xml_Buffer(const QByteArray& data, const QString& display_name, pugi::xml_document& doc)
 {
     doc.reset();
-    const pugi::xml_parse_result result = doc.load_buffer(data.constData(), size_t(data.size()), Load_Options);
+    // expat decides what is XML; pugixml, which takes far more than that, builds the
+    // document (attribute order kept, declarations and comments as nodes).
+    const pugi::xml_encoding encoding = Document_Encoding(data);
+    if (const std::optional<TRefusal> refusal = Conformance_Refusal(data, encoding))
+        return Parse_Error(display_name, refusal->Reason, refusal->Line, refusal->Column);
+    const pugi::xml_parse_result result =
+        doc.load_buffer(data.constData(), size_t(data.size()), Load_Options, encoding);
     if (result)
         return {};
     int line = 0;
     int column = 0;
     Line_And_Column(data, result.offset, line, column);
     doc.reset();
-    return QStringLiteral("%1: %2 (line %3, column %4)")
-        .arg(QDir::toNativeSeparators(display_name), QString::fromUtf8(result.description()))
-        .arg(line)
-        .arg(column);
+    return Parse_Error(display_name, QString::fromUtf8(result.description()), line, column);
 }
 
 QString Load_Xml_File(const QString& path, pugi::xml_document& doc, bool* missing, qint64 limit)
@@ -73,6 +220,81 @@ QString Load_Xml_File(const QString& path, pugi::xml_document& doc, bool* missin
     if (!file.Error.isEmpty())
         return file.Error;
     return Load_Xml_Buffer(file.Data, path, doc);
+}
+
+QString No_Usable_Root(const pugi::xml_document& doc)
+{
+    switch (First_Node(doc).type()) {
+    case pugi::node_element:
+        return {};
+    case pugi::node_declaration:
+        return QStringLiteral("starts with an XML declaration: no usable root");
+    case pugi::node_comment:
+        return QStringLiteral("starts with a comment: no usable root");
+    case pugi::node_pi:
+        return QStringLiteral("starts with a processing instruction: no usable root");
+    default:
+        return QStringLiteral("no usable root");
+    }
+}
+
+QString Load_Config_Xml_File(const QString& path, pugi::xml_document& doc, bool* missing)
+{
+    if (QString error = Load_Xml_File(path, doc, missing); !error.isEmpty())
+        return error;
+    if (missing && *missing)
+        return {};
+    if (const QString cause = No_Usable_Root(doc); !cause.isEmpty()) {
+        doc.reset();
+        return QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), cause);
+    }
+    return {};
+}
+
+bool Is_Xml_Char(char32_t c)
+{
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD)
+           || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+qsizetype First_Non_Xml_Char(QStringView text)
+{
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = text[i].unicode();
+        if (u >= 0x20 && u < 0xD800)
+            continue;
+        if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(text[i + 1].unicode())) {
+            ++i;
+            continue;
+        }
+        if (QChar::isSurrogate(u) || !Is_Xml_Char(u))
+            return i;
+    }
+    return -1;
+}
+
+QString Drop_Non_Xml_Chars(const QString& text)
+{
+    qsizetype at = First_Non_Xml_Char(text);
+    if (at < 0)
+        return text;
+    QString kept = text.left(at);
+    while (at >= 0) {
+        const QStringView rest = QStringView(text).sliced(at + 1);
+        const qsizetype next = First_Non_Xml_Char(rest);
+        kept += next < 0 ? rest : rest.first(next);
+        at = next < 0 ? -1 : at + 1 + next;
+    }
+    return kept;
+}
+
+QString Non_Xml_Char_Reason(const QString& field, QStringView text, qsizetype at)
+{
+    const uint code = at >= 0 && at < text.size() ? text[at].unicode() : 0;
+    return QStringLiteral("%1 holds U+%2 (character %3), which an XML file cannot carry")
+        .arg(field, Hex(code, 4))
+        .arg(at + 1);
 }
 
 pugi::xml_node First_Node(const pugi::xml_document& doc)

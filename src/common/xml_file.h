@@ -3,6 +3,7 @@
 #include "common/file_access.h"
 
 #include <QString>
+#include <QStringView>
 #include <optional>
 #include <pugixml.hpp>
 
@@ -18,7 +19,13 @@ inline constexpr const char* Xml_Version_Comment = "SW_VERSION = 1.004";
 
 // Loads the file into doc. Returns an empty text on success, otherwise a message for an
 // error box naming the file and, for a parse error, the parser's reason and where it
-// failed (line and column). Only a regular file of at most limit bytes is read. When
+// failed (line and column).
+// Only a well-formed XML 1.0 document is taken: a conforming parser (expat) reads it
+// first, and whatever it refuses (bytes that are not UTF-8, a second root or text after
+// the root, an undefined entity, a repeated attribute, a reference to a character XML
+// does not allow) is such an error. A document type declaration is refused as well: no
+// DTD is ever read. UTF-8 with or without a byte-order mark and UTF-16 are taken; a
+// declared encoding is not followed. Only a regular file of at most limit bytes is read. When
 // missing is given, a file that does not exist sets it and returns no error; anything
 // else that is not a readable file (a dangling link, a folder without search
 // permission, a FIFO) is an error.
@@ -28,6 +35,33 @@ QString Load_Xml_File(const QString& path, pugi::xml_document& doc, bool* missin
 // Parses XML held in memory; the same rules and messages as Load_Xml_File, with
 // display_name standing for the file name.
 QString Load_Xml_Buffer(const QByteArray& data, const QString& display_name, pugi::xml_document& doc);
+
+// Load_Xml_File for the files of a configuration, whose readers take the first node as
+// the root: a document that begins with anything but an element (an XML declaration, a
+// comment) gives nothing, and is an error naming the cause
+// ("starts with an XML declaration: no usable root").
+// missing as for Load_Xml_File: a file that does not exist sets it and is no error.
+QString Load_Config_Xml_File(const QString& path, pugi::xml_document& doc, bool* missing = nullptr);
+
+// The cause when the first node of doc is not an element, else an empty text.
+QString No_Usable_Root(const pugi::xml_document& doc);
+
+// Characters an XML 1.0 document can carry: tab, line feed, carriage return, U+0020 to
+// U+D7FF, U+E000 to U+FFFD, U+10000 to U+10FFFF.
+bool Is_Xml_Char(char32_t c);
+
+// Index (in UTF-16 units) of the first character of text that no XML file can carry: a
+// control character other than tab, line feed and carriage return, U+FFFE, U+FFFF, or
+// half of a surrogate pair standing alone; -1 when there is none.
+qsizetype First_Non_Xml_Char(QStringView text);
+
+// text without the characters First_Non_Xml_Char finds. Fields and cells drop them as
+// they are typed or pasted.
+QString Drop_Non_Xml_Chars(const QString& text);
+
+// Why a value cannot be saved: "<field> holds U+0001 (character 5), which an XML file
+// cannot carry"; at is what First_Non_Xml_Char gave.
+QString Non_Xml_Char_Reason(const QString& field, QStringView text, qsizetype at);
 
 // The first node of the document, whatever its kind (element, declaration, comment...).
 pugi::xml_node First_Node(const pugi::xml_document& doc);

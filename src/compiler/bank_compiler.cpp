@@ -123,7 +123,7 @@ QString TBank_Compiler::Load_ParGen_Parameters(const QString& path)
 {
     pugi::xml_document doc;
     bool missing = false;
-    if (QString error = Load_Xml_File(path, doc, &missing); !error.isEmpty() || missing)
+    if (QString error = Load_Config_Xml_File(path, doc, &missing); !error.isEmpty() || missing)
         return error;
     const pugi::xml_node root = First_Node(doc);
     Block.Set_Parameter_Version();
@@ -190,7 +190,7 @@ QString TBank_Compiler::Load_IEC61850_Variables(const QString& path, QChar decim
     Variable_Rows.clear();
     pugi::xml_document doc;
     bool missing = false;
-    if (QString error = Load_Xml_File(path, doc, &missing); !error.isEmpty() || missing)
+    if (QString error = Load_Config_Xml_File(path, doc, &missing); !error.isEmpty() || missing)
         return error;
     std::size_t rows = 0;
     For_Each_Row(doc, [&](pugi::xml_node) { ++rows; });
@@ -231,7 +231,7 @@ QString TBank_Compiler::Load_IEC61850_Variables(const QString& path, QChar decim
         v.Multiplication_Factor = 1.0f;
         if (a[VA::MultiplicationFactor] && !TCell_Key(a[VA::MultiplicationFactor]).Is("NONE")) {
             const TFloat_Result number =
-                Text_To_Float(QString::fromUtf8(a[VA::MultiplicationFactor]).trimmed(), decimal_separator);
+                Text_To_Float(Trim_Blanks(QString::fromUtf8(a[VA::MultiplicationFactor])), decimal_separator);
             if (number.Ok)
                 v.Multiplication_Factor = number.Value;
         }
@@ -255,7 +255,7 @@ QString TBank_Compiler::Load_TLS_Known_Certificates(const QString& path)
     tls.Known_Cert.clear();
     pugi::xml_document doc;
     bool missing = false;
-    if (QString error = Load_Xml_File(path, doc, &missing); !error.isEmpty() || missing)
+    if (QString error = Load_Config_Xml_File(path, doc, &missing); !error.isEmpty() || missing)
         return error;
     For_Each_Row(doc, [&](pugi::xml_node row) {
         if (!Attribute_Is_Y(row, KA::Names[KA::Enable]))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/int_reader.h"
+#include "common/value_helpers.h"
 
 #include <QString>
 #include <cstddef>
@@ -34,7 +35,7 @@ public:
         while (ascii && end > begin && is_space(value[end - 1]))
             --end;
         if (!ascii || end - begin > sizeof Folded) {
-            Unicode = QString::fromUtf8(value, qsizetype(length)).trimmed().toUpper();
+            Unicode = Trim_Blanks(QString::fromUtf8(value, qsizetype(length))).toUpper();
             Use_Unicode = true;
             return;
         }

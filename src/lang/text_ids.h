@@ -205,6 +205,8 @@ enum Id : int {
     Certs_Import_Hint = 830,
     Certs_Export_Title = 831,
     Certs_Import_Title = 832,
+    Certs_Unusable_File = 833,
+    Certs_Rows_Lost = 834,
 
     // IEC 61850 variables, 900-999.
     Vars_Title = 900,
@@ -260,6 +262,8 @@ enum Id : int {
     Vars_Import_Hint = 950,
     Vars_Export_Title = 951,
     Vars_Import_Title = 952,
+    Vars_Unusable_File = 953,
+    Vars_Rows_Lost = 954,
     Vars_Map = 960,
     Vars_Map_Hint = 961,
     Vars_Map_Title = 962,
@@ -391,6 +395,7 @@ enum Id : int {
     ParGen_Secondary_DNS2_Error = 1956,
     ParGen_Secondary_DNS3_Error = 1957,
     ParGen_Secondary_DNS4_Error = 1958,
+    ParGen_Unusable_File = 1960,
     ParGen_TLS_Details = 1970,
     ParGen_TLS_Details_Hint = 1971,
     ParGen_TLS_Details_Title = 1972,

@@ -3,6 +3,7 @@
 #include "common/int_reader.h"
 #include "common/xml_file.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <array>
 #include <optional>
@@ -52,12 +53,12 @@ TPar_Gen_Read Read_ParGen(const QString& path)
 {
     TPar_Gen_Read result;
     pugi::xml_document doc;
+    // A file that opens with a declaration or a comment has no usable root: an error,
+    // with the values of a missing file, as for a file that is not well-formed.
     bool missing = false;
-    result.Error = Load_Xml_File(path, doc, &missing);
+    result.Error = Load_Config_Xml_File(path, doc, &missing);
     if (missing || !result.Error.isEmpty())
         return result;
-    // Whatever the first node is: a file that opens with a declaration or a comment has
-    // no usable root, and every key takes its missing value.
     const pugi::xml_node root = First_Node(doc);
     for (const TPar_Gen_Key& key : Keys)
         Read_Key(key, root, result.Values);
@@ -66,6 +67,17 @@ TPar_Gen_Read Read_ParGen(const QString& path)
 
 QString Write_ParGen(const QString& path, const TPar_Gen& par)
 {
+    // A value the file could not carry is refused before anything is written: saved as a
+    // character reference it would make the file unreadable.
+    for (const TPar_Gen_Key& key : Keys) {
+        if (key.Kind != K::Text)
+            continue;
+        const QString& value = par.*key.Text;
+        if (const qsizetype at = First_Non_Xml_Char(value); at >= 0)
+            return QStringLiteral("%1: %2; not written")
+                .arg(QDir::toNativeSeparators(path),
+                     Non_Xml_Char_Reason(QString::fromLatin1(key.Name), value, at));
+    }
     pugi::xml_document doc;
     pugi::xml_node root = New_Xml_Document(doc, "Par_Gen", true);
     for (const TPar_Gen_Key& key : Keys) {

@@ -6,8 +6,8 @@
 
 struct TPar_Gen_Read {
     TPar_Gen Values;
-    // Empty, or the message for an error box when the file exists but cannot be loaded
-    // (not well-formed XML, unreadable); Values then hold the no-file defaults.
+    // Empty, or the message for an error box when the file exists but gives nothing (not
+    // well-formed XML, no usable root, unreadable); Values then hold the no-file defaults.
     QString Error;
 };
 

@@ -7,6 +7,7 @@
 #include "widgets/window_style_ui.h"
 #include "widgets/collapsible_panel_ui.h"
 #include "widgets/exact_text_edit_ui.h"
+#include "widgets/xml_entry_ui.h"
 #include "params/par_gen_check.h"
 #include "params/tls_details_dialog.h"
 #include "params/tls_inspection.h"
@@ -184,6 +185,7 @@ QLineEdit* TFParGen::Edit(TCollapsible_Panel* panel, const char* name, int row, 
     edit->setFont(Form_Font());
     edit->setMaxLength(Unlimited_Length);
     connect(edit, &QLineEdit::textChanged, this, &TFParGen::On_Change);
+    Drop_Non_Xml_On_Entry(edit);
     Bindings.push_back({edit, value, nullptr});
     Tab_Chain.push_back(edit);
     return edit;
@@ -202,6 +204,7 @@ QPlainTextEdit* TFParGen::Memo(TCollapsible_Panel* panel, const char* name, int 
     memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     memo->setTabChangesFocus(true);
     connect(memo, &QPlainTextEdit::textChanged, this, &TFParGen::On_Change);
+    Drop_Non_Xml_On_Entry(memo);
     Bindings.push_back({memo, value, nullptr});
     Tab_Chain.push_back(memo);
     return memo;
@@ -700,8 +703,9 @@ void TFParGen::Form_Show()
     Wheel_Remainder = 0;
     Move_GroupBoxs();
     CPG->verticalScrollBar()->setValue(0);
+    // A file that gives nothing is said to be so before OK replaces it.
     if (!read.Error.isEmpty() && App.Messages)
-        App.Messages->Error(read.Error);
+        App.Messages->Error(read.Error + QStringLiteral("\n\n") + App.Lang[Txt::ParGen_Unusable_File]);
 }
 
 void TFParGen::On_Change()

@@ -1,5 +1,7 @@
 #include "session/app_state.h"
 
+#include "session/config_store.h"
+
 #include <QDir>
 
 void TApp_State::Set_App_Dir(const QString& dir)
@@ -48,11 +50,9 @@ void TApp_State::Start_Up()
         if (!error.isEmpty())
             Start_Up_Errors << error;
     }
-    const QString remembered = Projects_Dir + u'/' + Active_Config_Name;
-    if (!Active_Config_Name.isEmpty() && QDir(remembered).exists())
-        Project_Dir = remembered;
-    else
-        Project_Dir.clear();
+    // The remembered configuration, when its folder still exists and its name stays
+    // inside PROJECTS.
+    Project_Dir = Remembered_Config_Folder(Projects_Dir, Active_Config_Name);
     Set_Files();
     Row_Clipboard = {};
 }

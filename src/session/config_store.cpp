@@ -6,7 +6,7 @@
 
 bool Is_Plain_Config_Name(const QString& name)
 {
-    if (name.isEmpty() || name == QStringLiteral(".") || name == QStringLiteral(".."))
+    if (name.isEmpty() || name.startsWith(u'.'))
         return false;
     // Both separators are refused on every platform, so a configuration made here can be
     // opened on the other.
@@ -23,13 +23,25 @@ TCreate_Config_Result Create_Configuration(const QString& projects_dir, const QS
         return TCreate_Config_Result::Not_Valid;
     const QString folder = projects_dir + u'/' + name;
     const QFileInfo info(folder);
-    if (info.exists() || info.isSymLink())
+    if (info.isDir())
         return TCreate_Config_Result::Already_Exists;
+    // A file, a dangling link or anything else that is no folder: the name is not usable,
+    // though no folder of it exists.
+    if (info.exists() || info.isSymLink())
+        return TCreate_Config_Result::Not_Valid;
     // One level only: a missing PROJECTS folder is a failure, not something to create.
     if (!QDir(projects_dir).mkdir(name))
         return TCreate_Config_Result::Not_Valid;
     QDir(folder).mkpath(QStringLiteral("bin"));
     return TCreate_Config_Result::Created;
+}
+
+QString Remembered_Config_Folder(const QString& projects_dir, const QString& name)
+{
+    if (!Is_Plain_Config_Name(name))
+        return {};
+    const QString folder = projects_dir + u'/' + name;
+    return QFileInfo(folder).isDir() ? folder : QString();
 }
 
 QStringList Load_Existing_Configuration(const QString& projects_dir)

@@ -9,13 +9,20 @@
 enum class TCreate_Config_Result {
     Created,
     Empty_Name,     // Txt::New_Name_Empty
-    Already_Exists, // Txt::New_Name_Exists
-    Not_Valid,      // Txt::New_Name_Not_Valid: a name the file system refuses, or one leaving PROJECTS
+    Already_Exists, // Txt::New_Name_Exists: a folder of that name is there
+    Not_Valid,      // Txt::New_Name_Not_Valid: a name the file system refuses, one leaving
+                    // PROJECTS or never listed, or one taken by a file
 };
 
 // True when name is one plain folder name directly under PROJECTS: no path separator
-// ("/" or "\"), not "." or "..", no NUL.
+// ("/" or "\"), no NUL, and not beginning with "." (so neither "." nor "..", and never
+// a folder the open dialog would not list).
 bool Is_Plain_Config_Name(const QString& name);
+
+// The folder of the configuration remembered in the settings: projects_dir/name when the
+// name passes Is_Plain_Config_Name and that folder exists; otherwise empty, and no
+// configuration is open.
+QString Remembered_Config_Folder(const QString& projects_dir, const QString& name);
 
 // Creates projects_dir/name as one new folder level and its bin subfolder. The name is
 // taken exactly as typed. Nothing is created unless the result is Created; a bin folder

@@ -2,23 +2,12 @@
 
 #include "common/build_identity.h"
 #include "common/http_client.h"
+#include "common/value_helpers.h"
 
 #include <QMetaObject>
 #include <QObject>
 
 namespace {
-
-// Blanks and control characters off both ends.
-QString Trim_Blanks(const QString& s)
-{
-    qsizetype begin = 0;
-    qsizetype end = s.size();
-    while (begin < end && s[begin].unicode() <= 0x20)
-        ++begin;
-    while (end > begin && s[end - 1].unicode() <= 0x20)
-        --end;
-    return s.mid(begin, end - begin);
-}
 
 bool Is_Digit(QChar c)
 {

@@ -1,5 +1,6 @@
 #include "tables/data_array_map.h"
 
+#include "common/value_helpers.h"
 #include "compiler/bank_compiler.h"
 #include "lang/lang_strings.h"
 #include "lang/text_ids.h"
@@ -11,18 +12,6 @@
 using namespace Data_Array;
 
 namespace {
-
-// Blanks at both ends, as the table trims: every character up to U+0020.
-QStringView Trim_Blanks(QStringView text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text[begin].unicode() <= 0x20)
-        ++begin;
-    while (end > begin && text[end - 1].unicode() <= 0x20)
-        --end;
-    return text.sliced(begin, end - begin);
-}
 
 // Union-find over the variables, to gather the ones that collide into one problem.
 class TGroups {
@@ -275,13 +264,12 @@ TData_Array_Map Analyse_Data_Array(const std::vector<TMap_Input>& inputs)
 
     // Names by group: one hash lookup per variable, rows gathered only for the names
     // that come more than once. A nameless variable has no name to share.
-    // Views into the names of map.Variables, which stay where they are from here on.
-    QHash<QStringView, int> group_ids;
+    QHash<QString, int> group_ids;
     group_ids.reserve(qsizetype(n));
     std::vector<int> group_of(n, -1);
     std::vector<int> group_size;
     for (std::size_t i = 0; i < n; ++i) {
-        const QStringView name = Trim_Blanks(map.Variables[i].Name);
+        const QString name = Trim_Blanks(map.Variables[i].Name);
         if (name.isEmpty())
             continue;
         int& id = group_ids[name]; // 0: new name
@@ -302,7 +290,7 @@ TData_Array_Map Analyse_Data_Array(const std::vector<TMap_Input>& inputs)
         if (p < 0) {
             p = int(duplicates.size());
             duplicates.push_back(
-                {TMap_Problem_Kind::Duplicate_Name, {}, {}, Trim_Blanks(map.Variables[i].Name).toString()});
+                {TMap_Problem_Kind::Duplicate_Name, {}, {}, Trim_Blanks(map.Variables[i].Name)});
         }
         duplicates[std::size_t(p)].Rows << map.Variables[i].Row;
     }

@@ -1,5 +1,7 @@
 #include "tables/grid_model.h"
 
+#include "common/xml_file.h"
+
 namespace {
 const QString Empty_Text;
 const QString Yes = QStringLiteral("Y");
@@ -153,7 +155,8 @@ bool TGrid_Model::setData(const QModelIndex& index, const QVariant& value, int r
         return false;
     }
     if (role == Qt::EditRole && editor != TColumn_Editor::Check_Cell) {
-        Set_Text(row, col, value.toString());
+        // What a cell editor hands over keeps only what the table file can carry.
+        Set_Text(row, col, Drop_Non_Xml_Chars(value.toString()));
         return true;
     }
     return false;

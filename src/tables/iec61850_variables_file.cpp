@@ -101,9 +101,26 @@ TTable_Save_Loss IEC61850_Save_Loss(const TIEC61850_Variables_Read& file)
 qsizetype IEC61850_Used_Rows(const QVector<TIEC61850_Variable_Row>& rows)
 {
     qsizetype n = 0;
-    while (n < rows.size() && !rows[n][IEC61850_Col::Name].trimmed().isEmpty())
+    while (n < rows.size() && !Trim_Blanks(rows[n][IEC61850_Col::Name]).isEmpty())
         ++n;
     return n;
+}
+
+QVector<int> IEC61850_Rows_Lost_On_Save(const QVector<TIEC61850_Variable_Row>& rows)
+{
+    using namespace IEC61850_Col;
+    QVector<int> lost;
+    for (qsizetype i = IEC61850_Used_Rows(rows); i < rows.size(); ++i) {
+        for (int col = Enable; col < Count; ++col) {
+            if (col == Enable || col == Read_Only || col == Swap || col == Swap_Word)
+                continue;
+            if (!Trim_Blanks(rows[i][col]).isEmpty()) {
+                lost << int(i + 1);
+                break;
+            }
+        }
+    }
+    return lost;
 }
 
 QString Save_IEC61850_Variables(const QString& path, const QVector<TIEC61850_Variable_Row>& rows)
@@ -123,7 +140,7 @@ std::optional<TIEC61850_Refusal> IEC61850_First_Refusal(const QVector<TIEC61850_
     const qsizetype used = IEC61850_Used_Rows(rows);
     for (qsizetype i = 0; i < used; ++i) {
         const TIEC61850_Variable_Row& row = rows[i];
-        if (row[Enable].trimmed() != Yes)
+        if (Trim_Blanks(row[Enable]) != Yes)
             continue;
         const int r = int(i + 1);
         const QString error_row = lang[Txt::Vars_Error_Row] + QString::number(r);
@@ -134,12 +151,12 @@ std::optional<TIEC61850_Refusal> IEC61850_First_Refusal(const QVector<TIEC61850_
         if (position < 0 || position > nbyte_in - 1)
             return TIEC61850_Refusal{error_row + lang[Txt::Vars_Position_Range] + QString::number(nbyte_in - 1), r,
                                      Position};
-        if (row[Type] == IEC61850_Digital_Type() && row[Start_Bit].trimmed().isEmpty())
+        if (row[Type] == IEC61850_Digital_Type() && Trim_Blanks(row[Start_Bit]).isEmpty())
             return TIEC61850_Refusal{error_row + lang[Txt::Vars_Start_Bit_Missing], r, Start_Bit};
-        if (row[Conversion].trimmed().isEmpty())
+        if (Trim_Blanks(row[Conversion]).isEmpty())
             return TIEC61850_Refusal{error_row + lang[Txt::Vars_Conversion_Missing], r, Conversion};
         const QString factor = row[Multiplication_Factor];
-        if (factor.trimmed().toUpper() != QStringLiteral("NONE") && !Text_To_Float(factor, separator).Ok)
+        if (Trim_Blanks(factor).toUpper() != QStringLiteral("NONE") && !Text_To_Float(factor, separator).Ok)
             return TIEC61850_Refusal{error_row + lang[Txt::Vars_Factor_Not_Float], r, Multiplication_Factor};
     }
     return std::nullopt;

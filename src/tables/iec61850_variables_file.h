@@ -86,6 +86,11 @@ QString Save_IEC61850_Variables(const QString& path, const QVector<TIEC61850_Var
 // The rows that count: those before the first empty (trimmed) Name.
 qsizetype IEC61850_Used_Rows(const QVector<TIEC61850_Variable_Row>& rows);
 
+// The rows (numbered from 1) that saving would drop although they hold data: from the
+// first row with an empty Name on, those with a cell that is not blank, the check-box
+// columns (Enable, Read Only, Swap, Swap Word) left aside as paste does.
+QVector<int> IEC61850_Rows_Lost_On_Save(const QVector<TIEC61850_Variable_Row>& rows);
+
 // Checks the enabled rows before the first empty Name; returns the message of the
 // first failing check, or an empty text when every row is valid.
 QString Controllo_Dati(const QVector<TIEC61850_Variable_Row>& rows, const TLang_Strings& lang,

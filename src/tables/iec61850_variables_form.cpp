@@ -252,7 +252,7 @@ void TFIEC61850_Variables::Report_Load_Problems()
     if (!App.Messages)
         return;
     if (!Load_Error.isEmpty())
-        App.Messages->Error(Load_Error);
+        App.Messages->Error(Load_Error + QStringLiteral("\n\n") + App.Lang[Txt::Vars_Unusable_File]);
     else if (Load_Loss.Beyond_Table > 0)
         App.Messages->Warning(
             App.Lang[Txt::Vars_Too_Many_Rows].arg(Load_Loss.File_Rows).arg(IEC61850_Table_Rows));
@@ -290,7 +290,15 @@ void TFIEC61850_Variables::Btn_OKClick()
 {
     if (!Controllo_dati())
         return;
-    const QString error = Save_IEC61850_Variables(App.Files.IEC61850_Variables, Table_Rows());
+    const QVector<TIEC61850_Variable_Row> rows = Table_Rows();
+    // Rows below an empty Name are never dropped without a word; No keeps the window open.
+    if (const QVector<int> lost = IEC61850_Rows_Lost_On_Save(rows); !lost.isEmpty()) {
+        const QString question =
+            App.Lang[Txt::Vars_Rows_Lost].arg(IEC61850_Used_Rows(rows) + 1).arg(Row_Numbers_Text(lost));
+        if (!App.Messages || !App.Messages->Question_Default_No(question))
+            return;
+    }
+    const QString error = Save_IEC61850_Variables(App.Files.IEC61850_Variables, rows);
     if (!error.isEmpty()) {
         // The edits stay in the window; nothing was half-written.
         if (App.Messages)

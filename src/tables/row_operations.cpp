@@ -1,6 +1,7 @@
 #include "tables/row_operations.h"
 
 #include "common/messages.h"
+#include "common/value_helpers.h"
 #include "lang/lang_strings.h"
 #include "tables/grid_model.h"
 #include "lang/text_ids.h"
@@ -99,7 +100,7 @@ bool Paste_Row(TGrid_Model& table, int r, bool copy_done, TPaste_Context context
         return false;
     bool in_use = false;
     for (int c = 1; c < table.Col_Count() && !in_use; ++c) {
-        if (table.Editor(c) != TColumn_Editor::Yes_No_Check && !table.Text(r, c).trimmed().isEmpty())
+        if (table.Editor(c) != TColumn_Editor::Yes_No_Check && !Trim_Blanks(table.Text(r, c)).isEmpty())
             in_use = true;
     }
     if (in_use && !context.Messages.Question(context.Lang[Txt::Msg_Overwrite_Row_Question]))

@@ -2,14 +2,16 @@
 
 #include "common/xml_file.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QStringList>
 
 TTable_File_Rows Read_Table_File(const QString& path, std::span<const char* const> attributes, int max_rows)
 {
     TTable_File_Rows result;
     pugi::xml_document doc;
     bool missing = false;
-    result.Error = Load_Xml_File(path, doc, &missing);
+    result.Error = Load_Config_Xml_File(path, doc, &missing);
     if (missing || !result.Error.isEmpty())
         return result;
     const pugi::xml_node root = First_Node(doc);
@@ -31,6 +33,18 @@ TTable_File_Rows Read_Table_File(const QString& path, std::span<const char* cons
 QString Save_Table_File(const QString& path, const char* root_name, std::span<const char* const> attributes,
                         const QVector<QVector<QString>>& rows)
 {
+    // A value the file could not carry is refused before anything is written: saved as a
+    // character reference it would make the file unreadable.
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        for (qsizetype i = 0; i < qsizetype(attributes.size()) && i < rows[r].size(); ++i) {
+            if (const qsizetype at = First_Non_Xml_Char(rows[r][i]); at >= 0) {
+                const QString field =
+                    QStringLiteral("row %1, %2").arg(r + 1).arg(QString::fromLatin1(attributes[i]));
+                return QStringLiteral("%1: %2; not written")
+                    .arg(QDir::toNativeSeparators(path), Non_Xml_Char_Reason(field, rows[r][i], at));
+            }
+        }
+    }
     pugi::xml_document doc;
     pugi::xml_node root = New_Xml_Document(doc, root_name, true);
     for (const QVector<QString>& values : rows) {
@@ -41,6 +55,14 @@ QString Save_Table_File(const QString& path, const char* root_name, std::span<co
         }
     }
     return Save_Xml_File(path, doc);
+}
+
+QString Row_Numbers_Text(const QVector<int>& rows)
+{
+    QStringList numbers;
+    for (int row : rows)
+        numbers << QString::number(row);
+    return numbers.join(QStringLiteral(", "));
 }
 
 TTable_Save_Loss Table_Save_Loss(int file_rows, qsizetype saved_rows, int table_rows)

@@ -14,8 +14,8 @@ struct TTable_File_Rows {
     QVector<QVector<std::optional<QString>>> Rows;
     // Row elements in the file, also those beyond the rows taken.
     int File_Row_Count = 0;
-    // Not empty when the file could not be read or is not well-formed XML; no row is
-    // taken then. A missing file is not an error: no rows, no error.
+    // Not empty when the file could not be read, is not well-formed XML or has no usable
+    // root; no row is taken then. A missing file is not an error: no rows, no error.
     QString Error;
 };
 
@@ -43,3 +43,6 @@ struct TTable_Save_Loss {
 
 // saved_rows: the rows before the first empty key among the table's rows.
 TTable_Save_Loss Table_Save_Loss(int file_rows, qsizetype saved_rows, int table_rows);
+
+// Row numbers as a list for a message: "4, 7, 12".
+QString Row_Numbers_Text(const QVector<int>& rows);

@@ -2,6 +2,7 @@
 
 #include "common/table_attributes.h"
 #include "common/file_access.h"
+#include "common/value_helpers.h"
 #include "tables/table_file.h"
 
 #include <QStringDecoder>
@@ -56,9 +57,19 @@ TTable_Save_Loss TLS_Known_Cert_Save_Loss(const TTLS_Known_Cert_Read& file)
 qsizetype TLS_Known_Cert_Used_Rows(const QVector<TTLS_Known_Cert_Row>& rows)
 {
     qsizetype n = 0;
-    while (n < rows.size() && !rows[n].Certificate.trimmed().isEmpty())
+    while (n < rows.size() && !Trim_Blanks(rows[n].Certificate).isEmpty())
         ++n;
     return n;
+}
+
+QVector<int> TLS_Known_Cert_Rows_Lost_On_Save(const QVector<TTLS_Known_Cert_Row>& rows)
+{
+    QVector<int> lost;
+    for (qsizetype i = TLS_Known_Cert_Used_Rows(rows); i < rows.size(); ++i) {
+        if (!Trim_Blanks(rows[i].Certificate).isEmpty() || !Trim_Blanks(rows[i].Mnemonic).isEmpty())
+            lost << int(i + 1);
+    }
+    return lost;
 }
 
 QString Save_TLS_Known_Cert(const QString& path, const QVector<TTLS_Known_Cert_Row>& rows)

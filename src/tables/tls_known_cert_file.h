@@ -46,6 +46,10 @@ QString Save_TLS_Known_Cert(const QString& path, const QVector<TTLS_Known_Cert_R
 // The rows that count: those before the first empty (trimmed) Certificate.
 qsizetype TLS_Known_Cert_Used_Rows(const QVector<TTLS_Known_Cert_Row>& rows);
 
+// The rows (numbered from 1) that saving would drop although they hold data: from the
+// first row with an empty Certificate on, those whose Certificate or Mnemonic is not blank.
+QVector<int> TLS_Known_Cert_Rows_Lost_On_Save(const QVector<TTLS_Known_Cert_Row>& rows);
+
 struct TPem_Certificate {
     enum TStatus { Ok, Unreadable, No_Certificate };
     TStatus Status = No_Certificate;

@@ -217,7 +217,7 @@ void TFTLS_Server_Known_Cert::Report_Load_Problems()
     if (!App.Messages)
         return;
     if (!Load_Error.isEmpty())
-        App.Messages->Error(Load_Error);
+        App.Messages->Error(Load_Error + QStringLiteral("\n\n") + App.Lang[Txt::Certs_Unusable_File]);
     else if (Load_Loss.Beyond_Table > 0)
         App.Messages->Warning(
             App.Lang[Txt::Certs_Too_Many_Rows].arg(Load_Loss.File_Rows).arg(TLS_Known_Cert_Table_Rows));
@@ -238,7 +238,17 @@ void TFTLS_Server_Known_Cert::Btn_OKClick()
 {
     if (!Controllo_dati())
         return;
-    const QString error = Save_TLS_Known_Cert(App.Files.TLS_Known_Cert, Table_Rows());
+    const QVector<TTLS_Known_Cert_Row> rows = Table_Rows();
+    // Rows below an empty Certificate are never dropped without a word; No keeps the
+    // window open.
+    if (const QVector<int> lost = TLS_Known_Cert_Rows_Lost_On_Save(rows); !lost.isEmpty()) {
+        const QString question = App.Lang[Txt::Certs_Rows_Lost]
+                                     .arg(TLS_Known_Cert_Used_Rows(rows) + 1)
+                                     .arg(Row_Numbers_Text(lost));
+        if (!App.Messages || !App.Messages->Question_Default_No(question))
+            return;
+    }
+    const QString error = Save_TLS_Known_Cert(App.Files.TLS_Known_Cert, rows);
     if (!error.isEmpty()) {
         // The edits stay in the window; nothing was half-written.
         if (App.Messages)

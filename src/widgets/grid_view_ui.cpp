@@ -3,6 +3,7 @@
 #include "session/app_settings.h"
 #include "tables/grid_model.h"
 #include "tables/row_operations.h"
+#include "widgets/xml_entry_ui.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -360,6 +361,7 @@ QWidget* TGrid_Delegate::createEditor(QWidget* parent, const QStyleOptionViewIte
         if (QLineEdit* line = combo->lineEdit()) {
             line->setObjectName(QStringLiteral("Cell_List_Text"));
             line->setMaxLength(Unlimited_Length);
+            Drop_Non_Xml_On_Entry(line);
             // The typed text is the value: no completion from the items ("1" is not
             // "10"), and Enter does not swap it for an item that differs in case.
             combo->setCompleter(nullptr);
@@ -369,6 +371,7 @@ QWidget* TGrid_Delegate::createEditor(QWidget* parent, const QStyleOptionViewIte
     }
     case TColumn_Editor::Multi_Line_Text: {
         auto* edit = new TMulti_Line_Edit(parent);
+        Drop_Non_Xml_On_Entry(edit);
         edit->Load_Button()->setToolTip(View->Load_File_Text());
         const QPersistentModelIndex cell(index);
         connect(edit, &TMulti_Line_Edit::Load_File_Clicked, this, [this, edit, cell] {
@@ -389,8 +392,10 @@ QWidget* TGrid_Delegate::createEditor(QWidget* parent, const QStyleOptionViewIte
     QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
     if (editor)
         editor->setObjectName(QStringLiteral("Cell_Text"));
-    if (auto* line = qobject_cast<QLineEdit*>(editor))
+    if (auto* line = qobject_cast<QLineEdit*>(editor)) {
         line->setMaxLength(Unlimited_Length);
+        Drop_Non_Xml_On_Entry(line);
+    }
     return editor;
 }
 

@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -135,6 +136,26 @@ TEST_F(Main_Window_Test, Remembered_Configuration_Whose_Folder_Was_Deleted)
     // The name is kept and written back on closing.
     w->close();
     EXPECT_EQ(Read_Settings(Dir.filePath(QStringLiteral("Tessara.xml"))).Project_Name, QStringLiteral("Gone"));
+}
+
+// A name in the settings that leads out of PROJECTS (or to a folder the open dialog never
+// lists) opens nothing, even when that folder exists: Step 5 would write banks there.
+TEST_F(Main_Window_Test, Remembered_Name_Outside_Projects_Opens_Nothing)
+{
+    QDir(Dir.path()).mkpath(QStringLiteral("Outside/bin"));
+    QDir(Dir.path()).mkpath(QStringLiteral("PROJECTS/.hidden/bin"));
+    for (const char* name : {"..", "../Outside", "../../x", ".hidden", "PROJECTS/../Outside"}) {
+        TApp_Settings s;
+        s.Project_Name = QString::fromLatin1(name);
+        Write_Settings(s);
+        auto w = Start();
+        EXPECT_FALSE(App.Is_Config_Open()) << name << " opened " << App.Project_Dir.toStdString();
+        EXPECT_EQ(Label(*w, "L_Name_Conf"), QStringLiteral("None Configuration Opened ")) << name;
+        Messages.Errors.clear();
+        Click(*w, "Btn_CreateBin");
+        EXPECT_EQ(Messages.Errors, QStringList{QStringLiteral("Error! Project not Valid")}) << name;
+        EXPECT_FALSE(QFileInfo::exists(Dir.filePath(QStringLiteral("Outside/bin/bank1.bin")))) << name;
+    }
 }
 
 TEST_F(Main_Window_Test, Remembered_Configuration_Opens_And_Survives_A_Language_Change)

@@ -64,6 +64,7 @@ protected:
 TEST_F(Store_Dialogs, New_Project_Refuses_In_Order_And_Stays_Open_With_The_Name)
 {
     Make_Config(QStringLiteral("Taken"));
+    Write_File_Bytes(App.Projects_Dir + QStringLiteral("/notes.txt"), "x");
     TFNew_Project dialog(App);
     dialog.show();
     auto* edit = Child<QLineEdit>(&dialog, "E_New_Proj");
@@ -75,7 +76,9 @@ TEST_F(Store_Dialogs, New_Project_Refuses_In_Order_And_Stays_Open_With_The_Name)
                  {"Taken", Txt::New_Name_Exists},
                  {"..", Txt::New_Name_Not_Valid},
                  {"../Escape", Txt::New_Name_Not_Valid},
-                 {"a\\b", Txt::New_Name_Not_Valid}};
+                 {"a\\b", Txt::New_Name_Not_Valid},
+                 {".hidden", Txt::New_Name_Not_Valid},
+                 {"notes.txt", Txt::New_Name_Not_Valid}};
     for (const auto& c : cases) {
         Messages.Errors.clear();
         edit->setText(QString::fromLatin1(c.Name));

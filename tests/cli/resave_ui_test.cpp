@@ -172,6 +172,8 @@ TEST_P(Cli_Resave_Same_As_Form, Bytes_Match)
     ASSERT_EQ(run.Code, 0) << run.Err.toStdString();
     {
         TForm_On_Folder form(c.Form, by_form.path());
+        // --drop-lost-rows is the Yes to the form's question about rows it would drop.
+        form.Messages.Answers = {true};
         form.Press_OK();
         ASSERT_EQ(form.Window->result(), QDialog::Accepted) << form.Messages.Shown.join(u'/').toStdString();
     }

@@ -68,6 +68,105 @@ TEST(Xml_File, Parse_Error_Names_File_Reason_And_Place)
     EXPECT_FALSE(First_Node(doc));
 }
 
+// Only what a conforming parser takes is read; the reason and the place come with the
+// refusal. (The configuration's own files run through the program in tests/cli.)
+TEST(Xml_File, Takes_Only_Well_Formed_Xml)
+{
+    const struct {
+        const char* Title;
+        QByteArray Xml;
+        const char* Error; // nullptr: accepted
+    } cases[] = {
+        {"plain", "<R a=\"1\">x</R>\n<!--c-->\n", nullptr},
+        {"mark_utf8", "\xEF\xBB\xBF<R/>", nullptr},
+        {"mark_utf16_le", QByteArray("\xFF\xFE<\0R\0/\0>\0", 10), nullptr},
+        {"mark_utf16_be", QByteArray("\xFE\xFF\0<\0R\0/\0>", 10), nullptr},
+        {"all_allowed_characters", "<R a=\"&#9;&#10;&#13;&#xD7FF;&#xE000;&#xFFFD;&#x10000;&#x10FFFF;\"/>",
+         nullptr},
+        {"declared_latin1_is_still_read_as_utf8",
+         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><R>S\xFC"
+         "d</R>",
+         "t.xml: byte FC is not UTF-8 text (line 1, column 48)"},
+        {"overlong_form", "<R>\xC0\x80</R>", "t.xml: byte C0 is not UTF-8 text (line 1, column 4)"},
+        {"encoded_surrogate", "<R>\xED\xA0\x80</R>", "t.xml: byte ED is not UTF-8 text (line 1, column 4)"},
+        {"cut_sequence", "<R>\xE2\x82</R>", "t.xml: byte E2 is not UTF-8 text (line 1, column 4)"},
+        {"beyond_u10ffff", "<R>\xF4\x90\x80\x80</R>", "t.xml: byte F4 is not UTF-8 text (line 1, column 4)"},
+        {"raw_u_ffff", "<R>\xEF\xBF\xBF</R>",
+         "t.xml: character U+FFFF is not allowed in XML (line 1, column 4)"},
+        {"reference_to_u_fffe", "<R>&#xFFFE;</R>",
+         "t.xml: reference to invalid character number (line 1, column 4)"},
+        {"mark_utf32", QByteArray("\xFF\xFE\0\0<\0\0\0R\0\0\0/\0\0\0>\0\0\0", 20),
+         "t.xml: not well-formed (invalid token) (line 1, column 2)"},
+        {"mismatched_tag", "<R>\n  <a>1</b>\n</R>", "t.xml: mismatched tag (line 2, column 9)"},
+        {"unclosed", "<R><row", "t.xml: unclosed token (line 1, column 4)"},
+        {"only_blanks", " \n ", "t.xml: no element found (line 2, column 2)"},
+        {"internal_entity_never_expands", "<!DOCTYPE R [<!ENTITY a \"&#38;#60;\">]><R>&a;</R>",
+         "t.xml: a document type declaration is not accepted (line 1, column 1)"},
+    };
+    for (const auto& c : cases) {
+        pugi::xml_document doc;
+        const QString error = Load_Xml_Buffer(c.Xml, QStringLiteral("t.xml"), doc);
+        EXPECT_EQ(error.toStdString(), c.Error ? std::string(c.Error) : std::string()) << c.Title;
+        EXPECT_EQ(bool(First_Node(doc)), !c.Error) << c.Title;
+    }
+}
+
+TEST(Xml_File, A_Root_Is_Usable_Only_When_An_Element_Comes_First)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"<R/><!--c-->", ""},
+        {"\n  <R/>", ""},
+        {"<?xml version=\"1.0\"?><R/>", "starts with an XML declaration: no usable root"},
+        {"<!--c--><R/>", "starts with a comment: no usable root"},
+        {"<?target x?><R/>", "starts with a processing instruction: no usable root"},
+    };
+    for (const auto& [xml, cause] : cases) {
+        pugi::xml_document doc;
+        ASSERT_EQ(Load_Xml_Buffer(QByteArray(xml), QStringLiteral("t.xml"), doc), QString()) << xml;
+        EXPECT_EQ(No_Usable_Root(doc), QString::fromLatin1(cause)) << xml;
+    }
+}
+
+// What fields and cells drop and what a save refuses: control characters other than tab,
+// line feed and carriage return, U+FFFE, U+FFFF and halves of surrogate pairs.
+TEST(Xml_File, Characters_No_Xml_File_Can_Carry)
+{
+    const QString smiley = QString::fromUcs4(U"\U0001F600");
+    const QChar high(char16_t(0xD83D));
+    const QChar low(char16_t(0xDE00));
+    const struct {
+        QString Text;
+        qsizetype First;
+        QString Kept;
+    } cases[] = {
+        {QStringLiteral("plain \t\n\r text \u00A0\u2028\uFFFD"), -1,
+         QStringLiteral("plain \t\n\r text \u00A0\u2028\uFFFD")},
+        {smiley + QStringLiteral("x"), -1, smiley + QStringLiteral("x")},
+        {QStringLiteral("a") + QChar(1) + QStringLiteral("b"), 1, QStringLiteral("ab")},
+        {QString(QChar(0)) + QStringLiteral("a") + QChar(0x1F), 0, QStringLiteral("a")},
+        {QStringLiteral("a\uFFFEb\uFFFFc\u000Bd\u000Ce"), 1, QStringLiteral("abcde")},
+        {QStringLiteral("a") + high + QStringLiteral("b"), 1, QStringLiteral("ab")},
+        {QStringLiteral("a") + low + high, 1, QStringLiteral("a")},
+        {smiley + low + smiley, 2, smiley + smiley},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(First_Non_Xml_Char(c.Text), c.First) << c.Text.toStdString();
+        EXPECT_EQ(Drop_Non_Xml_Chars(c.Text), c.Kept) << c.Text.toStdString();
+        // What is kept is written and read back as it is.
+        pugi::xml_document doc;
+        pugi::xml_node root = New_Xml_Document(doc, "R", true);
+        Append_Text_Element(root, "k", c.Kept);
+        root.append_child("row").append_attribute("a") = c.Kept.toUtf8().constData();
+        pugi::xml_document back;
+        ASSERT_EQ(Load_Xml_Buffer(Xml_To_Bytes(doc), QStringLiteral("t.xml"), back), QString());
+        EXPECT_EQ(Single_Text(Find_Child_Element(First_Node(back), "k")).value_or(QStringLiteral("?")),
+                  c.Kept);
+        EXPECT_EQ(Attribute_Text(First_Node(back).child("row"), "a"), c.Kept);
+    }
+    EXPECT_EQ(Non_Xml_Char_Reason(QStringLiteral("Name"), QStringLiteral("ab\u0001"), 2),
+              QStringLiteral("Name holds U+0001 (character 3), which an XML file cannot carry"));
+}
+
 TEST(Xml_File, Writes_Raw_Utf8_Root_First_Then_Version_Comment)
 {
     pugi::xml_document doc;

@@ -198,6 +198,14 @@ const TVariable_Case Variable_Cases[] = {
     {"factor_none_lower_case", {{"MultiplicationFactor", S("none")}}, 4, 4, 0, 0, 0, One, 0, 0},
     {"factor_missing", {{"MultiplicationFactor", QString()}}, 4, 4, 0, 0, 0, One, 0, 0},
     {"factor_exponent", {{"MultiplicationFactor", S("-2.5e1")}}, 4, 4, 0, 0, 0, "00 00 C8 C1", 0, 0},
+    // A plus sign is the number's own, not something that makes it 1.0.
+    {"factor_plus_sign", {{"MultiplicationFactor", S("+2")}}, 4, 4, 0, 0, 0, "00 00 00 40", 0, 0},
+    {"factor_plus_sign_comma", {{"MultiplicationFactor", S(" +0,5\t")}}, 4, 4, 0, 0, 0, Half, 0, 0},
+    // Only blanks, tabs and line breaks are trimmed: after a no-break space "none" is no
+    // keyword and no number.
+    {"factor_nbsp_none", {{"MultiplicationFactor", S("\u00A0none")}}, 4, 4, 0, 0, 0, One, 0, 0},
+    {"float_after_no_break_space_is_integer", {{"Type", S("\u00A0Float")}}, 4, 4, 0, 0, 0, One, 0, 0},
+    {"float_with_tab_and_line_break", {{"Type", S("\tFloat\n")}}, 6, 4, 0, 0, 0, One, 0, 0},
     {"swap_both", {{"Swap", S("Y")}, {"SwapWord", S("Y")}}, 4, 4, 0, 0, 0, One, 0, 3},
     {"swap_word_only", {{"Swap", S("y")}, {"SwapWord", S("Y")}}, 4, 4, 0, 0, 0, One, 0, 2},
 };

@@ -299,7 +299,7 @@ TEST(Bank_Diff_Output, People_Read_Subjects_And_Descriptions)
     TConfig_Values new_config = Base();
     new_config.Set("TLS_Server_Server_Certificate", Second_Cert());
     new_config.Variables = {Variable_Row("C"), Variable_Row("A"), Variable_Row("B", {{"Position", "5"}})};
-    new_config.Set("NTP_Server_URL", "ntp\x01.example");
+    new_config.Set("NTP_Server_URL", "ntp\t.example");
     const TBank_Diff diff = Compare_Bank_Pairs(Compile(Base()), Compile(new_config));
     ASSERT_TRUE(diff.Ok());
     TChange_Words words;
@@ -311,7 +311,7 @@ TEST(Bank_Diff_Output, People_Read_Subjects_And_Descriptions)
         lines << Change_Subject(change) + QStringLiteral(" | ") + Change_Description(change, words);
     EXPECT_EQ(lines, (QStringList{
                          // Control characters reach no terminal.
-                         QStringLiteral("NTP_Server_Text | \"\" → \"ntp\\x01.example\""),
+                         QStringLiteral("NTP_Server_Text | \"\" → \"ntp\\t.example\""),
                          QStringLiteral("Server_Certificate | geändert (43:4A:A3:22:68:D7:2A:7E… → "
                                         "22:EE:E3:7E:00:DB:30:5D…)"),
                          QStringLiteral("B: Position | 4 → 5"),

@@ -2,6 +2,7 @@
 
 #include "compiler/parameter_block.h"
 
+#include <QDir>
 #include <gtest/gtest.h>
 
 namespace PB = Parameter_Block;
@@ -81,9 +82,36 @@ TEST_P(Parameter_Block_No_Keys, Gives_The_Reading_Defaults)
 INSTANTIATE_TEST_SUITE_P(
     Documents, Parameter_Block_No_Keys,
     ::testing::Values("<Par_Gen/><!--SW_VERSION = 1.004-->",
-                      // The first node is not the root: no key is found.
-                      "<!--note--><Par_Gen><Ethernet_IP1>7</Ethernet_IP1></Par_Gen>",
-                      "<?xml version=\"1.0\"?><Par_Gen><NTP_Poll_Time>5</NTP_Poll_Time></Par_Gen>"));
+                      "<Par_Gen><ethernet_ip1>7</ethernet_ip1><Other>5</Other></Par_Gen>"));
+
+// A file whose first node is not an element gives nothing: the compile stops with the
+// cause instead of compiling defaults.
+TEST(Parameter_Block_No_Root, Stops_The_Compile_With_The_Cause)
+{
+    const struct {
+        const char* File;
+        const char* Xml;
+        const char* Cause;
+    } cases[] = {
+        {"ParGen.xml", "<!--note--><Par_Gen><Ethernet_IP1>7</Ethernet_IP1></Par_Gen>",
+         "starts with a comment: no usable root"},
+        {"ParGen.xml", "<?xml version=\"1.0\"?><Par_Gen><NTP_Poll_Time>5</NTP_Poll_Time></Par_Gen>",
+         "starts with an XML declaration: no usable root"},
+        {"IEC61850_Variables.xml", "<?xml version=\"1.0\"?><IEC61850_Variables/>",
+         "starts with an XML declaration: no usable root"},
+        {"TLS_Known_Cert.xml", "<?pi x?><TLS_Server_Known_Cert/>",
+         "starts with a processing instruction: no usable root"},
+    };
+    for (const auto& c : cases) {
+        TConfig_Folder folder;
+        folder.Write_Raw(QString::fromLatin1(c.File), c.Xml);
+        const TCompiled_Banks banks = folder.Compile();
+        EXPECT_FALSE(banks.Ok()) << c.Xml;
+        EXPECT_TRUE(banks.Bank1.isEmpty() && banks.Bank2.isEmpty()) << c.Xml;
+        EXPECT_EQ(banks.Error, QDir::toNativeSeparators(folder.File(QString::fromLatin1(c.File)))
+                                   + QStringLiteral(": ") + QString::fromLatin1(c.Cause));
+    }
+}
 
 struct TKey_Case {
     const char* Title;

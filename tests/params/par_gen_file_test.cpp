@@ -254,10 +254,7 @@ INSTANTIATE_TEST_SUITE_P(
         TRead_Case{"any_root_name_counts",
                    "<Other><Ethernet_IP1>1</Ethernet_IP1></Other>",
                    {{"Ethernet_IP1", "1"}, {"IEC61850_Server_IP1", "1"}}},
-        TRead_Case{"declaration_first_gives_the_key_missing_values",
-                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + Full_Without({}), Key_Missing_Values},
-        TRead_Case{"comment_first_gives_the_key_missing_values",
-                   "<!--SW_VERSION = 1.004-->" + Full_Without({}), Key_Missing_Values}),
+        TRead_Case{"root_without_keys_gives_the_key_missing_values", Doc(""), Key_Missing_Values}),
     [](const ::testing::TestParamInfo<TRead_Case>& info) { return std::string(info.param.Name); });
 
 TEST_F(Par_Gen_File, rewriting_an_older_file_keeps_the_50_keys_and_drops_the_rest)
@@ -356,6 +353,44 @@ TEST_F(Par_Gen_File, malformed_file_reports_where_and_gives_the_no_file_values)
     EXPECT_TRUE(read.Error.contains(QStringLiteral("line 2"))) << read.Error.toStdString();
     EXPECT_EQ(read.Values, TPar_Gen{});
     EXPECT_EQ(Read_File_Bytes(Path), bad);
+}
+
+// A file that starts with a declaration or a comment gives nothing: an error naming the
+// cause, and the values of a missing file, never keys silently missing.
+TEST_F(Par_Gen_File, rootless_file_names_the_cause_and_gives_the_no_file_values)
+{
+    const std::pair<QByteArray, const char*> cases[] = {
+        {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + Full_Without({}),
+         "starts with an XML declaration: no usable root"},
+        {"<!--SW_VERSION = 1.004-->" + Full_Without({}), "starts with a comment: no usable root"},
+    };
+    for (const auto& [xml, cause] : cases) {
+        const TPar_Gen_Read read = Read_Text(xml);
+        EXPECT_EQ(read.Error,
+                  QDir::toNativeSeparators(Path) + QStringLiteral(": ") + QString::fromLatin1(cause));
+        EXPECT_EQ(read.Values, TPar_Gen{});
+    }
+}
+
+// A value no XML file can carry is refused with the key's name, and the file stays.
+TEST_F(Par_Gen_File, value_xml_cannot_carry_is_not_written)
+{
+    Write_File_Bytes(Path, "old");
+    for (const char16_t bad : {0x0001, 0x0000, 0x001F, 0xFFFE, 0xFFFF, 0xD800}) {
+        TPar_Gen par;
+        par.TLS_Server_Key = QStringLiteral("ab") + QChar(bad) + QStringLiteral("c");
+        const QString error = Write_ParGen(Path, par);
+        EXPECT_EQ(error, QDir::toNativeSeparators(Path)
+                             + QStringLiteral(": TLS_Server_Key holds U+%1 (character 3), which an XML file "
+                                              "cannot carry; not written")
+                                   .arg(QString::number(uint(bad), 16).toUpper().rightJustified(4, u'0')));
+        EXPECT_EQ(Read_File_Bytes(Path), QByteArray("old"));
+    }
+    // Tab, line breaks, a pair of surrogates and U+FFFD are text like any other.
+    TPar_Gen par;
+    par.TLS_Server_Key = QStringLiteral("a\tb\nc\rd") + QString::fromUcs4(U"\U0001F600\uFFFD");
+    ASSERT_EQ(Write_ParGen(Path, par), QString());
+    EXPECT_EQ(Read_ParGen(Path).Values.TLS_Server_Key, par.TLS_Server_Key);
 }
 
 TEST_F(Par_Gen_File, empty_or_unreadable_file_is_reported)

@@ -948,3 +948,44 @@ TEST_F(Par_Gen_Form, screenshots)
     QTest::qWait(50);
     EXPECT_TRUE(Form->grab().save(shots + QStringLiteral("/par_gen_dhcp_collapsed.png")));
 }
+
+namespace {
+
+// Characters no XML file can carry never reach a field: pasted or typed, they are
+// dropped, and OK writes what the field shows.
+TEST_F(Par_Gen_Form, fields_drop_what_xml_cannot_carry)
+{
+    Open();
+    const QString hostile = QStringLiteral("pool") + QChar(1) + QStringLiteral(".ntp") + QChar(0xFFFE)
+                            + QStringLiteral(".org") + QChar(0);
+    QLineEdit* url = E("E_NTP_Server_URL");
+    url->clear();
+    url->setFocus();
+    QApplication::clipboard()->setText(hostile);
+    QTest::keyClick(url, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(url->text(), QStringLiteral("pool.ntp.org"));
+    EXPECT_EQ(url->cursorPosition(), 12);
+    // Typed through the keyboard layer as well (an input method may hand one over).
+    url->insert(QString(QChar(0x1F)));
+    EXPECT_EQ(url->text(), QStringLiteral("pool.ntp.org"));
+
+    Click("CB_TLS_Server_Enable");
+    auto* key = W<QPlainTextEdit>(QStringLiteral("E_TLS_Server_Key"));
+    key->setFocus();
+    QApplication::clipboard()->setText(
+        QStringLiteral("-----BEGIN KEY-----\n\u0002AB\u000BCD\n-----END KEY-----"));
+    QTest::keyClick(key, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(key->toPlainText(), QStringLiteral("-----BEGIN KEY-----\nABCD\n-----END KEY-----"));
+
+    E("E_NTP_Poll_Time")->setText(QStringLiteral("60"));
+    Click("Btn_OK");
+    ASSERT_EQ(Form->result(), QDialog::Accepted) << Messages.Shown.join(u'/').toStdString();
+    const QByteArray written = Read_File_Bytes(App.Files.Par_Gen);
+    EXPECT_FALSE(written.contains("&#")) << written.toStdString();
+    const TPar_Gen_Read read = Read_ParGen(App.Files.Par_Gen);
+    EXPECT_EQ(read.Error, QString());
+    EXPECT_EQ(read.Values.NTP_Server_URL, QStringLiteral("pool.ntp.org"));
+    EXPECT_EQ(read.Values.TLS_Server_Key, key->toPlainText());
+}
+
+} // namespace

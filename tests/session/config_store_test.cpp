@@ -65,6 +65,9 @@ TEST_F(Config_Store, Refusals_Leave_Nothing_Behind)
         {"Existing/..", TCreate_Config_Result::Not_Valid},
         {"/tmp/abs", TCreate_Config_Result::Not_Valid},
         {"a\\b", TCreate_Config_Result::Not_Valid},
+        // A folder the open dialog would never list.
+        {".hidden", TCreate_Config_Result::Not_Valid},
+        {"...", TCreate_Config_Result::Not_Valid},
     };
     const QStringList before = Tree(Tmp.path());
     for (const TCase& c : cases) {
@@ -90,9 +93,47 @@ TEST_F(Config_Store, Names_Are_Taken_As_Typed)
     EXPECT_EQ(Create_Configuration(Projects, QStringLiteral("Bay 1")), TCreate_Config_Result::Created);
     EXPECT_EQ(Create_Configuration(Projects, QStringLiteral("  Bay 1 ")), TCreate_Config_Result::Created);
     EXPECT_TRUE(QFileInfo(Projects + QStringLiteral("/  Bay 1 /bin")).isDir());
-    // A dangling link already holds the name.
-    ASSERT_TRUE(QFile::link(Tmp.path() + QStringLiteral("/gone"), Projects + QStringLiteral("/Link")));
-    EXPECT_EQ(Create_Configuration(Projects, QStringLiteral("Link")), TCreate_Config_Result::Already_Exists);
+}
+
+// Only a folder of that name is "already there" (106); a file or a link that leads to no
+// folder makes the name unusable (105). Nothing is changed either way.
+TEST_F(Config_Store, A_Name_Held_By_Something_Else_Than_A_Folder_Is_Not_Valid)
+{
+    Write_File_Bytes(Projects + QStringLiteral("/notes.txt"), "x");
+    ASSERT_TRUE(QFile::link(Tmp.path() + QStringLiteral("/gone"), Projects + QStringLiteral("/Dangling")));
+    ASSERT_TRUE(QFile::link(Projects + QStringLiteral("/notes.txt"), Projects + QStringLiteral("/To_File")));
+    ASSERT_TRUE(QFile::link(Projects + QStringLiteral("/Existing"), Projects + QStringLiteral("/To_Folder")));
+    const std::pair<const char*, TCreate_Config_Result> cases[] = {
+        {"notes.txt", TCreate_Config_Result::Not_Valid},
+        {"Dangling", TCreate_Config_Result::Not_Valid},
+        {"To_File", TCreate_Config_Result::Not_Valid},
+        {"To_Folder", TCreate_Config_Result::Already_Exists},
+        {"Existing", TCreate_Config_Result::Already_Exists},
+    };
+    const QStringList before = Tree(Tmp.path());
+    for (const auto& [name, expected] : cases) {
+        EXPECT_EQ(Create_Configuration(Projects, QString::fromLatin1(name)), expected) << name;
+        EXPECT_EQ(Tree(Tmp.path()), before) << name;
+    }
+    EXPECT_EQ(Read_File_Bytes(Projects + QStringLiteral("/notes.txt")), QByteArray("x"));
+}
+
+// The name remembered in the settings opens a configuration only when it is a plain name
+// of a folder under PROJECTS.
+TEST_F(Config_Store, Remembered_Name_Opens_Only_A_Folder_Inside_Projects)
+{
+    ASSERT_TRUE(QDir().mkpath(Tmp.path() + QStringLiteral("/x")));
+    ASSERT_TRUE(QDir().mkpath(Projects + QStringLiteral("/.hidden")));
+    Write_File_Bytes(Projects + QStringLiteral("/notes.txt"), "x");
+    const std::pair<const char*, bool> cases[] = {
+        {"Existing", true},      {"", false},     {"..", false},      {"../x", false},
+        {"../../x", false},      {".", false},    {".hidden", false}, {"Existing/bin", false},
+        {"Existing\\..", false}, {"/tmp", false}, {"Missing", false}, {"notes.txt", false},
+    };
+    for (const auto& [name, opens] : cases) {
+        const QString folder = Remembered_Config_Folder(Projects, QString::fromLatin1(name));
+        EXPECT_EQ(folder, opens ? Projects + u'/' + QString::fromLatin1(name) : QString()) << name;
+    }
 }
 
 TEST_F(Config_Store, Lists_Visible_Folders_Only_Sorted_Without_Regard_To_Case)

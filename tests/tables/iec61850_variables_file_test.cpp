@@ -86,6 +86,22 @@ TEST(IEC61850_Validation, Reports_The_First_Failing_Check)
          QStringLiteral("Error row 2!! Length must be between 1 and 4")},
         {"first failing check wins", {With(Position, "5000", "Y|P|Float|0|N|10||None|None|N|N|")}, length},
         {"rows after an empty name are not checked", {Row(Good), With(Name, "  "), With(Length, "0")}, {}},
+        {"factor with a plus sign", {With(Multiplication_Factor, "+2")}, {}},
+        {"factor with a plus sign and comma", {With(Multiplication_Factor, "+1,5")}, {}},
+        // Only blanks, tabs and line breaks are trimmed; a no-break space is part of the text.
+        {"name of a no-break space is a name",
+         {Row(Good), With(Name, QStringLiteral("\u00A0")), With(Length, "0")},
+         QStringLiteral("Error row 3!! Length must be between 1 and 4")},
+        {"enable with a tab is checked",
+         {With(Length, "9", "\tY|Power|Float|4|N|10||None|None|N|N|")},
+         length},
+        {"enable with a no-break space is not Y",
+         {With(Length, "9", "\u00A0Y|Power|Float|4|N|10||None|None|N|N|")},
+         {}},
+        {"factor none after a no-break space is no none",
+         {With(Multiplication_Factor, QStringLiteral("\u00A0None"))},
+         factor},
+        {"conversion of a no-break space is selected", {With(Conversion, QStringLiteral("\u00A0"))}, {}},
     };
     TLang_Strings lang;
     for (const auto& c : cases) {
@@ -190,11 +206,51 @@ TEST_F(IEC61850_File, Missing_Malformed_And_Rootless_Files)
     EXPECT_TRUE(malformed.Rows.isEmpty());
     EXPECT_EQ(malformed.File_Row_Count, 0);
 
-    // The first node is taken as the root: behind a comment there is no row.
+    // The first node is taken as the root: behind a comment there is no row, and the file
+    // is said to give nothing.
     Write_File_Bytes(Path(), "<!--note--><IEC61850_Variables><row Name=\"A\"/></IEC61850_Variables>");
     const TIEC61850_Variables_Read rootless = Read_IEC61850_Variables(Path());
-    EXPECT_EQ(rootless.Error, QString());
+    EXPECT_EQ(rootless.Error,
+              QDir::toNativeSeparators(Path()) + QStringLiteral(": starts with a comment: no usable root"));
     EXPECT_TRUE(rootless.Rows.isEmpty());
+}
+
+// What OK would drop although it holds data: every row from the first empty Name on with
+// a cell other than the check boxes.
+TEST(IEC61850_Rows_Lost, From_The_First_Empty_Name_The_Rows_With_Data)
+{
+    const TIEC61850_Variable_Row fresh = New_IEC61850_Row();
+    const struct {
+        const char* Name;
+        QVector<TIEC61850_Variable_Row> Rows;
+        QVector<int> Lost;
+    } cases[] = {
+        {"all used", {Row(Good), Row(Good)}, {}},
+        {"empty rows after the list", {Row(Good), fresh, fresh}, {}},
+        {"check boxes alone are no data", {Row(Good), Row("N||||Y|||||Y|Y|"), fresh}, {}},
+        {"blank cells are no data", {Row(Good), Row("Y| |\t||||||||| ")}, {}},
+        {"an inserted empty row in the middle", {Row(Good), fresh, Row(Good), fresh, Row(Good)}, {3, 5}},
+        {"the empty-name row itself with a mnemonic", {Row(Good), With(Name, ""), fresh}, {2}},
+        {"a type alone is data", {fresh, Row("Y||Int|||||||||")}, {2}},
+        {"a no-break space name is a name, not a gap", {With(Name, QStringLiteral("\u00A0")), Row(Good)}, {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IEC61850_Rows_Lost_On_Save(c.Rows), c.Lost) << c.Name;
+    EXPECT_EQ(Row_Numbers_Text({3, 5, 12}), QStringLiteral("3, 5, 12"));
+}
+
+// A cell holding a character no XML file can carry is refused with its row and column,
+// and the file keeps its bytes (a pasted U+0001 was once saved as "&#01;").
+TEST_F(IEC61850_File, A_Cell_Xml_Cannot_Carry_Is_Not_Written)
+{
+    Write_File_Bytes(Path(), "old");
+    const QString error =
+        Save_IEC61850_Variables(Path(), {Row(Good), With(Mnemonic, QStringLiteral("feeder") + QChar(1))});
+    EXPECT_EQ(error,
+              QDir::toNativeSeparators(Path())
+                  + QStringLiteral(": row 2, Mnemonic holds U+0001 (character 7), which an XML file cannot "
+                                   "carry; not written"));
+    EXPECT_EQ(Read_File_Bytes(Path()), QByteArray("old"));
 }
 
 TEST_F(IEC61850_File, A_Save_That_Fails_Names_The_File)

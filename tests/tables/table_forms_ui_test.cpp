@@ -282,6 +282,16 @@ TEST_F(Variables_Form, OK_Validates_Then_Saves_And_Cancel_Saves_Nothing)
     Fill_Row(2, QStringLiteral("Y|Breaker|Digital (Bit)|1|Y|20|3|None|None|N|N|"));
     Fill_Row(4, QStringLiteral("Y|After the gap|Int|4|N|0||None|None|N|N|"));
     Messages.Errors.clear();
+    // Row 4 lies below the empty row 3: OK asks before dropping it, and No (the default)
+    // keeps the window open with nothing written.
+    Click(Form.get(), "Btn_OK");
+    EXPECT_EQ(Messages.Default_No_Questions,
+              QStringList{
+                  QStringLiteral("Row 3 has an empty Name, which ends the list: OK saves only the rows "
+                                 "above it. These rows still hold data and would be lost: 4. Save anyway?")});
+    EXPECT_TRUE(Form->isVisible());
+    EXPECT_FALSE(QFile::exists(App.Files.IEC61850_Variables));
+    Messages.Answers = {true};
     Click(Form.get(), "Btn_OK");
     EXPECT_TRUE(Messages.Errors.isEmpty());
     EXPECT_EQ(Form->result(), QDialog::Accepted);
@@ -632,8 +642,15 @@ TEST_F(Known_Cert_Form, Loads_Flags_And_Lays_Out_The_Table)
               App.Lang[Txt::Certs_Certificate_Hint]);
     EXPECT_TRUE(Messages.Shown.isEmpty());
 
-    // An unchecked row is saved as "N"; the others as "Y".
+    // An unchecked row is saved as "N"; the others as "Y". Row 5 has no certificate but a
+    // description, which OK drops once the user agrees.
+    Messages.Answers = {true};
     Click(Form.get(), "Btn_OK");
+    EXPECT_EQ(
+        Messages.Default_No_Questions,
+        QStringList{QStringLiteral("Row 5 has an empty Certificate, which ends the list: OK saves only the "
+                                   "rows above it. These rows still hold data and would be lost: 5. Save "
+                                   "anyway?")});
     EXPECT_EQ(Form->result(), QDialog::Accepted);
     const TTLS_Known_Cert_Read saved = Read_TLS_Known_Cert(App.Files.TLS_Known_Cert);
     ASSERT_EQ(saved.Rows.size(), 4);

@@ -2,6 +2,8 @@
 
 #include "support/test_support.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -62,6 +64,32 @@ TEST_F(TLS_Known_Cert_File, An_Empty_Certificate_Ends_The_List)
         EXPECT_EQ(read.File_Row_Count, c.Saved);
         EXPECT_EQ(read.Rows, c.Rows.mid(0, c.Saved));
     }
+}
+
+TEST(TLS_Known_Cert_Rows_Lost, From_The_First_Empty_Certificate_The_Rows_With_Data)
+{
+    const struct {
+        const char* Name;
+        QVector<TTLS_Known_Cert_Row> Rows;
+        QVector<int> Lost;
+    } cases[] = {
+        {"nothing after the list", {{true, "c1", ""}, {true, "", ""}, {false, "", ""}}, {}},
+        {"the empty row holds a mnemonic", {{true, "c1", ""}, {true, "", "m2"}, {true, "c3", ""}}, {2, 3}},
+        {"blanks only are no data", {{true, "", " \n "}, {true, "\t", ""}}, {}},
+        {"an unchecked box alone is no data", {{true, "c1", ""}, {false, "", ""}, {true, "c3", ""}}, {3}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TLS_Known_Cert_Rows_Lost_On_Save(c.Rows), c.Lost) << c.Name;
+}
+
+TEST_F(TLS_Known_Cert_File, A_Certificate_Xml_Cannot_Carry_Is_Not_Written)
+{
+    const QString error = Save_TLS_Known_Cert(Path(), {{true, QStringLiteral("ab\uFFFF"), QString()}});
+    EXPECT_EQ(error,
+              QDir::toNativeSeparators(Path())
+                  + QStringLiteral(": row 1, Certificate holds U+FFFF (character 3), which an XML file "
+                                   "cannot carry; not written"));
+    EXPECT_FALSE(QFile::exists(Path()));
 }
 
 TEST_F(TLS_Known_Cert_File, Save_Then_Load_Keeps_Lines_And_States)

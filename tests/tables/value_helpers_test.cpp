@@ -30,6 +30,42 @@ TEST(Text_To_Float, Reads_Either_Decimal_Mark_With_Either_Separator)
     }
 }
 
+// A leading plus is the number's own sign; blanks, tabs and line breaks around it are
+// trimmed, no other space (\240 is U+00A0 in Latin-1).
+TEST(Text_To_Float, Takes_A_Leading_Plus_And_Trims_Only_Blanks)
+{
+    const TFloat_Case cases[] = {
+        {"+2", ',', true, 2.0f},       {"+1,5", ',', true, 1.5f},     {"+1.5", '.', true, 1.5f},
+        {" +0,5 ", '.', true, 0.5f},   {"1e+2", '.', true, 100.0f},   {"+", ',', false, 1.0f},
+        {"++2", ',', false, 1.0f},     {"+-2", ',', false, 1.0f},     {"-+2", ',', false, 1.0f},
+        {"2+", ',', false, 1.0f},      {"+e2", '.', false, 1.0f},     {"\t2,5\r\n", ',', true, 2.5f},
+        {"\2402,5", ',', false, 1.0f}, {"2,5\240", ',', false, 1.0f},
+    };
+    for (const TFloat_Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Text) + " with '" + c.Separator + "'");
+        const TFloat_Result result =
+            Text_To_Float(QString::fromLatin1(c.Text), QChar::fromLatin1(c.Separator));
+        EXPECT_EQ(result.Ok, c.Ok);
+        EXPECT_FLOAT_EQ(result.Value, c.Value);
+    }
+}
+
+// "Without surrounding blanks": the characters up to U+0020, never a Unicode space.
+TEST(Trim_Blanks, Trims_Only_Characters_Up_To_U0020)
+{
+    const std::pair<QString, QString> cases[] = {
+        {QStringLiteral("  a b  "), QStringLiteral("a b")},
+        {QStringLiteral("\t\r\na\n"), QStringLiteral("a")},
+        {QString(QChar(1)) + QStringLiteral("a") + QChar(0x1F), QStringLiteral("a")},
+        {QStringLiteral(" \u00A0a\u00A0 "), QStringLiteral("\u00A0a\u00A0")},
+        {QStringLiteral("\u2003\u3000a\u2028"), QStringLiteral("\u2003\u3000a\u2028")},
+        {QStringLiteral(" \t "), QString()},
+        {QString(), QString()},
+    };
+    for (const auto& [text, trimmed] : cases)
+        EXPECT_EQ(Trim_Blanks(text), trimmed) << text.toStdString();
+}
+
 TEST(Split_IP_Address, Accepts_Four_Groups_Of_0_To_255)
 {
     struct TCase {
@@ -47,6 +83,9 @@ TEST(Split_IP_Address, Accepts_Four_Groups_Of_0_To_255)
         {"10.a.0.1", false, {}},
         {"10..0.1", false, {}},
         {"", false, {}},
+        {"\t10.0.0.1\n", true, {"10", "0", "0", "1"}},
+        // U+00A0 is no blank: the group is no number.
+        {"10.0.0.1\xA0", false, {}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Text);
