@@ -134,15 +134,7 @@ TFData_Array_Map::TFData_Array_Map(TApp_State& app, QWidget* parent)
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     Window_Style::Apply_Background(this);
 
-    auto* title = new QFrame(this);
-    title->setObjectName(QStringLiteral("P_Title"));
-    L_SW_Code = Window_Style::Make_SW_Code(title);
-    L_SW_Desc = Window_Style::Make_SW_Desc(title);
-    auto* title_layout = new QHBoxLayout(title);
-    title_layout->setContentsMargins(16, 6, 16, 2);
-    title_layout->setSpacing(24);
-    title_layout->addWidget(L_SW_Code);
-    title_layout->addWidget(L_SW_Desc, 1, Qt::AlignLeft | Qt::AlignBottom);
+    QWidget* title = Window_Style::Make_Title_Strip(this, L_SW_Code, L_SW_Desc);
 
     Map_View = new TMap_View(App.Lang);
     P_Map = new QScrollArea(this);

@@ -79,6 +79,7 @@ protected:
 
 TEST_P(Screenshots, Every_Window)
 {
+    App.Start_Up();
     TFTessaraFirmWare main_window(App);
     main_window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&main_window));
