@@ -210,12 +210,17 @@ consteval std::array<const TPar_Gen_Key*, 4> Par_Gen_Octet_Keys(std::string_view
 {
     std::array<const TPar_Gen_Key*, 4> keys{};
     for (std::size_t n = 0; n < keys.size(); ++n) {
+        // A flag, not the pointer, says whether the key was found: a pointer compared
+        // with null is no constant expression under the sanitizers.
+        bool found = false;
         for (const TPar_Gen_Key& key : Par_Gen_Table::Keys) {
             const std::string_view name = key.Name;
-            if (name.size() == prefix.size() + 1 && name.starts_with(prefix) && name.back() == char('1' + n))
+            if (name.size() == prefix.size() + 1 && name.starts_with(prefix) && name.back() == char('1' + n)) {
                 keys[n] = &key;
+                found = true;
+            }
         }
-        if (!keys[n])
+        if (!found)
             throw "not an address of ParGen.xml";
     }
     return keys;
