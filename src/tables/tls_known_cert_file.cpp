@@ -1,8 +1,9 @@
 #include "tables/tls_known_cert_file.h"
 
-#include "common/table_attributes.h"
 #include "common/file_access.h"
+#include "common/table_attributes.h"
 #include "common/value_helpers.h"
+#include "common/xml_file.h"
 #include "tables/table_file.h"
 
 #include <QStringDecoder>
@@ -103,9 +104,10 @@ TPem_Certificate Extract_Pem_Certificate(const QByteArray& data)
         }
         if (line.isEmpty())
             continue;
-        // A certificate is printable text; a control character (a zero byte above all,
-        // which the table file cannot hold) means this is no certificate file.
-        if (std::any_of(line.cbegin(), line.cend(), [](QChar c) { return c.unicode() < 0x20; }))
+        // A certificate is printable text; a control character (a zero byte above all)
+        // or anything else the table file cannot hold means this is no certificate file.
+        if (std::any_of(line.cbegin(), line.cend(), [](QChar c) { return c.unicode() < 0x20; })
+            || First_Non_Xml_Char(line) >= 0)
             break;
         block << line;
         if (line == End_Line)

@@ -139,6 +139,9 @@ TEST(Pem_Certificate, Takes_The_First_Certificate_Block_Only)
          TPem_Certificate::No_Certificate},
         {"control character inside the block", QByteArray(cert).replace("\n-----END", "\x01\n-----END"),
          TPem_Certificate::No_Certificate},
+        // U+FFFE is no XML character: the table file could not be read back.
+        {"non-character inside the block", QByteArray(cert).replace("\n-----END", "\xEF\xBF\xBE\n-----END"),
+         TPem_Certificate::No_Certificate},
         {"empty file", QByteArray(), TPem_Certificate::No_Certificate},
     };
     for (const auto& c : cases) {
