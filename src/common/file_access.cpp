@@ -139,6 +139,20 @@ void TInput_File::Fail(const QString& reason)
     Error_Text = Message(Path, reason);
 }
 
+bool TInput_File::Regular_Within(const struct stat& st, qint64 limit)
+{
+    if (!S_ISREG(st.st_mode)) {
+        Fail(Kind_Refusal(st.st_mode));
+        return false;
+    }
+    if (st.st_size > limit) {
+        Is_Too_Large = true;
+        Fail(Size_Refusal(st.st_size, limit));
+        return false;
+    }
+    return true;
+}
+
 bool TInput_File::Open(const QString& path, qint64 limit)
 {
     Close();
@@ -161,15 +175,8 @@ bool TInput_File::Open(const QString& path, qint64 limit)
     }
     // What the path is decides before anything is opened: opening a device can do
     // something, and a FIFO waits for a writer.
-    if (!S_ISREG(st.st_mode)) {
-        Fail(Kind_Refusal(st.st_mode));
+    if (!Regular_Within(st, limit))
         return false;
-    }
-    if (st.st_size > limit) {
-        Is_Too_Large = true;
-        Fail(Size_Refusal(st.st_size, limit));
-        return false;
-    }
     do {
         Fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     } while (Fd < 0 && errno == EINTR);
@@ -182,15 +189,8 @@ bool TInput_File::Open(const QString& path, qint64 limit)
         Fail(System_Reason(errno));
         return false;
     }
-    if (!S_ISREG(st.st_mode)) {
-        Fail(Kind_Refusal(st.st_mode));
+    if (!Regular_Within(st, limit))
         return false;
-    }
-    if (st.st_size > limit) {
-        Is_Too_Large = true;
-        Fail(Size_Refusal(st.st_size, limit));
-        return false;
-    }
     ::fcntl(Fd, F_SETFL, ::fcntl(Fd, F_GETFL) & ~O_NONBLOCK);
     File_Size = st.st_size;
     return true;

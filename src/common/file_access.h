@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <sys/stat.h>
 
 // Files as they come: a configuration folder may hold a link, a FIFO or a device in place
 // of a file, or a file far larger than any the program writes. Reading never blocks and
@@ -58,6 +59,8 @@ public:
 private:
     void Close();
     void Fail(const QString& reason);
+    // A regular file of at most limit bytes; otherwise the refusal is set.
+    bool Regular_Within(const struct stat& st, qint64 limit);
 
     int Fd = -1;
     QString Path;

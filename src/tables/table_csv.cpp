@@ -382,14 +382,7 @@ TIEC61850_Variables_Read IEC61850_From_Csv(const QByteArray& bytes, const TLang_
 
 QByteArray TLS_Known_Cert_To_Csv(const QVector<TTLS_Known_Cert_Row>& rows, QChar separator)
 {
-    QVector<QVector<QString>> values;
-    const qsizetype used = TLS_Known_Cert_Used_Rows(rows);
-    for (qsizetype i = 0; i < used; ++i) {
-        const TTLS_Known_Cert_Row& row = rows[i];
-        values << QVector<QString>{row.Enable ? QStringLiteral("Y") : QStringLiteral("N"), row.Certificate,
-                                   row.Mnemonic};
-    }
-    return Write_Csv(TLS_Known_Cert_Csv_Layout(), values, separator);
+    return Write_Csv(TLS_Known_Cert_Csv_Layout(), TLS_Known_Cert_Values(rows), separator);
 }
 
 TTLS_Known_Cert_Read TLS_Known_Cert_From_Csv(const QByteArray& bytes, const TLang_Strings& lang,

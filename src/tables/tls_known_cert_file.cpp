@@ -73,7 +73,7 @@ QVector<int> TLS_Known_Cert_Rows_Lost_On_Save(const QVector<TTLS_Known_Cert_Row>
     return lost;
 }
 
-QString Save_TLS_Known_Cert(const QString& path, const QVector<TTLS_Known_Cert_Row>& rows)
+QVector<QVector<QString>> TLS_Known_Cert_Values(const QVector<TTLS_Known_Cert_Row>& rows)
 {
     QVector<QVector<QString>> values;
     const qsizetype used = TLS_Known_Cert_Used_Rows(rows);
@@ -82,7 +82,12 @@ QString Save_TLS_Known_Cert(const QString& path, const QVector<TTLS_Known_Cert_R
         values << QVector<QString>{row.Enable ? QStringLiteral("Y") : QStringLiteral("N"), row.Certificate,
                                    row.Mnemonic};
     }
-    return Save_Table_File(path, TLS_Known_Cert_Root, A::Names, values);
+    return values;
+}
+
+QString Save_TLS_Known_Cert(const QString& path, const QVector<TTLS_Known_Cert_Row>& rows)
+{
+    return Save_Table_File(path, TLS_Known_Cert_Root, A::Names, TLS_Known_Cert_Values(rows));
 }
 
 TPem_Certificate Extract_Pem_Certificate(const QByteArray& data)

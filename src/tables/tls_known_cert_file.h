@@ -38,6 +38,8 @@ QVector<TTLS_Known_Cert_Row> TLS_Known_Cert_Form_Rows(const TTLS_Known_Cert_Read
 // What OK after loading this file would drop from it.
 TTable_Save_Loss TLS_Known_Cert_Save_Loss(const TTLS_Known_Cert_Read& file);
 
+// The cells of the rows a save keeps (up to the first empty Certificate), in file order.
+QVector<QVector<QString>> TLS_Known_Cert_Values(const QVector<TTLS_Known_Cert_Row>& rows);
 // Writes the rows up to the first whose Certificate is empty after trimming; Enable as
 // "Y"/"N", texts unchanged. Returns an empty text on success, otherwise the message
 // for an error box.
