@@ -3,6 +3,7 @@
 #include <QChar>
 #include <QString>
 #include <array>
+#include <string_view>
 
 // The decimal separator of the user's regional settings: "," or "."; "," when the
 // locale gives anything else.
@@ -17,6 +18,9 @@ struct TFloat_Result {
 // the system's separator (Get_Decimal_Separator); every "," or "." of the text is
 // turned into it before reading. Failure gives Ok false and the value 1.0.
 TFloat_Result Text_To_Float(const QString& text, QChar separator);
+// The same on text held as bytes, each byte one character (Latin-1): for ASCII text it
+// reads what the QString form reads from that text.
+TFloat_Result Text_To_Float(std::string_view text, QChar separator);
 
 struct TIP_Split {
     bool Ok = false;

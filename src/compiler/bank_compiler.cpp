@@ -7,6 +7,8 @@
 #include "params/par_gen_keys.h"
 
 #include <QFileInfo>
+#include <QtEndian>
+#include <algorithm>
 #include <cstring>
 
 using namespace Parameter_Block;
@@ -97,58 +99,77 @@ int Variable_Attribute(const char* name, std::size_t at)
     return -1;
 }
 
-// A cell compared the way the table shows it: trimmed and upper-cased. Plain ASCII,
-// the usual case, is folded into a small buffer without allocating; anything else (or
-// a long text) goes through QString's Unicode rules.
-class TCell_Key {
-public:
-    explicit TCell_Key(const char* value)
-    {
-        if (!value)
-            return;
-        Present = true;
-        std::size_t length = 0;
-        bool ascii = true;
-        for (; value[length]; ++length) {
-            if (uint8_t(value[length]) >= 0x80)
-                ascii = false;
-        }
-        const auto is_space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+bool Is_Ascii_Space(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// Whether a cell, compared the way the table shows it (trimmed and upper-cased), is the
+// keyword (in upper case). Plain ASCII, the usual case, is compared in place; a text with
+// any other character goes through QString's Unicode rules, whose trimming and case
+// folding reach beyond ASCII. A mismatch on an ASCII character before any other character
+// is a mismatch under both rules, since folding works character by character.
+template <std::size_t N> bool Cell_Is(const char* value, const char (&keyword)[N])
+{
+    if (!value)
+        return false;
+    const auto unicode_rules = [&] {
+        return QString::fromUtf8(value).trimmed().toUpper() == QLatin1String(keyword, N - 1);
+    };
+    const char* p = value;
+    while (Is_Ascii_Space(*p))
+        ++p;
+    for (std::size_t k = 0; k + 1 < N; ++k, ++p) {
+        const char c = *p >= 'a' && *p <= 'z' ? char(*p - 'a' + 'A') : *p;
+        if (c != keyword[k])
+            return uint8_t(*p) >= 0x80 ? unicode_rules() : false;
+    }
+    for (; *p; ++p) {
+        if (!Is_Ascii_Space(*p))
+            return uint8_t(*p) >= 0x80 ? unicode_rules() : false;
+    }
+    return true;
+}
+
+// Appends a variable's name to names as the bank stores it, one byte per UTF-16 code unit
+// (its low 8 bits). An ASCII name is those bytes already.
+void Append_Name(const char* name, std::string& names, TIEC61850_Var& v)
+{
+    v.Name_Offset = uint32_t(names.size());
+    const std::size_t length = std::strlen(name);
+    if (std::all_of(name, name + length, [](char c) { return uint8_t(c) < 0x80; })) {
+        names.append(name, length);
+    } else {
+        for (const QChar c : QString::fromUtf8(name, qsizetype(length)))
+            names.push_back(char(uint8_t(c.unicode())));
+    }
+    v.Name_Size = uint32_t(names.size() - v.Name_Offset);
+}
+
+// The multiplication factor of a cell that is not "NONE": trimmed and read as a number,
+// 1.0 when it is none. Plain ASCII is read in place.
+float Factor_Value(const char* value, QChar decimal_separator)
+{
+    std::size_t length = 0;
+    bool ascii = true;
+    for (; value[length]; ++length) {
+        if (uint8_t(value[length]) >= 0x80)
+            ascii = false;
+    }
+    TFloat_Result number;
+    if (ascii) {
         std::size_t begin = 0;
         std::size_t end = length;
-        while (ascii && begin < end && is_space(value[begin]))
+        while (begin < end && Is_Ascii_Space(value[begin]))
             ++begin;
-        while (ascii && end > begin && is_space(value[end - 1]))
+        while (end > begin && Is_Ascii_Space(value[end - 1]))
             --end;
-        if (!ascii || end - begin > sizeof Folded) {
-            Unicode = QString::fromUtf8(value, qsizetype(length)).trimmed().toUpper();
-            Use_Unicode = true;
-            return;
-        }
-        Size = end - begin;
-        for (std::size_t i = 0; i < Size; ++i) {
-            const char c = value[begin + i];
-            Folded[i] = c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
-        }
+        number = Text_To_Float(std::string_view(value + begin, end - begin), decimal_separator);
+    } else {
+        number = Text_To_Float(QString::fromUtf8(value, qsizetype(length)).trimmed(), decimal_separator);
     }
-
-    // keyword in upper case
-    template <std::size_t N> bool Is(const char (&keyword)[N]) const
-    {
-        if (!Present)
-            return false;
-        if (Use_Unicode)
-            return Unicode == QLatin1String(keyword, N - 1);
-        return Size == N - 1 && std::memcmp(Folded, keyword, N - 1) == 0;
-    }
-
-private:
-    bool Present = false;
-    bool Use_Unicode = false;
-    char Folded[24];
-    std::size_t Size = 0;
-    QString Unicode;
-};
+    return number.Ok ? number.Value : 1.0f;
+}
 
 // An integer attribute stored in 32 bits; missing or not a number gives 0. Plain
 // digits, the usual case, are read in place (nine digits always fit); every other
@@ -171,14 +192,12 @@ uint32_t Integer_Value(const char* value)
 
 void Put_U16(uint8_t* p, uint16_t value)
 {
-    p[0] = uint8_t(value);
-    p[1] = uint8_t(value >> 8);
+    qToUnaligned(qToLittleEndian(value), p);
 }
 
 void Put_U32(uint8_t* p, uint32_t value)
 {
-    for (int i = 0; i < 4; ++i)
-        p[i] = uint8_t(value >> (8 * i));
+    qToUnaligned(qToLittleEndian(value), p);
 }
 
 void Put_Float(uint8_t* p, float value)
@@ -260,6 +279,7 @@ QString TBank_Compiler::Load_IEC61850_Variables(const QString& path, QChar decim
 {
     IEC61850.Var_Number = 0;
     IEC61850.Variables.clear();
+    IEC61850.Names.clear();
     if (!QFileInfo::exists(path))
         return {};
     pugi::xml_document doc;
@@ -282,34 +302,28 @@ QString TBank_Compiler::Load_IEC61850_Variables(const QString& path, QChar decim
             return;
         TIEC61850_Var v;
         if (a[VA::Name])
-            v.Name = QString::fromUtf8(a[VA::Name]);
+            Append_Name(a[VA::Name], IEC61850.Names, v);
 
-        const TCell_Key type(a[VA::Type]);
-        if (type.Is("FLOAT"))
+        if (Cell_Is(a[VA::Type], "FLOAT"))
             v.Data_Type = 6;
-        else if (type.Is("DIGITAL (BIT)"))
+        else if (Cell_Is(a[VA::Type], "DIGITAL (BIT)"))
             v.Data_Type = 2;
         else
             v.Data_Type = 4;
 
         v.Length = v.Data_Type == 2 ? 1 : Integer_Value(a[VA::Length]);
-        v.Read_Only = TCell_Key(a[VA::ReadOnly]).Is("Y") ? 1 : 0;
+        v.Read_Only = Cell_Is(a[VA::ReadOnly], "Y") ? 1 : 0;
         v.Position = Integer_Value(a[VA::Position]);
         v.Start_Bit = Integer_Value(a[VA::StartBit]);
 
-        const TCell_Key conversion(a[VA::Conversion]);
-        if (conversion.Is("INT TO FLOAT"))
+        if (Cell_Is(a[VA::Conversion], "INT TO FLOAT"))
             v.Operation = 1;
-        else if (conversion.Is("FLOAT TO INT"))
+        else if (Cell_Is(a[VA::Conversion], "FLOAT TO INT"))
             v.Operation = 2;
 
         v.Multiplication_Factor = 1.0f;
-        if (a[VA::MultiplicationFactor] && !TCell_Key(a[VA::MultiplicationFactor]).Is("NONE")) {
-            const TFloat_Result number =
-                Text_To_Float(QString::fromUtf8(a[VA::MultiplicationFactor]).trimmed(), decimal_separator);
-            if (number.Ok)
-                v.Multiplication_Factor = number.Value;
-        }
+        if (a[VA::MultiplicationFactor] && !Cell_Is(a[VA::MultiplicationFactor], "NONE"))
+            v.Multiplication_Factor = Factor_Value(a[VA::MultiplicationFactor], decimal_separator);
 
         if (Is_Y(a[VA::Swap]))
             v.Options |= 1;
@@ -403,9 +417,9 @@ uint64_t TBank_Compiler::Assign_IEC61850_Addresses(uint32_t base_address)
     // A variable without a name points at the shared zero byte, so the device reads an
     // empty name rather than the next variable's.
     for (TIEC61850_Var& v : IEC61850.Variables) {
-        if (!v.Name.isEmpty()) {
+        if (v.Name_Size != 0) {
             v.Name_Add = uint32_t(a + d);
-            d += uint64_t(v.Name.size()) + 1;
+            d += uint64_t(v.Name_Size) + 1;
         } else {
             v.Name_Add = empty_text;
         }
@@ -477,8 +491,13 @@ std::size_t TBank_Compiler::Put_IEC61850_Section(uint32_t base_address, std::siz
         for (const TTLS_Certificate& certificate : tls.Known_Cert)
             position = Put_UTF8_Text(certificate.Certificate, position, buffer);
     }
-    for (const TIEC61850_Var& v : IEC61850.Variables)
-        position = Put_Byte_Text(v.Name, position, buffer);
+    for (const TIEC61850_Var& v : IEC61850.Variables) {
+        if (v.Name_Size == 0)
+            continue;
+        std::memcpy(buffer + position, IEC61850.Names.data() + v.Name_Offset, v.Name_Size);
+        position += v.Name_Size;
+        buffer[position++] = 0;
+    }
     return position;
 }
 

@@ -198,6 +198,15 @@ const TVariable_Case Variable_Cases[] = {
     {"factor_none_lower_case", {{"MultiplicationFactor", S("none")}}, 4, 4, 0, 0, 0, One, 0, 0},
     {"factor_missing", {{"MultiplicationFactor", QString()}}, 4, 4, 0, 0, 0, One, 0, 0},
     {"factor_exponent", {{"MultiplicationFactor", S("-2.5e1")}}, 4, 4, 0, 0, 0, "00 00 C8 C1", 0, 0},
+    // Cells beyond ASCII follow the Unicode rules of trimming and upper case.
+    {"float_no_break_space", {{"Type", S("Float\u00A0")}}, 6, 4, 0, 0, 0, One, 0, 0},
+    {"digital_dotless_i", {{"Type", S("dig\u0131tal (bit)")}}, 2, 1, 0, 0, 0, One, 0, 0},
+    {"float_ligature", {{"Type", S("\uFB02oat")}}, 6, 4, 0, 0, 0, One, 0, 0},
+    {"float_then_other_letter", {{"Type", S("Float\u00E9")}}, 4, 4, 0, 0, 0, One, 0, 0},
+    {"read_only_no_break_space", {{"ReadOnly", S("\u00A0y")}}, 4, 4, 1, 0, 0, One, 0, 0},
+    {"factor_no_break_space", {{"MultiplicationFactor", S("\u00A00,5\u00A0")}}, 4, 4, 0, 0, 0, Half, 0, 0},
+    {"factor_arabic_digit", {{"MultiplicationFactor", S("\u0663")}}, 4, 4, 0, 0, 0, One, 0, 0},
+    {"factor_none_no_break_space", {{"MultiplicationFactor", S("NONE\u00A0")}}, 4, 4, 0, 0, 0, One, 0, 0},
     {"swap_both", {{"Swap", S("Y")}, {"SwapWord", S("Y")}}, 4, 4, 0, 0, 0, One, 0, 3},
     {"swap_word_only", {{"Swap", S("y")}, {"SwapWord", S("Y")}}, 4, 4, 0, 0, 0, One, 0, 2},
 };
