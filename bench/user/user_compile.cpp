@@ -15,6 +15,7 @@
 #include "configurations.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -59,6 +60,16 @@ int main(int argc, char** argv)
                         {},
                         0});
     programs.push_back({"compile", {cli, "compile", config.toStdString(), "--out", out}, {}, {}, 0});
+    // The same with the banks written to memory (tmpfs): the compile without the wait
+    // for the disk, which on a busy machine varies more than everything else.
+    const QString memory_out = QStringLiteral("/dev/shm/bench_user_compile_%1").arg(getpid());
+    const bool tmpfs = QFileInfo(QStringLiteral("/dev/shm")).isDir();
+    if (tmpfs)
+        programs.push_back({"compile-shm",
+                            {cli, "compile", config.toStdString(), "--out", memory_out.toStdString()},
+                            {},
+                            {},
+                            0});
     programs.push_back({"--version", {cli, "--version"}, {}, {}, 0});
     for (const std::string& also : options.All("--also")) {
         const std::size_t equal = also.find('=');
@@ -89,6 +100,8 @@ int main(int argc, char** argv)
         }
     }
     std::printf("load average %s after\n", Load_Average().c_str());
+    if (tmpfs)
+        QDir(memory_out).removeRecursively();
     if (options.Has("--instructions")) {
         for (TProgram& program : programs)
             program.Instructions = Instructions(program.Argv);
@@ -103,8 +116,9 @@ int main(int argc, char** argv)
             std::vector<double> ratios;
             for (std::size_t i = 0; i < program.Wall_Ms.size(); ++i)
                 ratios.push_back(program.Wall_Ms[i] / parse.Wall_Ms[i]);
-            std::printf("   wall %.2fx parse-only (round ratios %.2fx)",
-                        Median(program.Wall_Ms) / Median(parse.Wall_Ms), Median(ratios));
+            std::printf("   wall %.2fx parse-only (round ratios %.2fx), cpu %.2fx",
+                        Median(program.Wall_Ms) / Median(parse.Wall_Ms), Median(ratios),
+                        Median(program.Cpu_Ms) / Median(parse.Cpu_Ms));
         }
         std::printf("\n");
     }

@@ -10,7 +10,10 @@
 // are the medians over the rounds.
 //
 //   bench_user_startup [--rounds N] [--tessara PATH] [--hello PATH] [--also LABEL=PATH]...
-//                      [--no-memory]
+//                      [--no-memory] [--instructions]
+// --instructions also runs each program once under callgrind and counts the
+// instructions it executes up to the request that maps its window (xcb_map_window):
+// the start-up work itself, whatever the load of the machine.
 #include "process_runs.h"
 
 #include "configurations.h"
@@ -36,6 +39,7 @@ struct TProgram {
     std::vector<double> Map_Ms;
     std::vector<double> Pss_Kb;
     std::vector<double> Rss_Kb;
+    unsigned long long Instructions = 0;
 };
 
 struct TRun {
@@ -72,9 +76,10 @@ public:
 
     // Waits for the next top-level MapNotify; false when the program ended first or
     // nothing was mapped within the time limit.
-    bool Wait_For_Map(pid_t pid, Clock::time_point& mapped)
+    bool Wait_For_Map(pid_t pid, Clock::time_point& mapped,
+                      std::chrono::seconds wait = std::chrono::seconds(30))
     {
-        const Clock::time_point limit = Clock::now() + std::chrono::seconds(30);
+        const Clock::time_point limit = Clock::now() + wait;
         while (Clock::now() < limit) {
             while (xcb_generic_event_t* event = xcb_poll_for_event(Connection)) {
                 const bool map = (event->response_type & 0x7f) == XCB_MAP_NOTIFY
@@ -182,6 +187,37 @@ TRun Run_Once(TMap_Watch& watch, const std::string& path, bool memory)
     return run;
 }
 
+// The instructions executed from exec up to the first xcb_map_window call, or 0.
+unsigned long long Instructions_To_Map(TMap_Watch& watch, const std::string& path)
+{
+    char base[] = "/tmp/bench_startup_callgrind_XXXXXX";
+    const int fd = mkstemp(base);
+    if (fd < 0)
+        return 0;
+    close(fd);
+    watch.Drain();
+    const pid_t pid = Spawn({"/usr/bin/valgrind", "--tool=callgrind", "--dump-before=xcb_map_window",
+                             std::string("--callgrind-out-file=") + base, path},
+                            {"QT_QPA_PLATFORM=xcb"});
+    Clock::time_point mapped;
+    const bool ok = pid > 0 && watch.Wait_For_Map(pid, mapped, std::chrono::seconds(300));
+    if (pid > 0) {
+        kill(pid, SIGTERM);
+        int status = 0;
+        waitpid(pid, &status, 0);
+    }
+    unsigned long long count = 0;
+    const std::string first_dump = std::string(base) + ".1";
+    std::ifstream in(first_dump);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("summary: ", 0) == 0)
+            count = std::strtoull(line.c_str() + 9, nullptr, 10);
+    }
+    std::remove(base);
+    std::remove(first_dump.c_str());
+    return ok ? count : 0;
+}
+
 void Copy_Folder(const QString& from, const QString& to)
 {
     QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
@@ -220,13 +256,15 @@ int main(int argc, char** argv)
 
     QTemporaryDir folders;
     std::vector<TProgram> programs;
-    programs.push_back({"hello", options.Get("--hello", TESSARA_HELLO_WINDOW), {}, {}, {}});
-    programs.push_back({"tessara",
-                        Program_Folder(folders.filePath(QStringLiteral("tessara")),
-                                       options.Get("--tessara", TESSARA_PROGRAM)),
-                        {},
-                        {},
-                        {}});
+    const auto add = [&](const std::string& label, const std::string& path) {
+        TProgram program;
+        program.Label = label;
+        program.Path = path;
+        programs.push_back(program);
+    };
+    add("hello", options.Get("--hello", TESSARA_HELLO_WINDOW));
+    add("tessara", Program_Folder(folders.filePath(QStringLiteral("tessara")),
+                                  options.Get("--tessara", TESSARA_PROGRAM)));
     for (const std::string& also : options.All("--also")) {
         const std::size_t equal = also.find('=');
         if (equal == std::string::npos) {
@@ -234,12 +272,7 @@ int main(int argc, char** argv)
             return 2;
         }
         const std::string label = also.substr(0, equal);
-        programs.push_back(
-            {label,
-             Program_Folder(folders.filePath(QString::fromStdString(label)), also.substr(equal + 1)),
-             {},
-             {},
-             {}});
+        add(label, Program_Folder(folders.filePath(QString::fromStdString(label)), also.substr(equal + 1)));
     }
 
     TMap_Watch watch;
@@ -263,6 +296,10 @@ int main(int argc, char** argv)
         }
     }
     std::printf("load average %s after\n", Load_Average().c_str());
+    if (options.Has("--instructions")) {
+        for (TProgram& program : programs)
+            program.Instructions = Instructions_To_Map(watch, program.Path);
+    }
 
     const TProgram& hello = programs[0];
     std::printf("\nexec to mapped window, median of %d rounds (ms):\n", rounds);
@@ -285,6 +322,15 @@ int main(int argc, char** argv)
             if (&program != &hello)
                 std::printf("   Pss %.2fx  Rss %.2fx hello", Median(program.Pss_Kb) / Median(hello.Pss_Kb),
                             Median(program.Rss_Kb) / Median(hello.Rss_Kb));
+            std::printf("\n");
+        }
+    }
+    if (options.Has("--instructions")) {
+        std::printf("\ninstructions from exec to the map request (callgrind, one run each):\n");
+        for (const TProgram& program : programs) {
+            std::printf("  %-10s %12llu", program.Label.c_str(), program.Instructions);
+            if (&program != &hello && hello.Instructions)
+                std::printf("   %.2fx hello", double(program.Instructions) / double(hello.Instructions));
             std::printf("\n");
         }
     }
