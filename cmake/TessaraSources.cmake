@@ -13,7 +13,7 @@ list(FILTER TESSARA_CORE_SOURCES EXCLUDE REGEX "_(window|dialog|form|ui)\\.(cpp|
 
 add_library(tessara_core STATIC ${TESSARA_CORE_SOURCES})
 target_include_directories(tessara_core PUBLIC ${PROJECT_SOURCE_DIR}/src)
-target_link_libraries(tessara_core PUBLIC Qt6::Core Qt6::Network pugixml::pugixml)
+target_link_libraries(tessara_core PUBLIC Qt6::Core pugixml::pugixml)
 target_compile_definitions(tessara_core PUBLIC
   TESSARA_WEB_SITE="${TESSARA_WEB_SITE}")
 
