@@ -5,6 +5,7 @@
 #include "common/xml_file.h"
 #include "compiler/bank_compiler.h"
 #include "compiler/bank_files.h"
+#include "configurations.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -15,97 +16,10 @@
 
 namespace {
 
-constexpr int Variable_Count = 10000;
-constexpr int Certificate_Count = 10;
-
-QString Certificate_Text(int n)
-{
-    QString text = QStringLiteral("-----BEGIN CERTIFICATE-----\n");
-    for (int line = 0; line < 16; ++line)
-        text += QStringLiteral("MIIDdzCCAl+gAwIBAgIEbm9yd2lrMA0GCSqGSIb3DQEBCwUAMGwx%1\n")
-                    .arg(n * 100 + line, 12, 10, QLatin1Char('0'));
-    return text + QStringLiteral("-----END CERTIFICATE-----");
-}
-
-void Save(const QString& path, const pugi::xml_document& doc)
-{
-    if (const QString error = Save_Xml_File(path, doc); !error.isEmpty()) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
-        std::abort();
-    }
-}
-
 // The configuration folder, written once for the whole run.
 struct TLarge_Configuration {
     QTemporaryDir Dir;
-    TConfig_Paths Paths;
-
-    TLarge_Configuration()
-    {
-        Paths = {Dir.path() + QStringLiteral("/ParGen.xml"),
-                 Dir.path() + QStringLiteral("/IEC61850_Variables.xml"),
-                 Dir.path() + QStringLiteral("/TLS_Known_Cert.xml")};
-        {
-            pugi::xml_document doc;
-            pugi::xml_node root = New_Xml_Document(doc, "Par_Gen", true);
-            const std::pair<const char*, QString> keys[] = {
-                {"IEC61850_Server_IP1", QStringLiteral("10")},
-                {"IEC61850_Server_IP2", QStringLiteral("0")},
-                {"IEC61850_Server_IP3", QStringLiteral("0")},
-                {"IEC61850_Server_IP4", QStringLiteral("7")},
-                {"IEC61850_Server_EN_GAT", QStringLiteral("1")},
-                {"IEC61850_Server_Port", QStringLiteral("102")},
-                {"IEC61850_Server_Password", QStringLiteral("password")},
-                {"Eth_Conn_Device_Name", QStringLiteral("bench")},
-                {"Eth_Conn_Enable_DNS", QStringLiteral("1")},
-                {"TLS_Server_Enable", QStringLiteral("1")},
-                {"TLS_Server_Key", Certificate_Text(99)},
-                {"TLS_Server_Key_Password", QStringLiteral("secret")},
-                {"TLS_Server_Server_Certificate", Certificate_Text(98)},
-                {"TLS_Server_Root_Certificate", Certificate_Text(97)},
-                {"TLS_Server_Enable_Known_Cert", QStringLiteral("1")},
-                {"NTP_Server_URL", QStringLiteral("pool.ntp.org")},
-                {"NTP_Poll_Time", QStringLiteral("3600")}};
-            for (const auto& [name, value] : keys)
-                Append_Text_Element(root, name, value);
-            Save(Paths.Par_Gen, doc);
-        }
-        {
-            pugi::xml_document doc;
-            pugi::xml_node root = New_Xml_Document(doc, "IEC61850_Variables", true);
-            static const char* const types[] = {"Int", "Float", "Digital (Bit)"};
-            static const char* const conversions[] = {"None", "Int to Float", "Float to Int"};
-            static const char* const factors[] = {"None", "0,5", "1.25"};
-            for (int i = 0; i < Variable_Count; ++i) {
-                pugi::xml_node row = root.append_child("row");
-                const std::string name = "Var_" + std::to_string(i);
-                row.append_attribute("Enable").set_value(i % 50 == 49 ? "N" : "Y");
-                row.append_attribute("Name").set_value(name.c_str());
-                row.append_attribute("Type").set_value(types[i % 3]);
-                row.append_attribute("Length").set_value("4");
-                row.append_attribute("ReadOnly").set_value(i % 2 ? "Y" : "N");
-                row.append_attribute("Position").set_value(std::to_string(i % 1438).c_str());
-                row.append_attribute("StartBit").set_value(std::to_string(i % 8).c_str());
-                row.append_attribute("Conversion").set_value(conversions[i % 3]);
-                row.append_attribute("MultiplicationFactor").set_value(factors[i % 3]);
-                row.append_attribute("Swap").set_value(i % 4 ? "N" : "Y");
-                row.append_attribute("SwapWord").set_value(i % 5 ? "N" : "Y");
-                row.append_attribute("Mnemonic").set_value("hand-edited row");
-            }
-            Save(Paths.IEC61850_Variables, doc);
-        }
-        {
-            pugi::xml_document doc;
-            pugi::xml_node root = New_Xml_Document(doc, "TLS_Server_Known_Cert", true);
-            for (int i = 0; i < Certificate_Count; ++i) {
-                pugi::xml_node row = root.append_child("row");
-                row.append_attribute("Enable").set_value("Y");
-                row.append_attribute("Certificate").set_value(Certificate_Text(i).toUtf8().constData());
-                row.append_attribute("Mnemonic").set_value("client");
-            }
-            Save(Paths.TLS_Known_Cert, doc);
-        }
-    }
+    TConfig_Paths Paths = Bench_Configurations::Write_Large_Configuration(Dir.path());
 };
 
 TLarge_Configuration& Configuration()

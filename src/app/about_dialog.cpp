@@ -60,11 +60,7 @@ TFAbout::TFAbout(TApp_State& app, QWidget* parent)
     if (const qsizetype scheme = host.indexOf(QStringLiteral("://")); scheme >= 0)
         host.remove(0, scheme + 3);
     Label4->setText(host);
-    QFont link = Label4->font();
-    link.setUnderline(true);
-    Label4->setFont(link);
-    Label4->setStyleSheet(QStringLiteral("color: #1f5fa8;"));
-    Label4->setCursor(Qt::PointingHandCursor);
+    Window_Style::Style_Link_Label(Label4);
     Label4->installEventFilter(this);
 
     LbButton1 = new QPushButton(QStringLiteral("OK"), this);

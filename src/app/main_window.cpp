@@ -26,6 +26,7 @@
 #include <QFrame>
 #include <QIcon>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
@@ -155,7 +156,12 @@ void TFTessaraFirmWare::Form_Create()
     Shape2->setObjectName(QStringLiteral("Shape2"));
     Shape2->setGeometry(Button_X, Row_Begin - Label_Drop, 420, 40);
     Shape2->setFrameShape(QFrame::Box);
-    Shape2->setStyleSheet(QStringLiteral("QFrame#Shape2 { border: 1px solid #b8b2a0; background: #ffffff; }"));
+    Shape2->setFrameShadow(QFrame::Plain);
+    Shape2->setLineWidth(1);
+    // A plain box draws its line in the text colour; the labels inside keep the window's.
+    const QColor text = Shape2->palette().color(QPalette::WindowText);
+    Window_Style::Set_Text_Color(Shape2, QColor(0xb8, 0xb2, 0xa0));
+    Window_Style::Fill_With(Shape2, Qt::white);
     L_Name_Conf = new QLabel(Shape2);
     L_Name_Conf->setObjectName(QStringLiteral("L_Name_Conf"));
     L_Name_Conf->setGeometry(8, 3, 404, 16);
@@ -166,6 +172,8 @@ void TFTessaraFirmWare::Form_Create()
     bold.setBold(true);
     L_Name_Conf_L2->setFont(bold);
     L_Name_Conf->setFont(QFont(Window_Style::Font_Family(), 9));
+    Window_Style::Set_Text_Color(L_Name_Conf, text);
+    Window_Style::Set_Text_Color(L_Name_Conf_L2, text);
 
     L_Step_1 = Make_Step_Label("L_Step_1", Row_Step_1);
     Btn_New = Make_Step_Button("Btn_New", Button_X, Row_Step_1 - Label_Drop);
@@ -183,9 +191,12 @@ void TFTessaraFirmWare::Form_Create()
     L_Norvik = new QLabel(client);
     L_Norvik->setObjectName(QStringLiteral("L_Norvik"));
     L_Norvik->setGeometry(565, Row_Step_5, Client_Width - 565 - 4, 20);
-    L_Norvik->setTextFormat(Qt::RichText);
-    L_Norvik->setText(QStringLiteral("<a href=\"home\" style=\"color:#1f5fa8;\">%1</a>").arg(Web_Host().toHtmlEscaped()));
-    L_Norvik->setCursor(Qt::PointingHandCursor);
+    // Plain text drawn as a link, as the About box does: a rich-text label lays out a
+    // whole text document before the window can show.
+    L_Norvik->setTextFormat(Qt::PlainText);
+    L_Norvik->setText(Web_Host());
+    Window_Style::Style_Link_Label(L_Norvik);
+    L_Norvik->installEventFilter(this);
     connect(L_Norvik, &QLabel::linkActivated, this, [this] {
         if (App.Url_Opener)
             App.Url_Opener->Open_Url(QString::fromLatin1(Build_Identity::Web_Site)
@@ -195,7 +206,7 @@ void TFTessaraFirmWare::Form_Create()
     Shape1 = new QFrame(client);
     Shape1->setObjectName(QStringLiteral("Shape1"));
     Shape1->setGeometry(10, create_bin_top + 51, 674, 1);
-    Shape1->setStyleSheet(QStringLiteral("background: #b8b2a0;"));
+    Window_Style::Fill_With(Shape1, QColor(0xb8, 0xb2, 0xa0));
 
     setFixedSize(Client_Width, create_bin_top + 152);
 
@@ -306,6 +317,10 @@ bool TFTessaraFirmWare::eventFilter(QObject* watched, QEvent* event)
     // without waiting for them; a click that comes earlier builds them at once.
     if (watched == centralWidget() && event->type() == QEvent::Paint && !FAbout)
         QTimer::singleShot(0, this, &TFTessaraFirmWare::Create_Windows);
+    if (watched == L_Norvik && event->type() == QEvent::MouseButtonRelease
+        && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton
+        && L_Norvik->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint()))
+        emit L_Norvik->linkActivated(QStringLiteral("home"));
     return QMainWindow::eventFilter(watched, event);
 }
 

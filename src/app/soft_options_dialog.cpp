@@ -89,7 +89,7 @@ QWidget* TFSoftOptions::Make_Language_Tab()
         label->setObjectName(QStringLiteral("L_L%1").arg(k + 1));
         label->setGeometry(x + Flag_Size + 10, y + 14, 150, 20);
         label->setFont(QFont(Window_Style::Font_Family(), 10));
-        label->setStyleSheet(QStringLiteral("color: #1f5fa8;"));
+        Window_Style::Set_Text_Color(label, QColor(0x1f, 0x5f, 0xa8));
         label->setCursor(Qt::PointingHandCursor);
         label->installEventFilter(this);
         I_L[k] = picture;

@@ -1,10 +1,24 @@
 #include "common/http_client.h"
 
+#include <cstring>
+
 #include <QDeadlineTimer>
 #include <QPointer>
-#include <QTcpSocket>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <QUrl>
+#include <cerrno>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -13,8 +27,108 @@ constexpr qsizetype Max_Header_Bytes = 16 * 1024;
 const char* const Accept_Header = "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8";
 const char* const User_Agent_Header = "Mozilla/3.0 (compatible; Indy Library)";
 
-// One GET on one socket. The socket's signals drive it, from the event loop or from the
-// socket's own wait functions.
+// The socket calls of the system: one GET needs a lookup, a connection and a byte stream,
+// which the program had from a network library it loaded at every start for this alone.
+
+struct TAddress {
+    sockaddr_storage Address{};
+    socklen_t Length = 0;
+    int Family = 0;
+};
+
+// The addresses of a host, looked up on a thread of its own: the system's resolver
+// blocks for as long as it takes, and must hold up neither the window nor the time
+// limit. The lookup outlives an exchange that gives up on it.
+class TLookup {
+public:
+    // Starts the lookup; when it ends, done runs on receiver's thread unless Cancel came
+    // first.
+    static std::shared_ptr<TLookup> Start(const QByteArray& host, quint16 port, QObject* receiver,
+                                          std::function<void()> done)
+    {
+        auto lookup = std::make_shared<TLookup>();
+        lookup->Receiver = receiver;
+        lookup->Done_Call = std::move(done);
+        // An address written as numbers needs no resolver.
+        if (Resolve(host, port, AI_NUMERICHOST, lookup->Addresses)) {
+            lookup->Finished = true;
+            lookup->Post();
+            return lookup;
+        }
+        std::thread([lookup, host, port] {
+            std::vector<TAddress> addresses;
+            Resolve(host, port, 0, addresses);
+            std::lock_guard lock(lookup->Mutex);
+            lookup->Addresses = std::move(addresses);
+            lookup->Finished = true;
+            lookup->Ended.notify_all();
+            lookup->Post();
+        }).detach();
+        return lookup;
+    }
+
+    // Waits until the lookup has ended or the deadline has passed.
+    bool Wait(const QDeadlineTimer& deadline)
+    {
+        std::unique_lock lock(Mutex);
+        return Ended.wait_for(lock, std::chrono::milliseconds(qMax<qint64>(0, deadline.remainingTime())),
+                              [this] { return Finished; });
+    }
+
+    void Cancel()
+    {
+        std::lock_guard lock(Mutex);
+        Receiver = nullptr;
+    }
+
+    std::vector<TAddress> Result()
+    {
+        std::lock_guard lock(Mutex);
+        return Addresses;
+    }
+
+private:
+    static bool Resolve(const QByteArray& host, quint16 port, int flags, std::vector<TAddress>& out)
+    {
+        addrinfo hints{};
+        hints.ai_family = AF_UNSPEC;
+        hints.ai_socktype = SOCK_STREAM;
+        hints.ai_flags = flags;
+        addrinfo* list = nullptr;
+        if (getaddrinfo(host.constData(), QByteArray::number(port).constData(), &hints, &list) != 0)
+            return false;
+        for (const addrinfo* a = list; a; a = a->ai_next) {
+            if (a->ai_addrlen > sizeof(sockaddr_storage))
+                continue;
+            TAddress address;
+            std::memcpy(&address.Address, a->ai_addr, a->ai_addrlen);
+            address.Length = a->ai_addrlen;
+            address.Family = a->ai_family;
+            out.push_back(address);
+        }
+        freeaddrinfo(list);
+        return !out.empty();
+    }
+
+    // Called with Mutex held (or before any other thread knows the lookup), so that
+    // Cancel from the receiver's destructor cannot pass it.
+    void Post()
+    {
+        if (Receiver && Done_Call)
+            QMetaObject::invokeMethod(Receiver, Done_Call, Qt::QueuedConnection);
+    }
+
+    std::mutex Mutex;
+    std::condition_variable Ended;
+    bool Finished = false;
+    std::vector<TAddress> Addresses;
+    QObject* Receiver = nullptr;
+    std::function<void()> Done_Call;
+};
+
+// One GET on one socket: the lookup, a connection to each address in turn until one
+// takes it, the request, then the answer. Driven by the event loop (socket notifiers and
+// a timer), or by Wait without one.
 class THttp_Exchange : public QObject {
 public:
     THttp_Exchange(int timeout_ms, qsizetype max_body, QObject* parent)
@@ -24,67 +138,58 @@ public:
     {
         Timer.setSingleShot(true);
         connect(&Timer, &QTimer::timeout, this, [this] { Finish(false); });
-        connect(&Socket, &QTcpSocket::connected, this, [this] { Socket.write(Request); });
-        connect(&Socket, &QTcpSocket::readyRead, this, [this] { Read_Available(); });
-        connect(&Socket, &QTcpSocket::disconnected, this, [this] { Peer_Closed(); });
-        connect(&Socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
-            if (error == QAbstractSocket::RemoteHostClosedError)
-                Peer_Closed();
-            else
-                Finish(false);
-        });
     }
 
-    // The socket, a member, outlives the timer and says "disconnected" as it goes: the
-    // exchange must not hear it by then.
     ~THttp_Exchange() override
     {
         Finished = true;
-        Socket.disconnect(this);
-        Timer.disconnect(this);
+        if (Lookup)
+            Lookup->Cancel();
+        Close_Socket();
     }
 
-    void Start(const QString& url)
+    // async: driven by the event loop; otherwise by Wait.
+    void Start(const QString& url, bool async)
     {
+        Async = async;
         Request = Http_Request_Bytes(url);
         if (Request.isEmpty()) {
             Finish(false);
             return;
         }
         const QUrl u(url);
-        Timer.start(Timeout_Ms);
-        Socket.connectToHost(u.host(), quint16(u.port(80)));
+        Deadline = QDeadlineTimer(Timeout_Ms);
+        if (Async)
+            Timer.start(Timeout_Ms);
+        // QUrl gives an IPv6 address without its brackets, as the resolver wants it.
+        Lookup = TLookup::Start(u.host(QUrl::FullyEncoded).toLatin1(), quint16(u.port(80)),
+                                Async ? this : nullptr, [this] { Looked_Up(); });
     }
 
     // Drives the exchange without an event loop until it ends or the time is up.
     void Wait()
     {
-        const QDeadlineTimer deadline(Timeout_Ms);
+        if (!Finished && Lookup) {
+            if (!Lookup->Wait(Deadline)) {
+                Finish(false);
+                return;
+            }
+            Looked_Up();
+        }
         while (!Finished) {
-            const int ms = int(deadline.remainingTime());
-            if (deadline.hasExpired() || ms <= 0) {
+            const qint64 ms = Deadline.remainingTime();
+            if (Deadline.hasExpired() || ms <= 0) {
                 Finish(false);
                 break;
             }
-            switch (Socket.state()) {
-            case QAbstractSocket::HostLookupState:
-            case QAbstractSocket::ConnectingState:
-                Socket.waitForConnected(ms);
-                break;
-            case QAbstractSocket::ConnectedState:
-                if (Socket.bytesToWrite() > 0)
-                    Socket.waitForBytesWritten(ms);
-                else
-                    Socket.waitForReadyRead(ms);
-                break;
-            case QAbstractSocket::ClosingState:
-                Socket.waitForDisconnected(ms);
-                break;
-            default:
-                // Unconnected without a signal having ended the exchange.
-                Peer_Closed();
+            pollfd fd{Socket, short(Connecting || Sent < Request.size() ? POLLOUT : POLLIN), 0};
+            const int ready = ::poll(&fd, 1, int(qMin<qint64>(ms, 1000)));
+            if (ready < 0 && errno != EINTR) {
+                Finish(false);
                 break;
             }
+            if (ready > 0)
+                Socket_Ready();
         }
     }
 
@@ -93,25 +198,126 @@ public:
     std::function<void()> On_Finish;
 
 private:
-    void Read_Available()
+    void Looked_Up()
     {
-        if (Finished)
+        if (Finished || Addresses_Taken)
             return;
-        const auto state = Reader.Feed(Socket.readAll());
-        if (state == THttp_Response_Reader::TState::Done)
-            Finish(true);
-        else if (state == THttp_Response_Reader::TState::Failed)
-            Finish(false);
+        Addresses_Taken = true;
+        Addresses = Lookup->Result();
+        Lookup.reset();
+        Connect_Next();
     }
 
-    void Peer_Closed()
+    // Tries the next address; an exchange with none left fails.
+    void Connect_Next()
     {
-        if (Finished)
+        Close_Socket();
+        while (Next_Address < Addresses.size()) {
+            const TAddress& address = Addresses[Next_Address++];
+            Socket = ::socket(address.Family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            if (Socket < 0)
+                continue;
+            if (::connect(Socket, reinterpret_cast<const sockaddr*>(&address.Address), address.Length) == 0
+                || errno == EINPROGRESS) {
+                Connecting = true;
+                Watch();
+                return;
+            }
+            Close_Socket();
+        }
+        Finish(false);
+    }
+
+    void Watch()
+    {
+        if (!Async || Socket < 0)
             return;
-        if (Socket.bytesAvailable() > 0)
-            Read_Available();
-        if (!Finished)
-            Finish(Reader.Finish() == THttp_Response_Reader::TState::Done);
+        if (!Read_Notifier) {
+            Read_Notifier = new QSocketNotifier(qintptr(Socket), QSocketNotifier::Read, this);
+            Write_Notifier = new QSocketNotifier(qintptr(Socket), QSocketNotifier::Write, this);
+            connect(Read_Notifier, &QSocketNotifier::activated, this, [this] { Socket_Ready(); });
+            connect(Write_Notifier, &QSocketNotifier::activated, this, [this] { Socket_Ready(); });
+        }
+        const bool writing = Connecting || Sent < Request.size();
+        Write_Notifier->setEnabled(writing);
+        Read_Notifier->setEnabled(!writing);
+    }
+
+    void Socket_Ready()
+    {
+        if (Finished || Socket < 0)
+            return;
+        if (Connecting) {
+            int error = 0;
+            socklen_t length = sizeof error;
+            if (::getsockopt(Socket, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0) {
+                Connect_Next();
+                return;
+            }
+            Connecting = false;
+        }
+        if (Sent < Request.size()) {
+            // MSG_NOSIGNAL: a peer that has gone away must not end the program.
+            const ssize_t n =
+                ::send(Socket, Request.constData() + Sent, size_t(Request.size() - Sent), MSG_NOSIGNAL);
+            if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+                Finish(false);
+                return;
+            }
+            if (n > 0)
+                Sent += n;
+            Watch();
+            return;
+        }
+        Read_Available();
+    }
+
+    void Read_Available()
+    {
+        char buffer[16 * 1024];
+        for (;;) {
+            const ssize_t n = ::recv(Socket, buffer, sizeof buffer, 0);
+            if (n > 0) {
+                const auto state = Reader.Feed(QByteArray(buffer, qsizetype(n)));
+                if (state == THttp_Response_Reader::TState::Done) {
+                    Finish(true);
+                    return;
+                }
+                if (state == THttp_Response_Reader::TState::Failed) {
+                    Finish(false);
+                    return;
+                }
+                continue;
+            }
+            if (n == 0) {
+                // The peer closed the connection.
+                Finish(Reader.Finish() == THttp_Response_Reader::TState::Done);
+                return;
+            }
+            if (errno == EINTR)
+                continue;
+            if (errno != EAGAIN && errno != EWOULDBLOCK) {
+                // A reset after the whole answer arrived still ends it as a close would.
+                Finish(errno == ECONNRESET && Reader.Finish() == THttp_Response_Reader::TState::Done);
+            }
+            return;
+        }
+    }
+
+    void Close_Socket()
+    {
+        // The notifiers go later: this may run inside one of their signals.
+        for (QSocketNotifier* notifier : {Read_Notifier, Write_Notifier}) {
+            if (notifier) {
+                notifier->setEnabled(false);
+                notifier->deleteLater();
+            }
+        }
+        Read_Notifier = nullptr;
+        Write_Notifier = nullptr;
+        if (Socket >= 0)
+            ::close(Socket);
+        Socket = -1;
     }
 
     void Finish(bool ok)
@@ -120,16 +326,30 @@ private:
             return;
         Finished = true;
         Timer.stop();
+        if (Lookup) {
+            Lookup->Cancel();
+            Lookup.reset();
+        }
         if (ok)
             Result = Reader.Body();
-        Socket.abort();
+        Close_Socket();
         if (On_Finish)
             On_Finish();
     }
 
-    QTcpSocket Socket;
+    bool Async = false;
     QTimer Timer;
+    QDeadlineTimer Deadline;
+    std::shared_ptr<TLookup> Lookup;
+    bool Addresses_Taken = false;
+    std::vector<TAddress> Addresses;
+    std::size_t Next_Address = 0;
+    int Socket = -1;
+    bool Connecting = false;
+    QSocketNotifier* Read_Notifier = nullptr;
+    QSocketNotifier* Write_Notifier = nullptr;
     QByteArray Request;
+    qsizetype Sent = 0;
     THttp_Response_Reader Reader;
     int Timeout_Ms;
 };
@@ -307,7 +527,7 @@ TTcp_Http_Client::TTcp_Http_Client(int timeout_ms, qsizetype max_body)
 std::optional<QByteArray> TTcp_Http_Client::Get(const QString& url)
 {
     THttp_Exchange exchange(Timeout_Ms, Max_Body, nullptr);
-    exchange.Start(url);
+    exchange.Start(url, false);
     exchange.Wait();
     return exchange.Result;
 }
@@ -327,5 +547,5 @@ void TTcp_Http_Client::Get_Async(const QString& url, QObject* context, TDone don
             },
             Qt::QueuedConnection);
     };
-    exchange->Start(url);
+    exchange->Start(url, true);
 }

@@ -26,56 +26,85 @@ QChar Get_Decimal_Separator()
     return u',';
 }
 
-TFloat_Result Text_To_Float(const QString& text, QChar separator)
+namespace {
+
+// The reading of Text_To_Float on any sequence of code units (UTF-16, or bytes taken as
+// Latin-1), without copying the text: each "," or "." counts as the separator it would
+// have been turned into.
+template <typename Unit> TFloat_Result Float_From_Units(const Unit* t, std::size_t n, QChar separator)
 {
-    QString t = text;
-    if (separator == u'.')
-        t.replace(u',', u'.');
-    else
-        t.replace(u'.', u',');
+    const char16_t mark_unit = separator.unicode();
+    const auto unit = [&](std::size_t k) -> char16_t {
+        const char16_t c = char16_t(t[k]);
+        if (mark_unit == u'.' && c == u',')
+            return u'.';
+        if (mark_unit != u'.' && c == u'.')
+            return u',';
+        return c;
+    };
 
     // Number format: blanks, an optional sign, digits with at most one decimal mark,
     // an optional exponent, blanks. Parsed without the C locale, which Qt switches to
     // the user's.
-    std::string ascii;
-    qsizetype i = 0;
-    const qsizetype n = t.size();
-    while (i < n && t[i].unicode() <= 0x20)
+    // Blanks are every character up to U+0020, as everywhere the forms trim.
+    std::size_t i = 0;
+    while (i < n && unit(i) <= u' ')
         ++i;
-    qsizetype end = n;
-    while (end > i && t[end - 1].unicode() <= 0x20)
+    std::size_t end = n;
+    while (end > i && unit(end - 1) <= u' ')
         --end;
+    // Short numbers, the usual case, are gathered without allocating.
+    char small[64];
+    std::string large;
+    char* ascii = small;
+    if (end - i > sizeof small) {
+        large.resize(end - i);
+        ascii = large.data();
+    }
+    std::size_t size = 0;
     bool digits = false;
     bool mark = false;
     bool exponent = false;
-    for (qsizetype k = i; k < end; ++k) {
-        const QChar c = t[k];
+    for (std::size_t k = i; k < end; ++k) {
+        const char16_t c = unit(k);
         if (c >= u'0' && c <= u'9') {
-            ascii += char(c.unicode());
+            ascii[size++] = char(c);
             digits = true;
-        } else if (c == separator && !mark && !exponent) {
-            ascii += '.';
+        } else if (c == mark_unit && !mark && !exponent) {
+            ascii[size++] = '.';
             mark = true;
         } else if (c == u'+' && k == i) {
             // from_chars takes no plus sign in front of the number.
-        } else if ((c == u'+' || c == u'-') && (k == i || (exponent && (ascii.back() == 'e')))) {
-            ascii += char(c.unicode());
+        } else if ((c == u'+' || c == u'-') && (k == i || (exponent && ascii[size - 1] == 'e'))) {
+            ascii[size++] = char(c);
         } else if ((c == u'e' || c == u'E') && digits && !exponent) {
-            ascii += 'e';
+            ascii[size++] = 'e';
             exponent = true;
         } else {
             return {};
         }
     }
-    if (!digits || ascii.back() == 'e' || ascii.back() == '+' || ascii.back() == '-')
+    if (!digits || ascii[size - 1] == 'e' || ascii[size - 1] == '+' || ascii[size - 1] == '-')
         return {};
     double value = 0;
-    const auto [ptr, ec] = std::from_chars(ascii.data(), ascii.data() + ascii.size(), value);
-    if (ec != std::errc() || ptr != ascii.data() + ascii.size())
+    const auto [ptr, ec] = std::from_chars(ascii, ascii + size, value);
+    if (ec != std::errc() || ptr != ascii + size)
         return {};
     if (!std::isfinite(float(value)))
         return {};
     return {true, float(value)};
+}
+
+} // namespace
+
+TFloat_Result Text_To_Float(const QString& text, QChar separator)
+{
+    return Float_From_Units(text.utf16(), std::size_t(text.size()), separator);
+}
+
+TFloat_Result Text_To_Float(std::string_view text, QChar separator)
+{
+    return Float_From_Units(reinterpret_cast<const unsigned char*>(text.data()), text.size(), separator);
 }
 
 TIP_Split Split_IP_Address(const QString& text)

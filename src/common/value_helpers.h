@@ -3,6 +3,7 @@
 #include <QChar>
 #include <QString>
 #include <array>
+#include <string_view>
 
 // text without the characters up to U+0020 (blanks, tabs, line breaks) at its ends: a
 // value "without surrounding blanks". Unicode spaces such as U+00A0 are part of the value
@@ -23,6 +24,9 @@ struct TFloat_Result {
 // separator (Get_Decimal_Separator); every "," or "." of the text is turned into it
 // before reading. Failure gives Ok false and the value 1.0.
 TFloat_Result Text_To_Float(const QString& text, QChar separator);
+// The same on text held as bytes, each byte one character (Latin-1): for ASCII text it
+// reads what the QString form reads from that text.
+TFloat_Result Text_To_Float(std::string_view text, QChar separator);
 
 struct TIP_Split {
     bool Ok = false;

@@ -7,6 +7,8 @@
 #include "common/value_helpers.h"
 #include "params/par_gen_keys.h"
 
+#include <QtEndian>
+#include <algorithm>
 #include <cstring>
 
 using namespace Parameter_Block;
@@ -97,16 +99,40 @@ int Variable_Attribute(const char* name, std::size_t at)
     return -1;
 }
 
+// Appends a variable's name to names as the bank stores it, one byte per UTF-16 code unit
+// (its low 8 bits). An ASCII name is those bytes already.
+void Append_Name(const char* name, std::string& names, TIEC61850_Var& v)
+{
+    v.Name_Offset = uint32_t(names.size());
+    const std::size_t length = std::strlen(name);
+    if (std::all_of(name, name + length, [](char c) { return uint8_t(c) < 0x80; })) {
+        names.append(name, length);
+    } else {
+        for (const QChar c : QString::fromUtf8(name, qsizetype(length)))
+            names.push_back(char(uint8_t(c.unicode())));
+    }
+    v.Name_Size = uint32_t(names.size() - v.Name_Offset);
+}
+
+// The multiplication factor of a cell that is not "NONE", read as a number; 1.0 when it
+// is none. Plain ASCII is read in place.
+float Factor_Value(const char* value, QChar decimal_separator)
+{
+    const std::size_t length = std::strlen(value);
+    const bool ascii = std::all_of(value, value + length, [](char c) { return uint8_t(c) < 0x80; });
+    const TFloat_Result number = ascii
+                                     ? Text_To_Float(std::string_view(value, length), decimal_separator)
+                                     : Text_To_Float(QString::fromUtf8(value, qsizetype(length)), decimal_separator);
+    return number.Ok ? number.Value : 1.0f;
+}
 void Put_U16(uint8_t* p, uint16_t value)
 {
-    p[0] = uint8_t(value);
-    p[1] = uint8_t(value >> 8);
+    qToUnaligned(qToLittleEndian(value), p);
 }
 
 void Put_U32(uint8_t* p, uint32_t value)
 {
-    for (int i = 0; i < 4; ++i)
-        p[i] = uint8_t(value >> (8 * i));
+    qToUnaligned(qToLittleEndian(value), p);
 }
 
 void Put_Float(uint8_t* p, float value)
@@ -188,6 +214,7 @@ QString TBank_Compiler::Load_IEC61850_Variables(const QString& path, QChar decim
     IEC61850.Var_Number = 0;
     IEC61850.Variables.clear();
     Variable_Rows.clear();
+    IEC61850.Names.clear();
     pugi::xml_document doc;
     bool missing = false;
     if (QString error = Load_Config_Xml_File(path, doc, &missing); !error.isEmpty() || missing)
@@ -212,7 +239,7 @@ QString TBank_Compiler::Load_IEC61850_Variables(const QString& path, QChar decim
             return;
         TIEC61850_Var v;
         if (a[VA::Name])
-            v.Name = QString::fromUtf8(a[VA::Name]);
+            Append_Name(a[VA::Name], IEC61850.Names, v);
 
         const TVariable_Place place =
             Read_Variable_Place(a[VA::Type], a[VA::Length], a[VA::Position], a[VA::StartBit]);
@@ -222,19 +249,14 @@ QString TBank_Compiler::Load_IEC61850_Variables(const QString& path, QChar decim
         v.Position = place.Position;
         v.Start_Bit = place.Start_Bit;
 
-        const TCell_Key conversion(a[VA::Conversion]);
-        if (conversion.Is("INT TO FLOAT"))
+        if (TCell_Key(a[VA::Conversion]).Is("INT TO FLOAT"))
             v.Operation = 1;
-        else if (conversion.Is("FLOAT TO INT"))
+        else if (TCell_Key(a[VA::Conversion]).Is("FLOAT TO INT"))
             v.Operation = 2;
 
         v.Multiplication_Factor = 1.0f;
-        if (a[VA::MultiplicationFactor] && !TCell_Key(a[VA::MultiplicationFactor]).Is("NONE")) {
-            const TFloat_Result number =
-                Text_To_Float(Trim_Blanks(QString::fromUtf8(a[VA::MultiplicationFactor])), decimal_separator);
-            if (number.Ok)
-                v.Multiplication_Factor = number.Value;
-        }
+        if (a[VA::MultiplicationFactor] && !TCell_Key(a[VA::MultiplicationFactor]).Is("NONE"))
+            v.Multiplication_Factor = Factor_Value(a[VA::MultiplicationFactor], decimal_separator);
 
         if (Is_Y(a[VA::Swap]))
             v.Options |= 1;
@@ -328,9 +350,9 @@ uint64_t TBank_Compiler::Assign_IEC61850_Addresses(uint32_t base_address)
     // A variable without a name points at the shared zero byte, so the device reads an
     // empty name rather than the next variable's.
     for (TIEC61850_Var& v : IEC61850.Variables) {
-        if (!v.Name.isEmpty()) {
+        if (v.Name_Size != 0) {
             v.Name_Add = uint32_t(a + d);
-            d += uint64_t(v.Name.size()) + 1;
+            d += uint64_t(v.Name_Size) + 1;
         } else {
             v.Name_Add = empty_text;
         }
@@ -402,8 +424,13 @@ std::size_t TBank_Compiler::Put_IEC61850_Section(uint32_t base_address, std::siz
         for (const TTLS_Certificate& certificate : tls.Known_Cert)
             position = Put_UTF8_Text(certificate.Certificate, position, buffer);
     }
-    for (const TIEC61850_Var& v : IEC61850.Variables)
-        position = Put_Byte_Text(v.Name, position, buffer);
+    for (const TIEC61850_Var& v : IEC61850.Variables) {
+        if (v.Name_Size == 0)
+            continue;
+        std::memcpy(buffer + position, IEC61850.Names.data() + v.Name_Offset, v.Name_Size);
+        position += v.Name_Size;
+        buffer[position++] = 0;
+    }
     return position;
 }
 

@@ -2,14 +2,20 @@
 
 #include <QString>
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 // The compiled records of the IEC 61850 server. Addresses are absolute device
 // addresses, assigned when the second bank is assembled.
 
-// One IEC 61850 variable.
+// One IEC 61850 variable. Its name is kept as the bank stores it, one byte per UTF-16
+// code unit (the unit's low 8 bits): the Name_Size bytes from Name_Offset on in the
+// server record's Names, so that a table of thousands of variables is not thousands of
+// separate texts.
 struct TIEC61850_Var {
-    QString Name;
+    uint32_t Name_Offset = 0;
+    uint32_t Name_Size = 0; // code units of the name
     uint32_t Name_Add = 0;
     uint32_t Data_Type = 0; // 2 digital (bit), 4 integer, 6 floating point
     uint32_t Position = 0;
@@ -53,6 +59,12 @@ struct TIEC61850 {
     uint32_t Var_Number = 0;
     uint32_t Var_Add = 0;
     std::vector<TIEC61850_Var> Variables;
+    std::string Names; // the variables' names one after another
+
+    std::string_view Name(const TIEC61850_Var& v) const
+    {
+        return std::string_view(Names).substr(v.Name_Offset, v.Name_Size);
+    }
 };
 
 // The NTP client values read with the parameters.

@@ -346,7 +346,10 @@ TData_Array_Map_Read Read_Data_Array_Map(const QString& variables_path)
         place.Position = v.Position;
         place.Start_Bit = v.Start_Bit;
         place.Length = v.Length;
-        inputs.push_back({int(compiler.Variable_Rows[i]), v.Name, place});
+        // The name as the bank carries it, one byte a character: what the device tells apart.
+        const std::string_view name = compiler.IEC61850.Name(v);
+        inputs.push_back(
+            {int(compiler.Variable_Rows[i]), QString::fromLatin1(name.data(), qsizetype(name.size())), place});
     }
     read.Map = Analyse_Data_Array(inputs);
     return read;

@@ -170,7 +170,7 @@ TFBoot::TFBoot(TApp_State& app, QWidget* parent, TEcho_Client* echo_client, TChe
 
     auto* line = new QFrame(P_Button);
     line->setGeometry(10, 0, Client_Width - 20, 1);
-    line->setStyleSheet(QStringLiteral("background: #b8b2a0;"));
+    Window_Style::Fill_With(line, QColor(0xb8, 0xb2, 0xa0));
     Btn_Update = new QPushButton(P_Button);
     Btn_Update->setObjectName(QStringLiteral("Btn_Update"));
     Btn_Update->setGeometry(Client_Width - Left - 190, 6, 190, 28);

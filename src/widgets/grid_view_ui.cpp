@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -286,12 +287,40 @@ QRect TGrid_Delegate::Check_Rect(const QStyleOptionViewItem& option) const
     return QStyle::alignedRect(option.direction, Qt::AlignCenter, QSize(w, h), option.rect);
 }
 
+namespace {
+
+// A text drawn from the top of its cell shows only the lines the cell has room for: a
+// long one (a certificate) is laid out on every paint, and laying out all its lines cost
+// more than the rest of the table. Two lines more than the cell holds are kept, so that
+// the last visible line is elided exactly as with the whole text.
+void Keep_Visible_Lines(QStyleOptionViewItem& option)
+{
+    if (option.rect.height() <= 0)
+        return;
+    const int line_height = qMax(1, QFontMetrics(option.font).lineSpacing());
+    qsizetype lines = option.rect.height() / line_height + 3;
+    for (qsizetype k = 0; k < option.text.size(); ++k) {
+        const QChar c = option.text.at(k);
+        if ((c == u'\n' || c == QChar::LineSeparator) && --lines == 0) {
+            option.text.truncate(k);
+            return;
+        }
+    }
+}
+
+} // namespace
+
 void TGrid_Delegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                            const QModelIndex& index) const
 {
     // A check box alone is centred; one beside an odd text keeps the usual layout.
     if (!Is_Check_Column(index) || !index.data(Qt::DisplayRole).toString().isEmpty()) {
-        QStyledItemDelegate::paint(painter, option, index);
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        if (View->Grid()->Editor(index.column()) == TColumn_Editor::Multi_Line_Text)
+            Keep_Visible_Lines(opt);
+        const QStyle* style = opt.widget ? opt.widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
         return;
     }
     QStyleOptionViewItem opt = option;

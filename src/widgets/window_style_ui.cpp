@@ -39,12 +39,36 @@ void Apply_Background(QWidget* window)
     window->setAutoFillBackground(true);
 }
 
+void Set_Text_Color(QWidget* widget, const QColor& color)
+{
+    QPalette p = widget->palette();
+    p.setColor(QPalette::WindowText, color);
+    widget->setPalette(p);
+}
+
+void Fill_With(QWidget* widget, const QColor& color)
+{
+    QPalette p = widget->palette();
+    p.setColor(QPalette::Window, color);
+    widget->setPalette(p);
+    widget->setAutoFillBackground(true);
+}
+
+void Style_Link_Label(QLabel* label)
+{
+    QFont link = label->font();
+    link.setUnderline(true);
+    label->setFont(link);
+    Set_Text_Color(label, QColor(0x1f, 0x5f, 0xa8));
+    label->setCursor(Qt::PointingHandCursor);
+}
+
 void Style_SW_Code(QLabel* label)
 {
     QFont f(Font_Family(), 22);
     f.setBold(true);
     label->setFont(f);
-    label->setStyleSheet(QStringLiteral("color: #8c8c8c;"));
+    Set_Text_Color(label, QColor(0x8c, 0x8c, 0x8c));
 }
 
 void Style_SW_Desc(QLabel* label)
@@ -52,7 +76,7 @@ void Style_SW_Desc(QLabel* label)
     QFont f(Font_Family(), 10);
     f.setBold(true);
     label->setFont(f);
-    label->setStyleSheet(QStringLiteral("color: #8c8c8c;"));
+    Set_Text_Color(label, QColor(0x8c, 0x8c, 0x8c));
 }
 
 QLabel* Make_SW_Code(QWidget* parent)
@@ -120,7 +144,7 @@ void Style_Step_Label(QLabel* label)
     QFont f(Font_Family(), 10);
     f.setBold(true);
     label->setFont(f);
-    label->setStyleSheet(QStringLiteral("color: #7a7a7a;"));
+    Set_Text_Color(label, QColor(0x7a, 0x7a, 0x7a));
 }
 
 void Set_Step_Label_Text(QLabel* label, const QString& text)

@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QString>
 
+class QColor;
 class QDialog;
 class QLabel;
 class QPushButton;
@@ -17,6 +18,16 @@ QString Font_Family();
 void Setup_Dialog(QDialog* dialog);
 // Cream background for a top-level window.
 void Apply_Background(QWidget* window);
+// Colours through the palette rather than style sheets: a widget with a style sheet is
+// drawn and polished through the style-sheet engine, which costs start-up time and
+// memory for what a palette colour does as well.
+// The colour of a widget's text (a label's letters, a plain frame's line).
+void Set_Text_Color(QWidget* widget, const QColor& color);
+// A widget filled with one colour (a separator line, a box's background).
+void Fill_With(QWidget* widget, const QColor& color);
+// A label that shows its text as a web link: blue, underlined, the hand cursor. Its
+// window acts on the click.
+void Style_Link_Label(QLabel* label);
 // The large grey software code at the top left of every window (L_SW_Code).
 void Style_SW_Code(QLabel* label);
 // The header text below it (L_SW_Desc).

@@ -210,6 +210,11 @@ TEST_F(Main_Window_Test, Web_Label_Opens_The_Home_Page)
     auto* label = w->findChild<QLabel*>(QStringLiteral("L_Norvik"));
     emit label->linkActivated(QStringLiteral("home"));
     EXPECT_EQ(Urls.Opened, QStringList{QStringLiteral(TESSARA_WEB_SITE "/HOME/default.asp?frompg=CF52018")});
+    // A click on the label does the same; another button does nothing.
+    QTest::mouseClick(label, Qt::RightButton);
+    EXPECT_EQ(Urls.Opened.size(), 1);
+    QTest::mouseClick(label, Qt::LeftButton);
+    EXPECT_EQ(Urls.Opened.size(), 2);
 }
 
 TEST_F(Main_Window_Test, Failed_Settings_Save_Is_Reported_And_The_Window_Still_Closes)
@@ -325,7 +330,9 @@ TEST_F(Main_Window_Test, The_Title_Strip_Is_The_Same_In_Every_Window)
     };
     const auto look = [](QWidget* window, const char* name) {
         auto* label = window->findChild<QLabel*>(QString::fromLatin1(name));
-        return label ? label->font().toString() + label->styleSheet() : QString();
+        return label ? label->font().toString() + label->styleSheet()
+                           + label->palette().color(QPalette::WindowText).name()
+                     : QString();
     };
     for (QWidget* window : windows) {
         SCOPED_TRACE(window->objectName().toStdString());

@@ -206,6 +206,15 @@ const TVariable_Case Variable_Cases[] = {
     {"factor_nbsp_none", {{"MultiplicationFactor", S("\u00A0none")}}, 4, 4, 0, 0, 0, One, 0, 0},
     {"float_after_no_break_space_is_integer", {{"Type", S("\u00A0Float")}}, 4, 4, 0, 0, 0, One, 0, 0},
     {"float_with_tab_and_line_break", {{"Type", S("\tFloat\n")}}, 6, 4, 0, 0, 0, One, 0, 0},
+    // Cells beyond ASCII follow the Unicode rules of upper case; only blanks up to U+0020
+    // are trimmed, so a no-break space is part of the cell.
+    {"digital_dotless_i", {{"Type", S("dig\u0131tal (bit)")}}, 2, 1, 0, 0, 0, One, 0, 0},
+    {"float_ligature", {{"Type", S("\uFB02oat")}}, 6, 4, 0, 0, 0, One, 0, 0},
+    {"float_then_other_letter", {{"Type", S("Float\u00E9")}}, 4, 4, 0, 0, 0, One, 0, 0},
+    {"read_only_no_break_space", {{"ReadOnly", S("\u00A0y")}}, 4, 4, 0, 0, 0, One, 0, 0},
+    {"factor_no_break_space", {{"MultiplicationFactor", S("\u00A00,5\u00A0")}}, 4, 4, 0, 0, 0, One, 0, 0},
+    {"factor_arabic_digit", {{"MultiplicationFactor", S("\u0663")}}, 4, 4, 0, 0, 0, One, 0, 0},
+    {"factor_none_no_break_space", {{"MultiplicationFactor", S("NONE\u00A0")}}, 4, 4, 0, 0, 0, One, 0, 0},
     {"swap_both", {{"Swap", S("Y")}, {"SwapWord", S("Y")}}, 4, 4, 0, 0, 0, One, 0, 3},
     {"swap_word_only", {{"Swap", S("y")}, {"SwapWord", S("Y")}}, 4, 4, 0, 0, 0, One, 0, 2},
 };

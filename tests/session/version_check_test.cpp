@@ -7,6 +7,8 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
+#include <netdb.h>
+#include <netinet/in.h>
 
 namespace {
 
@@ -178,6 +180,46 @@ TEST(Version_Check, Destroying_The_Context_Abandons_The_Request)
     while (!deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_EQ(calls, 0);
+}
+
+// A host given by name is looked up off the calling thread, for the blocking GET and for
+// the one that answers later alike. Only where the name stands for 127.0.0.0/8 alone,
+// so that no traffic leaves the machine.
+TEST(Version_Check, A_Host_Name_Is_Looked_Up)
+{
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* list = nullptr;
+    if (getaddrinfo("localhost", "80", &hints, &list) != 0)
+        GTEST_SKIP() << "localhost does not resolve";
+    bool loopback_v4_only = true;
+    for (const addrinfo* a = list; a; a = a->ai_next) {
+        loopback_v4_only =
+            loopback_v4_only && a->ai_family == AF_INET
+            && (ntohl(reinterpret_cast<const sockaddr_in*>(a->ai_addr)->sin_addr.s_addr) >> 24) == 127;
+    }
+    freeaddrinfo(list);
+    if (!loopback_v4_only)
+        GTEST_SKIP() << "localhost stands for more than 127.0.0.0/8 here";
+
+    TTcp_Http_Client client(Test_Timeout_Ms);
+    TTest_Http_Server server(Http_Ok("VER. 1.001"));
+    const QString site = QStringLiteral("http://localhost:%1").arg(server.Port());
+    EXPECT_TRUE(Check_Version(&client, site));
+    QObject context;
+    int calls = 0;
+    bool newer = false;
+    Check_Version_Async(&client, site, &context, [&](bool n) {
+        ++calls;
+        newer = n;
+    });
+    EXPECT_EQ(calls, 0);
+    const QDeadlineTimer deadline(5000);
+    while (calls == 0 && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(newer);
+    EXPECT_EQ(server.Connections(), 2);
 }
 
 TEST(Version_Check, Addresses_Of_The_Service_And_The_Download_Page)

@@ -19,7 +19,9 @@ TEST(Text_To_Float, Reads_Either_Decimal_Mark_With_Either_Separator)
         {"2,5", '.', true, 2.5f},    {"-0,125", ',', true, -0.125f}, {" 10 ", ',', true, 10.0f},
         {"1e3", '.', true, 1000.0f}, {"abc", ',', false, 1.0f},      {"abc", '.', false, 1.0f},
         {"", ',', false, 1.0f},      {"1,2,3", ',', false, 1.0f},    {"1.5x", '.', false, 1.0f},
-        {"1e99", '.', false, 1.0f},  {"-", ',', false, 1.0f},
+        {"1e99", '.', false, 1.0f},  {"-", ',', false, 1.0f},        {"-1,5e-1", '.', true, -0.15f},
+        {"1e", ',', false, 1.0f},    {",5", ',', true, 0.5f},        {"1 5", '.', false, 1.0f},
+        {"+1", '.', true, 1.0f},     {"1e-50", '.', true, 0.0f},
     };
     for (const TFloat_Case& c : cases) {
         SCOPED_TRACE(std::string(c.Text) + " with '" + c.Separator + "'");
@@ -27,7 +29,15 @@ TEST(Text_To_Float, Reads_Either_Decimal_Mark_With_Either_Separator)
             Text_To_Float(QString::fromLatin1(c.Text), QChar::fromLatin1(c.Separator));
         EXPECT_EQ(result.Ok, c.Ok);
         EXPECT_FLOAT_EQ(result.Value, c.Value);
+        // The byte form reads the same.
+        const TFloat_Result bytes = Text_To_Float(std::string_view(c.Text), QChar::fromLatin1(c.Separator));
+        EXPECT_EQ(bytes.Ok, result.Ok);
+        EXPECT_EQ(bytes.Value, result.Value);
     }
+    // Longer than the usual numbers.
+    const std::string third = "0," + std::string(80, '3');
+    EXPECT_FLOAT_EQ(Text_To_Float(QString::fromStdString(third), u'.').Value, 1.0f / 3);
+    EXPECT_FLOAT_EQ(Text_To_Float(std::string_view(third), u'.').Value, 1.0f / 3);
 }
 
 // A leading plus is the number's own sign; blanks, tabs and line breaks around it are
