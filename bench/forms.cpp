@@ -195,13 +195,19 @@ unsigned long long Count_First_Opening(const QString& self, const QString& key, 
                 {QStringLiteral("--tool=callgrind"), QStringLiteral("--collect-atstart=no"),
                  QStringLiteral("--callgrind-out-file=/dev/null"), self, QStringLiteral("--child"), key,
                  folder, QStringLiteral("--count")});
-    if (!child.waitForFinished(600000) || child.exitCode() != 0)
+    if (!child.waitForFinished(600000) || child.exitCode() != 0) {
+        std::fprintf(stderr, "bench_forms: counting %s failed: %s\n", qPrintable(key),
+                     child.readAllStandardError().right(600).constData());
         return 0;
+    }
     const QString log = QString::fromLocal8Bit(child.readAllStandardError());
-    const qsizetype at = log.indexOf(QStringLiteral("Collected : "));
-    if (at < 0)
-        return 0;
-    return log.mid(at + 12).section(u'\n', 0, 0).trimmed().toULongLong();
+    // Processes the child starts (on X, a helper of the session bus) report their own
+    // count, which is 0: the child's is the largest.
+    unsigned long long count = 0;
+    for (qsizetype at = log.indexOf(QStringLiteral("Collected : ")); at >= 0;
+         at = log.indexOf(QStringLiteral("Collected : "), at + 1))
+        count = std::max(count, log.mid(at + 12).section(u'\n', 0, 0).trimmed().toULongLong());
+    return count;
 }
 
 } // namespace

@@ -25,11 +25,32 @@ target_link_libraries(tessara_core PRIVATE EXPAT::EXPAT)
 target_compile_definitions(tessara_core PUBLIC
   TESSARA_WEB_SITE="${TESSARA_WEB_SITE}")
 
+# The window icons, drawn from their SVG files into PNG pictures once, at build time: the
+# program then loads no SVG renderer at start. NAME:SIZE, the size the windows show.
+add_executable(tessara_render_icons ${PROJECT_SOURCE_DIR}/tools/render_icons.cpp)
+target_link_libraries(tessara_render_icons PRIVATE Qt6::Gui Qt6::Svg)
+set(TESSARA_ICON_DIR ${CMAKE_BINARY_DIR}/icons)
+set(TESSARA_ICONS info:40 options:40 close:40 tessara:64)
+set(TESSARA_ICON_FILES ${TESSARA_ICON_DIR}/icons.qrc)
+set(TESSARA_ICON_SVGS)
+foreach(icon ${TESSARA_ICONS})
+  string(REPLACE ":" ";" parts ${icon})
+  list(GET parts 0 name)
+  list(GET parts 1 size)
+  list(APPEND TESSARA_ICON_FILES ${TESSARA_ICON_DIR}/${name}_${size}.png ${TESSARA_ICON_DIR}/${name}_${size}@2x.png)
+  list(APPEND TESSARA_ICON_SVGS ${PROJECT_SOURCE_DIR}/resources/icons/${name}.svg)
+endforeach()
+# A sanitizer build's leak report at the tool's end is no failure of the build.
+add_custom_command(OUTPUT ${TESSARA_ICON_FILES}
+  COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0
+          $<TARGET_FILE:tessara_render_icons> ${TESSARA_ICON_DIR} ${PROJECT_SOURCE_DIR}/resources/icons ${TESSARA_ICONS}
+  DEPENDS tessara_render_icons ${TESSARA_ICON_SVGS} VERBATIM)
+
 add_library(tessara_picture STATIC ${TESSARA_PICTURE_SOURCES})
 target_link_libraries(tessara_picture PUBLIC tessara_core Qt6::Gui Qt6::Svg)
 
-add_library(tessara_ui STATIC ${TESSARA_UI_SOURCES} ${PROJECT_SOURCE_DIR}/resources/resources.qrc)
-target_link_libraries(tessara_ui PUBLIC tessara_core tessara_picture Qt6::Gui Qt6::Widgets Qt6::Svg)
+add_library(tessara_ui STATIC ${TESSARA_UI_SOURCES} ${TESSARA_ICON_DIR}/icons.qrc)
+target_link_libraries(tessara_ui PUBLIC tessara_core tessara_picture Qt6::Gui Qt6::Widgets)
 
 add_executable(tessara ${PROJECT_SOURCE_DIR}/src/app/main.cpp)
 target_link_libraries(tessara PRIVATE tessara_ui)

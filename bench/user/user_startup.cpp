@@ -39,6 +39,7 @@ struct TProgram {
     std::vector<double> Map_Ms;
     std::vector<double> Pss_Kb;
     std::vector<double> Rss_Kb;
+    std::vector<double> Private_Kb;
     unsigned long long Instructions = 0;
 };
 
@@ -47,6 +48,7 @@ struct TRun {
     double Map_Ms = 0;
     long Pss_Kb = 0;
     long Rss_Kb = 0;
+    long Private_Kb = 0; // pages no other process shares (Private_Clean + Private_Dirty)
 };
 
 class TMap_Watch {
@@ -155,14 +157,19 @@ bool Wait_Idle(pid_t pid, int min_ms, int quiet_ms)
     return false;
 }
 
-void Read_Memory(pid_t pid, long& pss_kb, long& rss_kb)
+void Read_Memory(pid_t pid, TRun& run)
 {
     std::ifstream in("/proc/" + std::to_string(pid) + "/smaps_rollup");
+    run.Private_Kb = 0;
     for (std::string line; std::getline(in, line);) {
         if (line.rfind("Pss:", 0) == 0)
-            pss_kb = std::atol(line.c_str() + 4);
+            run.Pss_Kb = std::atol(line.c_str() + 4);
         else if (line.rfind("Rss:", 0) == 0)
-            rss_kb = std::atol(line.c_str() + 4);
+            run.Rss_Kb = std::atol(line.c_str() + 4);
+        else if (line.rfind("Private_Clean:", 0) == 0)
+            run.Private_Kb += std::atol(line.c_str() + 14);
+        else if (line.rfind("Private_Dirty:", 0) == 0)
+            run.Private_Kb += std::atol(line.c_str() + 14);
     }
 }
 
@@ -179,7 +186,7 @@ TRun Run_Once(TMap_Watch& watch, const std::string& path, bool memory)
     run.Map_Ms = Ms_Between(start, mapped);
     if (run.Ok && memory) {
         run.Ok = Wait_Idle(pid, 800, 500);
-        Read_Memory(pid, run.Pss_Kb, run.Rss_Kb);
+        Read_Memory(pid, run);
     }
     kill(pid, SIGTERM);
     int status = 0;
@@ -292,6 +299,7 @@ int main(int argc, char** argv)
             if (memory) {
                 program.Pss_Kb.push_back(double(run.Pss_Kb));
                 program.Rss_Kb.push_back(double(run.Rss_Kb));
+                program.Private_Kb.push_back(double(run.Private_Kb));
             }
         }
     }
@@ -317,13 +325,17 @@ int main(int argc, char** argv)
     if (memory) {
         std::printf("\nidle mapped window, median of %d rounds (kB):\n", rounds);
         for (const TProgram& program : programs) {
-            std::printf("  %-10s Pss %7.0f  Rss %7.0f", program.Label.c_str(), Median(program.Pss_Kb),
-                        Median(program.Rss_Kb));
+            std::printf("  %-10s Pss %7.0f  Rss %7.0f  Private %7.0f", program.Label.c_str(),
+                        Median(program.Pss_Kb), Median(program.Rss_Kb), Median(program.Private_Kb));
             if (&program != &hello)
-                std::printf("   Pss %.2fx  Rss %.2fx hello", Median(program.Pss_Kb) / Median(hello.Pss_Kb),
-                            Median(program.Rss_Kb) / Median(hello.Rss_Kb));
+                std::printf("   Pss %.2fx  Rss %.2fx  Private %.2fx hello",
+                            Median(program.Pss_Kb) / Median(hello.Pss_Kb),
+                            Median(program.Rss_Kb) / Median(hello.Rss_Kb),
+                            Median(program.Private_Kb) / Median(hello.Private_Kb));
             std::printf("\n");
         }
+        std::printf("  (Pss shares the libraries' pages among every process that maps them, so it falls\n"
+                    "  as other Qt programs run on the machine; Rss counts them whole.)\n");
     }
     if (options.Has("--instructions")) {
         std::printf("\ninstructions from exec to the map request (callgrind, one run each):\n");

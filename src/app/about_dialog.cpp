@@ -35,7 +35,7 @@ TFAbout::TFAbout(TApp_State& app, QWidget* parent)
     Image2 = new QLabel(this);
     Image2->setObjectName(QStringLiteral("Image2"));
     Image2->setGeometry(12, 12, 72, 72);
-    Image2->setPixmap(Svg_Icon(QStringLiteral(":/icons/tessara.svg"), 64).pixmap(64, 64));
+    Image2->setPixmap(Window_Icon("tessara", 64).pixmap(64, 64));
     Image2->setCursor(Qt::PointingHandCursor);
     Image2->installEventFilter(this);
 

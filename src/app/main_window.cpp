@@ -107,7 +107,7 @@ void TFTessaraFirmWare::Form_Create()
 {
     // 2. Layout of this variant: header, active configuration, steps 1 to 5.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setWindowIcon(Svg_Icon(QStringLiteral(":/icons/tessara.svg"), 64));
+    setWindowIcon(Window_Icon("tessara", 64));
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("Client"));
     setCentralWidget(client);
@@ -141,15 +141,15 @@ void TFTessaraFirmWare::Form_Create()
         auto* b = new QPushButton(client);
         b->setObjectName(QString::fromLatin1(name));
         b->setGeometry(x, 8, 50, 50);
-        b->setIcon(Svg_Icon(QString::fromLatin1(icon), 40));
+        b->setIcon(Window_Icon(icon, 40));
         b->setIconSize(QSize(40, 40));
         Window_Style::Style_Icon_Button(b);
         connect(b, &QPushButton::clicked, this, [this, b] { Btn_Click(b); });
         return b;
     };
-    Btn_Info = icon_button("Btn_Info", ":/icons/info.svg", 516);
-    Btn_Opz = icon_button("Btn_Opz", ":/icons/options.svg", 574);
-    Btn_Close = icon_button("Btn_Close", ":/icons/close.svg", 632);
+    Btn_Info = icon_button("Btn_Info", "info", 516);
+    Btn_Opz = icon_button("Btn_Opz", "options", 574);
+    Btn_Close = icon_button("Btn_Close", "close", 632);
 
     L_Begin = Make_Step_Label("L_Begin", Row_Begin);
     Shape2 = new QFrame(client);

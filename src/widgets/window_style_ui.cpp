@@ -4,12 +4,12 @@
 
 #include <QGuiApplication>
 #include <QIcon>
+#include <QImageReader>
 #include <QDialog>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
-#include <QSvgRenderer>
 #include <QPalette>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -162,22 +162,33 @@ void Set_Step_Label_Text(QLabel* label, const QString& text)
 void Init_Tessara_Resources()
 {
     static const bool done = [] {
-        Q_INIT_RESOURCE(resources);
+        Q_INIT_RESOURCE(icons);
         QFont::insertSubstitution(QStringLiteral("Verdana"), QStringLiteral("DejaVu Sans"));
         return true;
     }();
     Q_UNUSED(done);
 }
 
-QIcon Svg_Icon(const QString& resource, int size)
+namespace {
+
+// A PNG picture of the resources. Read with its format named and no guessing: otherwise
+// the reader loads every image-format plugin to ask whether it knows the file.
+QPixmap Png_Resource(const QString& path)
 {
-    const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
-    QPixmap pixmap(QSize(size, size) * ratio);
-    pixmap.fill(Qt::transparent);
-    QSvgRenderer renderer(resource);
-    QPainter painter(&pixmap);
-    renderer.render(&painter);
-    painter.end();
-    pixmap.setDevicePixelRatio(ratio);
-    return QIcon(pixmap);
+    QImageReader reader(path, "png");
+    reader.setAutoDetectImageFormat(false);
+    return QPixmap::fromImage(reader.read());
+}
+
+} // namespace
+
+QIcon Window_Icon(const char* name, int size)
+{
+    const QString base = QStringLiteral(":/icons/%1_%2").arg(QLatin1String(name)).arg(size);
+    QIcon icon(Png_Resource(base + QStringLiteral(".png")));
+    // Where the screen has more pixels than points, the picture drawn with twice as many
+    // (its "@2x" makes it a pixmap of ratio 2).
+    if (qApp && qApp->devicePixelRatio() > 1)
+        icon.addPixmap(Png_Resource(base + QStringLiteral("@2x.png")));
+    return icon;
 }

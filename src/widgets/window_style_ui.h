@@ -56,7 +56,8 @@ void Set_Step_Label_Text(QLabel* label, const QString& text);
 // otherwise). Safe to call more than once.
 void Init_Tessara_Resources();
 
-// One of our SVG icons drawn at the given size (device pixel ratio of the screen
-// included), without going through the icon-engine plugins.
+// One of our icons at a size it was drawn for at build time (see tools/render_icons.cpp
+// and the list in cmake/TessaraSources.cmake): "info", "options", "close" at 40 pixels,
+// "tessara" at 64.
 class QIcon;
-QIcon Svg_Icon(const QString& resource, int size);
+QIcon Window_Icon(const char* name, int size);
