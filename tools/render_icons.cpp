@@ -45,9 +45,9 @@ int main(int argc, char* argv[])
     QDir().mkpath(out.path());
     QByteArray qrc = "<!DOCTYPE RCC><RCC version=\"1.0\">\n<qresource prefix=\"/icons\">\n";
     for (int i = 3; i < argc; ++i) {
-        const QString spec = QString::fromLocal8Bit(argv[i]);
-        const QString name = spec.section(u':', 0, 0);
-        const int size = spec.section(u':', 1).toInt();
+        const QString wanted = QString::fromLocal8Bit(argv[i]);
+        const QString name = wanted.section(u':', 0, 0);
+        const int size = wanted.section(u':', 1).toInt();
         if (name.isEmpty() || size <= 0) {
             std::fprintf(stderr, "tessara_render_icons: %s is not NAME:SIZE\n", argv[i]);
             return 2;

@@ -12,8 +12,8 @@
 //   bench_user_startup [--rounds N] [--tessara PATH] [--hello PATH] [--also LABEL=PATH]...
 //                      [--no-memory] [--instructions]
 // --instructions also runs each program once under callgrind and counts the
-// instructions it executes up to the request that maps its window (xcb_map_window):
-// the start-up work itself, whatever the load of the machine.
+// instructions it executes up to the request that maps its window (xcb_map_window) and
+// up to its first frame: the start-up work itself, whatever the load of the machine.
 #include "process_runs.h"
 
 #include "configurations.h"
@@ -33,6 +33,11 @@ using namespace Process_Runs;
 
 namespace {
 
+struct TInstructions {
+    unsigned long long To_Map = 0;         // from exec to the request that maps the window
+    unsigned long long To_First_Frame = 0; // from exec to the first picture sent to the server
+};
+
 struct TProgram {
     std::string Label;
     std::string Path;
@@ -40,7 +45,7 @@ struct TProgram {
     std::vector<double> Pss_Kb;
     std::vector<double> Rss_Kb;
     std::vector<double> Private_Kb;
-    unsigned long long Instructions = 0;
+    TInstructions Instructions;
 };
 
 struct TRun {
@@ -194,35 +199,54 @@ TRun Run_Once(TMap_Watch& watch, const std::string& path, bool memory)
     return run;
 }
 
-// The instructions executed from exec up to the first xcb_map_window call, or 0.
-unsigned long long Instructions_To_Map(TMap_Watch& watch, const std::string& path)
+unsigned long long Dump_Summary(const std::string& file)
 {
+    unsigned long long count = 0;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("summary: ", 0) == 0)
+            count = std::strtoull(line.c_str() + 9, nullptr, 10);
+    }
+    return count;
+}
+
+// Counts under callgrind, which dumps its counters before the first xcb_map_window call
+// and after the first paint and flush of the window (its first frame on the screen); 0 when
+// that fails.
+TInstructions Count_Instructions(TMap_Watch& watch, const std::string& path)
+{
+    TInstructions counts;
     char base[] = "/tmp/bench_startup_callgrind_XXXXXX";
     const int fd = mkstemp(base);
     if (fd < 0)
-        return 0;
+        return counts;
     close(fd);
+    const std::string map_dump = std::string(base) + ".1";
+    const std::string frame_dump = std::string(base) + ".2";
     watch.Drain();
     const pid_t pid = Spawn({"/usr/bin/valgrind", "--tool=callgrind", "--dump-before=xcb_map_window",
+                             "--dump-after=QWidgetRepaintManager::paintAndFlush*",
                              std::string("--callgrind-out-file=") + base, path},
                             {"QT_QPA_PLATFORM=xcb"});
     Clock::time_point mapped;
-    const bool ok = pid > 0 && watch.Wait_For_Map(pid, mapped, std::chrono::seconds(300));
+    bool ok = pid > 0 && watch.Wait_For_Map(pid, mapped, std::chrono::seconds(300));
+    // The frame's dump is written when the first frame has gone out.
+    const Clock::time_point limit = Clock::now() + std::chrono::seconds(300);
+    while (ok && Clock::now() < limit && Dump_Summary(frame_dump) == 0)
+        usleep(200000);
     if (pid > 0) {
         kill(pid, SIGTERM);
         int status = 0;
         waitpid(pid, &status, 0);
     }
-    unsigned long long count = 0;
-    const std::string first_dump = std::string(base) + ".1";
-    std::ifstream in(first_dump);
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind("summary: ", 0) == 0)
-            count = std::strtoull(line.c_str() + 9, nullptr, 10);
+    if (ok) {
+        counts.To_Map = Dump_Summary(map_dump);
+        const unsigned long long frame = Dump_Summary(frame_dump);
+        counts.To_First_Frame = frame ? counts.To_Map + frame : 0;
     }
-    std::remove(base);
-    std::remove(first_dump.c_str());
-    return ok ? count : 0;
+    for (const std::string& file : {std::string(base), map_dump, frame_dump})
+        std::remove(file.c_str());
+    return counts;
 }
 
 void Copy_Folder(const QString& from, const QString& to)
@@ -306,7 +330,7 @@ int main(int argc, char** argv)
     std::printf("load average %s after\n", Load_Average().c_str());
     if (options.Has("--instructions")) {
         for (TProgram& program : programs)
-            program.Instructions = Instructions_To_Map(watch, program.Path);
+            program.Instructions = Count_Instructions(watch, program.Path);
     }
 
     const TProgram& hello = programs[0];
@@ -338,11 +362,16 @@ int main(int argc, char** argv)
                     "  as other Qt programs run on the machine; Rss counts them whole.)\n");
     }
     if (options.Has("--instructions")) {
-        std::printf("\ninstructions from exec to the map request (callgrind, one run each):\n");
+        std::printf("\ninstructions (callgrind, one run each): from exec to the map request, and to the\n"
+                    "first frame (the first paint of the window and its flush to the server)\n");
         for (const TProgram& program : programs) {
-            std::printf("  %-10s %12llu", program.Label.c_str(), program.Instructions);
-            if (&program != &hello && hello.Instructions)
-                std::printf("   %.2fx hello", double(program.Instructions) / double(hello.Instructions));
+            std::printf("  %-10s %12llu %12llu", program.Label.c_str(), program.Instructions.To_Map,
+                        program.Instructions.To_First_Frame);
+            if (&program != &hello && hello.Instructions.To_Map && hello.Instructions.To_First_Frame)
+                std::printf("   %.2fx, %.2fx hello",
+                            double(program.Instructions.To_Map) / double(hello.Instructions.To_Map),
+                            double(program.Instructions.To_First_Frame)
+                                / double(hello.Instructions.To_First_Frame));
             std::printf("\n");
         }
     }
