@@ -15,6 +15,22 @@ struct TCli_Result {
     QString Err;
 };
 
+// Starts program in process (set up by the caller) and collects what it printed.
+inline TCli_Result Run_Process(QProcess& process, const QString& program, const QStringList& arguments)
+{
+    process.start(program, arguments);
+    TCli_Result result;
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished();
+        return result;
+    }
+    result.Code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.Out = QString::fromUtf8(process.readAllStandardOutput());
+    result.Err = QString::fromUtf8(process.readAllStandardError());
+    return result;
+}
+
 // search_path: PATH of the program. permission_checks: the program meets permission bits also when the test runs as root
 // (Permission_Checks_Possible() tells whether it can).
 inline TCli_Result Run_Tessara_Cli(const QStringList& arguments,
@@ -28,17 +44,7 @@ inline TCli_Result Run_Tessara_Cli(const QStringList& arguments,
     process.setProcessEnvironment(environment);
     if (permission_checks)
         process.setChildProcessModifier(Drop_Permission_Bypass_Before_Exec);
-    process.start(program, arguments);
-    TCli_Result result;
-    if (!process.waitForFinished(60000)) {
-        process.kill();
-        process.waitForFinished();
-        return result;
-    }
-    result.Code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.Out = QString::fromUtf8(process.readAllStandardOutput());
-    result.Err = QString::fromUtf8(process.readAllStandardError());
-    return result;
+    return Run_Process(process, program, arguments);
 }
 
 // Copies the files of a fixture folder of tests/data into target (created).

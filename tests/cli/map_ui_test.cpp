@@ -37,17 +37,7 @@ TCli_Result Run_Without_Display(const QStringList& arguments)
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_RUNTIME_DIR"})
         environment.remove(QString::fromLatin1(name));
     process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(TESSARA_CLI), arguments);
-    TCli_Result result;
-    if (!process.waitForFinished(60000)) {
-        process.kill();
-        process.waitForFinished();
-        return result;
-    }
-    result.Code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.Out = QString::fromUtf8(process.readAllStandardOutput());
-    result.Err = QString::fromUtf8(process.readAllStandardError());
-    return result;
+    return Run_Process(process, QStringLiteral(TESSARA_CLI), arguments);
 }
 
 TEST(Cli_Map, Json_Of_A_Fixture_Is_Exactly_The_Documented_Object)
