@@ -1,9 +1,9 @@
 # Every subsystem folder under src/ holds its logic and, beside it, its windows.
 # A file whose base name ends in _window, _dialog, _form or _ui is a window file and
 # goes into tessara_ui; a file ending in _picture draws with QtGui (no widgets) and goes
-# into tessara_picture, which the windows and tessara-cli share; every other file goes
-# into tessara_core (QtCore, no widgets). src/app/main.cpp and src/cli/ belong to the
-# executables.
+# into tessara_picture, which the windows and tessara-cli's picture module share; every
+# other file goes into tessara_core (QtCore, no widgets). src/app/main.cpp and src/cli/
+# belong to the executables (src/cli/picture_module.cpp to that module).
 file(GLOB_RECURSE TESSARA_ALL_SOURCES CONFIGURE_DEPENDS
      ${PROJECT_SOURCE_DIR}/src/*.cpp ${PROJECT_SOURCE_DIR}/src/*.h)
 list(FILTER TESSARA_ALL_SOURCES EXCLUDE REGEX "/src/app/main\\.cpp$")
@@ -56,9 +56,34 @@ add_executable(tessara ${PROJECT_SOURCE_DIR}/src/app/main.cpp)
 target_link_libraries(tessara PRIVATE tessara_ui)
 
 file(GLOB TESSARA_CLI_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/cli/*.cpp ${PROJECT_SOURCE_DIR}/src/cli/*.h)
+list(FILTER TESSARA_CLI_SOURCES EXCLUDE REGEX "/src/cli/picture_module\\.cpp$")
 if(TESSARA_CLI_SOURCES)
   add_executable(tessara-cli ${TESSARA_CLI_SOURCES})
-  target_link_libraries(tessara-cli PRIVATE tessara_core tessara_picture)
+  target_link_libraries(tessara-cli PRIVATE tessara_core ${CMAKE_DL_LIBS})
+
+  # tessara-cli links no QtGui: its pictures (map --svg/--png) come from a module it loads
+  # only for them, beside the program in the build tree and in a portable folder, in the
+  # package's private library folder when installed. The program finds that folder from
+  # its own path, by the way from the programs' folder to it.
+  include(GNUInstallDirs)
+  set(TESSARA_PRIVATE_LIBDIR ${CMAKE_INSTALL_LIBDIR}/tessara)
+  file(RELATIVE_PATH TESSARA_PICTURE_MODULE_FROM_BIN ${CMAKE_INSTALL_FULL_BINDIR}
+       ${CMAKE_INSTALL_FULL_LIBDIR}/tessara)
+  add_library(tessara_cli_pictures MODULE ${PROJECT_SOURCE_DIR}/src/cli/picture_module.cpp)
+  target_link_libraries(tessara_cli_pictures PRIVATE tessara_picture)
+  set_target_properties(tessara_cli_pictures PROPERTIES
+    PREFIX "" OUTPUT_NAME tessara-cli-pictures LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}
+    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  # The module's copies of our static libraries stay its own: it exports its entry only.
+  target_link_options(tessara_cli_pictures PRIVATE LINKER:--exclude-libs,ALL)
+  if(NOT TESSARA_SANITIZE AND NOT TESSARA_FUZZ)
+    # Every symbol is found when the module is linked, not when map first draws.
+    target_link_options(tessara_cli_pictures PRIVATE LINKER:-z,defs)
+  endif()
+  add_dependencies(tessara-cli tessara_cli_pictures)
+  target_compile_definitions(tessara-cli PRIVATE
+    TESSARA_PICTURE_MODULE_FILE="$<TARGET_FILE_NAME:tessara_cli_pictures>"
+    TESSARA_PICTURE_MODULE_FROM_BIN="${TESSARA_PICTURE_MODULE_FROM_BIN}")
 endif()
 
 # The program folder: the executable with the shipped language files beside it.

@@ -1,11 +1,11 @@
 // tessara-cli: the configurator's compiler and checks without a window, for scripts
 // and batch work.
 #include "cli/cli_commands.h"
+#include "cli/picture_loader.h"
 
 #include "common/build_identity.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -323,7 +323,8 @@ int Usage_Error(TCli_Streams& streams, const char* command, const QString& messa
 int main(int argc, char** argv)
 {
     // The map's pictures are drawn with QtGui, which needs a platform for its fonts but
-    // never a display.
+    // never a display. Only then is the picture module loaded; it makes the application
+    // object. When it cannot be loaded, map says so after checking its arguments.
     bool pictures = false;
     for (int i = 2; argc > 1 && std::strcmp(argv[1], "map") == 0 && i < argc; ++i)
         pictures =
@@ -333,10 +334,11 @@ int main(int argc, char** argv)
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         Default_Message_Handler = qInstallMessageHandler(Quiet_Runtime_Dir_Notice);
-        application = std::make_unique<QGuiApplication>(argc, argv);
-    } else {
-        application = std::make_unique<QCoreApplication>(argc, argv);
+        if (const TPicture_Module* module = Load_Picture_Module().Module)
+            application.reset(module->Make_Application(argc, argv));
     }
+    if (!application)
+        application = std::make_unique<QCoreApplication>(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);
     TCli_Streams streams{out, err};

@@ -1,11 +1,12 @@
 #include "cli/cli_commands.h"
 #include "cli/config_review.h"
+#include "cli/picture_loader.h"
 
 #include "common/xml_file.h"
 #include "lang/lang_strings.h"
 #include "tables/data_array_map.h"
-#include "tables/data_array_picture.h"
 
+#include <QByteArray>
 #include <QDir>
 #include <QFileInfo>
 
@@ -27,6 +28,11 @@ int Run_Map(const QStringList& arguments, TCli_Streams& streams)
         if (count > 1)
             return Usage_Error(streams, "map",
                                QStringLiteral("option '%1' given twice").arg(QLatin1String(option)));
+    }
+    // main loaded the module when the arguments asked for a picture.
+    if (!parsed.Values.isEmpty() && !Load_Picture_Module().Module) {
+        streams.Err << "tessara-cli map: " << Load_Picture_Module().Error << '\n';
+        return Exit_Failure;
     }
     const QString config_dir = QDir::cleanPath(parsed.Positional.first());
     if (!QFileInfo(config_dir).isDir()) {
@@ -51,8 +57,8 @@ int Run_Map(const QStringList& arguments, TCli_Streams& streams)
     int code = Exit_Ok;
     for (const auto& [option, path] : parsed.Values) {
         // The option only says which format; the file gets exactly the name given.
-        const QByteArray picture = option == QStringLiteral("--svg") ? Data_Array_Map_Svg(read.Map, lang)
-                                                                     : Data_Array_Map_Png(read.Map, lang);
+        const QByteArray picture = Load_Picture_Module().Module->Draw(
+            read.Map, lang, option == QStringLiteral("--svg") ? TPicture_Format::Svg : TPicture_Format::Png);
         const QString error = Save_File_Atomic(path, picture);
         if (!error.isEmpty()) {
             streams.Err << "tessara-cli map: " << error << '\n';
