@@ -65,10 +65,19 @@ if(TESSARA_CLI_SOURCES)
   # only for them, beside the program in the build tree and in a portable folder, in the
   # package's private library folder when installed. The program finds that folder from
   # its own path, by the way from the programs' folder to it.
+  # The multiarch folder, as Debian keeps a package's private libraries: GNUInstallDirs
+  # names it only when the prefix is /usr itself, and the package is made under /usr/local.
+  # (Directly in /usr/lib the module would also get CPack's ldconfig calls, which it
+  # does not need.)
   include(GNUInstallDirs)
-  set(TESSARA_PRIVATE_LIBDIR ${CMAKE_INSTALL_LIBDIR}/tessara)
-  file(RELATIVE_PATH TESSARA_PICTURE_MODULE_FROM_BIN ${CMAKE_INSTALL_FULL_BINDIR}
-       ${CMAKE_INSTALL_FULL_LIBDIR}/tessara)
+  if(CMAKE_LIBRARY_ARCHITECTURE)
+    set(TESSARA_PRIVATE_LIBDIR lib/${CMAKE_LIBRARY_ARCHITECTURE}/tessara)
+  else()
+    set(TESSARA_PRIVATE_LIBDIR ${CMAKE_INSTALL_LIBDIR}/tessara)
+  endif()
+  cmake_path(ABSOLUTE_PATH CMAKE_INSTALL_BINDIR BASE_DIRECTORY ${CMAKE_INSTALL_PREFIX} OUTPUT_VARIABLE bin_dir)
+  cmake_path(ABSOLUTE_PATH TESSARA_PRIVATE_LIBDIR BASE_DIRECTORY ${CMAKE_INSTALL_PREFIX} OUTPUT_VARIABLE lib_dir)
+  file(RELATIVE_PATH TESSARA_PICTURE_MODULE_FROM_BIN ${bin_dir} ${lib_dir})
   add_library(tessara_cli_pictures MODULE ${PROJECT_SOURCE_DIR}/src/cli/picture_module.cpp)
   target_link_libraries(tessara_cli_pictures PRIVATE tessara_picture)
   set_target_properties(tessara_cli_pictures PROPERTIES
