@@ -5,8 +5,8 @@ include(GNUInstallDirs)
 install(TARGETS tessara RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 if(TARGET tessara-cli)
   install(TARGETS tessara-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  # A module for dlopen, no library of the system: private folder, not executable.
-  install(TARGETS tessara_cli_pictures LIBRARY DESTINATION ${TESSARA_PRIVATE_LIBDIR}
+  # Modules for dlopen, no libraries of the system: private folder, not executable.
+  install(TARGETS ${TESSARA_CLI_MODULES} LIBRARY DESTINATION ${TESSARA_PRIVATE_LIBDIR}
           PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 endif()
 # The placeholder that keeps the folder in the repository is no language file.

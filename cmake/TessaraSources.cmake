@@ -3,7 +3,7 @@
 # goes into tessara_ui; a file ending in _picture draws with QtGui (no widgets) and goes
 # into tessara_picture, which the windows and tessara-cli's picture module share; every
 # other file goes into tessara_core (QtCore, no widgets). src/app/main.cpp and src/cli/
-# belong to the executables (src/cli/picture_module.cpp to that module).
+# belong to the executables (src/cli/*_module.cpp to the modules of tessara-cli).
 file(GLOB_RECURSE TESSARA_ALL_SOURCES CONFIGURE_DEPENDS
      ${PROJECT_SOURCE_DIR}/src/*.cpp ${PROJECT_SOURCE_DIR}/src/*.h)
 list(FILTER TESSARA_ALL_SOURCES EXCLUDE REGEX "/src/app/main\\.cpp$")
@@ -56,19 +56,23 @@ add_executable(tessara ${PROJECT_SOURCE_DIR}/src/app/main.cpp)
 target_link_libraries(tessara PRIVATE tessara_ui)
 
 file(GLOB TESSARA_CLI_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/cli/*.cpp ${PROJECT_SOURCE_DIR}/src/cli/*.h)
-list(FILTER TESSARA_CLI_SOURCES EXCLUDE REGEX "/src/cli/picture_module\\.cpp$")
+list(FILTER TESSARA_CLI_SOURCES EXCLUDE REGEX "/src/cli/[a-z]+_module\\.cpp$")
 if(TESSARA_CLI_SOURCES)
   add_executable(tessara-cli ${TESSARA_CLI_SOURCES})
   target_link_libraries(tessara-cli PRIVATE tessara_core ${CMAKE_DL_LIBS})
+  # Only the libraries the program calls: the core's OpenSSL goes with the TLS module.
+  target_link_options(tessara-cli PRIVATE LINKER:--as-needed)
 
-  # tessara-cli links no QtGui: its pictures (map --svg/--png) come from a module it loads
-  # only for them, beside the program in the build tree and in a portable folder, in the
-  # package's private library folder when installed. The program finds that folder from
-  # its own path, by the way from the programs' folder to it.
+  # What most commands never need is in modules that tessara-cli loads only for the
+  # commands that do: QtGui and QtSvg for the map's pictures (map --svg/--png), OpenSSL for
+  # the TLS inspection (tls, check). They lie beside the program in the build tree and in
+  # a portable folder, and in the package's private library folder when installed; the
+  # program finds that folder from its own path, by the way from the programs' folder.
+  #
   # The multiarch folder, as Debian keeps a package's private libraries: GNUInstallDirs
   # names it only when the prefix is /usr itself, and the package is made under /usr/local.
-  # (Directly in /usr/lib the module would also get CPack's ldconfig calls, which it
-  # does not need.)
+  # (Directly in /usr/lib the modules would also get CPack's ldconfig calls, which they
+  # do not need.)
   include(GNUInstallDirs)
   if(CMAKE_LIBRARY_ARCHITECTURE)
     set(TESSARA_PRIVATE_LIBDIR lib/${CMAKE_LIBRARY_ARCHITECTURE}/tessara)
@@ -77,22 +81,31 @@ if(TESSARA_CLI_SOURCES)
   endif()
   cmake_path(ABSOLUTE_PATH CMAKE_INSTALL_BINDIR BASE_DIRECTORY ${CMAKE_INSTALL_PREFIX} OUTPUT_VARIABLE bin_dir)
   cmake_path(ABSOLUTE_PATH TESSARA_PRIVATE_LIBDIR BASE_DIRECTORY ${CMAKE_INSTALL_PREFIX} OUTPUT_VARIABLE lib_dir)
-  file(RELATIVE_PATH TESSARA_PICTURE_MODULE_FROM_BIN ${bin_dir} ${lib_dir})
-  add_library(tessara_cli_pictures MODULE ${PROJECT_SOURCE_DIR}/src/cli/picture_module.cpp)
-  target_link_libraries(tessara_cli_pictures PRIVATE tessara_picture)
-  set_target_properties(tessara_cli_pictures PROPERTIES
-    PREFIX "" OUTPUT_NAME tessara-cli-pictures LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}
-    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
-  # The module's copies of our static libraries stay its own: it exports its entry only.
-  target_link_options(tessara_cli_pictures PRIVATE LINKER:--exclude-libs,ALL)
-  if(NOT TESSARA_SANITIZE AND NOT TESSARA_FUZZ)
-    # Every symbol is found when the module is linked, not when map first draws.
-    target_link_options(tessara_cli_pictures PRIVATE LINKER:-z,defs)
-  endif()
-  add_dependencies(tessara-cli tessara_cli_pictures)
-  target_compile_definitions(tessara-cli PRIVATE
-    TESSARA_PICTURE_MODULE_FILE="$<TARGET_FILE_NAME:tessara_cli_pictures>"
-    TESSARA_PICTURE_MODULE_FROM_BIN="${TESSARA_PICTURE_MODULE_FROM_BIN}")
+  file(RELATIVE_PATH TESSARA_MODULE_DIR_FROM_BIN ${bin_dir} ${lib_dir})
+  target_compile_definitions(tessara-cli PRIVATE TESSARA_MODULE_DIR_FROM_BIN="${TESSARA_MODULE_DIR_FROM_BIN}")
+
+  # tessara_cli_NAME from src/cli/NAME_module.cpp, the file tessara-cli-NAME.so.
+  set(TESSARA_CLI_MODULES)
+  function(tessara_cli_module name library)
+    set(target tessara_cli_${name})
+    add_library(${target} MODULE ${PROJECT_SOURCE_DIR}/src/cli/${name}_module.cpp)
+    target_link_libraries(${target} PRIVATE ${library})
+    set_target_properties(${target} PROPERTIES
+      PREFIX "" OUTPUT_NAME tessara-cli-${name} LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}
+      CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+    # The module's copies of our static libraries stay its own: it exports its entry only.
+    target_link_options(${target} PRIVATE LINKER:--exclude-libs,ALL LINKER:--as-needed)
+    if(NOT TESSARA_SANITIZE AND NOT TESSARA_FUZZ)
+      # Every symbol is found when the module is linked, not when it is loaded.
+      target_link_options(${target} PRIVATE LINKER:-z,defs)
+    endif()
+    add_dependencies(tessara-cli ${target})
+    string(TOUPPER ${name} upper)
+    target_compile_definitions(tessara-cli PRIVATE TESSARA_${upper}_MODULE_FILE="$<TARGET_FILE_NAME:${target}>")
+    set(TESSARA_CLI_MODULES ${TESSARA_CLI_MODULES} ${target} PARENT_SCOPE)
+  endfunction()
+  tessara_cli_module(picture tessara_picture)
+  tessara_cli_module(tls tessara_core)
 endif()
 
 # The program folder: the executable with the shipped language files beside it.

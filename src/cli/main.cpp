@@ -1,7 +1,7 @@
 // tessara-cli: the configurator's compiler and checks without a window, for scripts
 // and batch work.
 #include "cli/cli_commands.h"
-#include "cli/picture_loader.h"
+#include "cli/cli_modules.h"
 
 #include "common/build_identity.h"
 

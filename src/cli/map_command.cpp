@@ -1,6 +1,6 @@
 #include "cli/cli_commands.h"
+#include "cli/cli_modules.h"
 #include "cli/config_review.h"
-#include "cli/picture_loader.h"
 
 #include "common/xml_file.h"
 #include "lang/lang_strings.h"

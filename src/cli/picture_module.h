@@ -22,7 +22,3 @@ struct TPicture_Module {
     QCoreApplication* (*Make_Application)(int& argc, char** argv);
     QByteArray (*Draw)(const TData_Array_Map& map, const TLang_Strings& lang, TPicture_Format format);
 };
-
-extern "C" {
-using TPicture_Module_Entry = const TPicture_Module* (*)();
-}

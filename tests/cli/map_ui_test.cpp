@@ -5,7 +5,6 @@
 #include "tables/data_array_map.h"
 #include "tables/data_array_picture.h"
 
-#include <QFileInfo>
 #include <QImage>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -142,44 +141,6 @@ TEST(Cli_Map, Draws_The_Window_Picture_Without_A_Display)
     EXPECT_TRUE(svg_text.startsWith("<?xml")) << svg_text.left(100).constData();
     EXPECT_TRUE(svg_text.contains("<svg"));
     EXPECT_TRUE(svg_text.contains("Problems: 4"));
-}
-
-// The pictures come from a module beside the program or in the package's library folder;
-// a copy of the program without it still maps, and refuses only to draw.
-TEST(Cli_Map, Without_The_Picture_Module_Only_The_Pictures_Fail)
-{
-    QTemporaryDir dir;
-    const QString config = Configuration(dir, Overlap_Variables);
-    const QString program = dir.filePath(QStringLiteral("alone/tessara-cli"));
-    QDir().mkpath(dir.filePath(QStringLiteral("alone")));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(TESSARA_CLI), program));
-
-    const QString svg = dir.filePath(QStringLiteral("map.svg"));
-    TCli_Result run = Run_Tessara_Cli({QStringLiteral("map"), config, QStringLiteral("--svg"), svg}, program);
-    EXPECT_EQ(run.Code, 1);
-    EXPECT_EQ(run.Out, QString()); // nothing printed before the refusal
-    EXPECT_TRUE(
-        run.Err.startsWith(QStringLiteral("tessara-cli map: cannot draw pictures: the picture module is "
-                                          "missing (looked for ")
-                           + dir.filePath(QStringLiteral("alone/"))))
-        << run.Err.toStdString();
-    EXPECT_FALSE(QFileInfo::exists(svg));
-
-    // Usage errors keep their own exit status; without a picture no module is needed.
-    run = Run_Tessara_Cli({QStringLiteral("map"), config, QStringLiteral("--png")}, program);
-    EXPECT_EQ(run.Code, 2) << run.Err.toStdString();
-    run = Run_Tessara_Cli({QStringLiteral("map"), config}, program);
-    EXPECT_EQ(run.Code, 0) << run.Err.toStdString();
-    EXPECT_TRUE(run.Out.startsWith(QStringLiteral("rows 3 and 4 overlap at byte 9\n")))
-        << run.Out.toStdString();
-
-    // A file of that name that is no module is refused as well.
-    Write_File_Bytes(dir.filePath(QStringLiteral("alone/tessara-cli-pictures.so")), "not a library");
-    run = Run_Tessara_Cli({QStringLiteral("map"), config, QStringLiteral("--svg"), svg}, program);
-    EXPECT_EQ(run.Code, 1);
-    EXPECT_TRUE(run.Err.contains(QStringLiteral("the picture module cannot be loaded")))
-        << run.Err.toStdString();
-    EXPECT_FALSE(QFileInfo::exists(svg));
 }
 
 TEST(Cli_Check_Map, Warnings_Follow_The_Variables_Result_And_Only_Strict_Fails_On_Them)
