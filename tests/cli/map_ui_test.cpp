@@ -25,7 +25,7 @@ QString Configuration(const QTemporaryDir& dir, const QString& variables)
     // TLS off, so that only the data array's warnings are printed.
     const QString par_gen = dir.filePath(QStringLiteral("ParGen.xml"));
     Write_File_Bytes(par_gen, Read_File_Bytes(par_gen).replace("<TLS_Server_Enable>1</TLS_Server_Enable>",
-                                                               "<TLS_Server_Enable>0</TLS_Server_Enable>"));
+                                                                "<TLS_Server_Enable>0</TLS_Server_Enable>"));
     return dir.path();
 }
 
