@@ -19,8 +19,7 @@ add_library(tessara_core STATIC ${TESSARA_CORE_SOURCES})
 target_include_directories(tessara_core PUBLIC ${PROJECT_SOURCE_DIR}/src)
 # OpenSSL reads the TLS keys and certificates (checks a key against a certificate and
 # a chain), which Qt's own TLS classes cannot.
-# QtNetwork for the local socket that tells a second start the program already runs.
-target_link_libraries(tessara_core PUBLIC Qt6::Core Qt6::Network pugixml::pugixml OpenSSL::Crypto)
+target_link_libraries(tessara_core PUBLIC Qt6::Core pugixml::pugixml OpenSSL::Crypto)
 target_link_libraries(tessara_core PRIVATE EXPAT::EXPAT)
 target_compile_definitions(tessara_core PUBLIC
   TESSARA_WEB_SITE="${TESSARA_WEB_SITE}")
