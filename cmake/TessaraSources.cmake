@@ -55,7 +55,10 @@ target_link_libraries(tessara_ui PUBLIC tessara_core tessara_picture Qt6::Gui Qt
 # (openssl_on_demand.cpp); --as-needed then leaves it out of the libraries loaded at start.
 add_executable(tessara ${PROJECT_SOURCE_DIR}/src/app/main.cpp ${PROJECT_SOURCE_DIR}/src/app/openssl_on_demand.cpp)
 target_link_libraries(tessara PRIVATE tessara_ui ${CMAKE_DL_LIBS})
-target_link_options(tessara PRIVATE LINKER:--as-needed)
+# The loader looks each symbol up in the loaded libraries in the order the program names
+# them, and nearly every lookup ends in Qt's: those come first, the small libraries after.
+target_link_options(tessara PRIVATE LINKER:--no-as-needed $<TARGET_FILE:Qt6::Widgets> $<TARGET_FILE:Qt6::Gui>
+                    $<TARGET_FILE:Qt6::Core> LINKER:--as-needed)
 
 file(GLOB TESSARA_CLI_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/cli/*.cpp ${PROJECT_SOURCE_DIR}/src/cli/*.h)
 if(TESSARA_CLI_SOURCES)
