@@ -7,6 +7,7 @@
 #include <QStringDecoder>
 #include <array>
 #include <cerrno>
+#include <string>
 
 namespace {
 
@@ -129,15 +130,24 @@ const QString& TLang_Strings::operator[](int index) const
 
 void TLang_Strings::Reset_To_Defaults()
 {
+    if (At_Defaults)
+        return;
     Texts = QStringList(Count, Filler);
-    for (int k = 0; k < Default_Texts_Count; ++k)
-        Texts[Default_Texts[k].Index] = QString::fromUtf16(Default_Texts[k].Text);
+    // The built-in texts stay where the program holds them; no copy is made of them.
+    for (int k = 0; k < Default_Texts_Count; ++k) {
+        const char16_t* text = Default_Texts[k].Text;
+        Texts[Default_Texts[k].Index] = QString::fromRawData(
+            reinterpret_cast<const QChar*>(text), qsizetype(std::char_traits<char16_t>::length(text)));
+    }
+    At_Defaults = true;
 }
 
 void TLang_Strings::Set(int index, const QString& text)
 {
-    if (index >= 0 && index < Texts.size())
+    if (index >= 0 && index < Texts.size()) {
         Texts[index] = text;
+        At_Defaults = false;
+    }
 }
 
 void TLang_Strings::Apply_Language_Text(const QString& content)
