@@ -68,6 +68,16 @@ QStringView Trim_View(QStringView s)
     return s.sliced(begin, end - begin);
 }
 
+// Where "/#/" first stands in s, or -1: found from its slashes, which few lines have.
+qsizetype Comment_Start(QStringView s)
+{
+    for (qsizetype slash = s.indexOf(u'/'); slash >= 0 && slash + 2 < s.size(); slash = s.indexOf(u'/', slash + 1)) {
+        if (s[slash + 1] == u'#' && s[slash + 2] == u'/')
+            return slash;
+    }
+    return -1;
+}
+
 // The line rules, on views so that a whole file is read without copying its lines.
 bool Parse_Line(QStringView raw_line, int& index, QStringView& text)
 {
@@ -89,7 +99,7 @@ bool Parse_Line(QStringView raw_line, int& index, QStringView& text)
     QStringView t = Trim_View(line.sliced(equal + 1));
     if (t.isEmpty())
         return false;
-    const qsizetype comment = t.indexOf(u"/#/");
+    const qsizetype comment = Comment_Start(t);
     if (comment >= 0) {
         t = Trim_View(t.first(comment));
         if (t.isEmpty())
