@@ -2,11 +2,11 @@
 # A file whose base name ends in _window, _dialog, _form or _ui is a window file and
 # goes into tessara_ui; a file ending in _picture draws with QtGui (no widgets) and goes
 # into tessara_picture, which the windows and tessara-cli share; every other file goes
-# into tessara_core (QtCore, no widgets). src/app/main.cpp, src/app/openssl_on_demand.cpp
-# and src/cli/ belong to the executables.
+# into tessara_core (QtCore, no widgets). src/app/main.cpp, src/app/*_on_demand.cpp and
+# src/cli/ belong to the executables.
 file(GLOB_RECURSE TESSARA_ALL_SOURCES CONFIGURE_DEPENDS
      ${PROJECT_SOURCE_DIR}/src/*.cpp ${PROJECT_SOURCE_DIR}/src/*.h)
-list(FILTER TESSARA_ALL_SOURCES EXCLUDE REGEX "/src/app/(main|openssl_on_demand)\\.cpp$")
+list(FILTER TESSARA_ALL_SOURCES EXCLUDE REGEX "/src/app/(main|openssl_on_demand|svg_on_demand)\\.cpp$")
 list(FILTER TESSARA_ALL_SOURCES EXCLUDE REGEX "/src/cli/")
 set(TESSARA_UI_SOURCES ${TESSARA_ALL_SOURCES})
 list(FILTER TESSARA_UI_SOURCES INCLUDE REGEX "_(window|dialog|form|ui)\\.(cpp|h)$")
@@ -52,8 +52,10 @@ add_library(tessara_ui STATIC ${TESSARA_UI_SOURCES} ${TESSARA_ICON_DIR}/icons.qr
 target_link_libraries(tessara_ui PUBLIC tessara_core tessara_picture Qt6::Gui Qt6::Widgets)
 
 # The window program loads libcrypto only when it first inspects a TLS text
-# (openssl_on_demand.cpp); --as-needed then leaves it out of the libraries loaded at start.
-add_executable(tessara ${PROJECT_SOURCE_DIR}/src/app/main.cpp ${PROJECT_SOURCE_DIR}/src/app/openssl_on_demand.cpp)
+# (openssl_on_demand.cpp) and QtSvg only when it first writes an SVG picture
+# (svg_on_demand.cpp); --as-needed then leaves both out of the libraries loaded at start.
+add_executable(tessara ${PROJECT_SOURCE_DIR}/src/app/main.cpp ${PROJECT_SOURCE_DIR}/src/app/openssl_on_demand.cpp
+               ${PROJECT_SOURCE_DIR}/src/app/svg_on_demand.cpp)
 target_link_libraries(tessara PRIVATE tessara_ui ${CMAKE_DL_LIBS})
 # The loader looks each symbol up in the loaded libraries in the order the program names
 # them, and nearly every lookup ends in Qt's: those come first, the small libraries after.

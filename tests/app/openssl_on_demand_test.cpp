@@ -18,9 +18,13 @@ bool Crypto_Loaded()
     return handle != nullptr;
 }
 
+// Before main: what the loader brought in with the program.
+const bool Crypto_Loaded_At_Start = Crypto_Loaded();
+
 TEST(OpenSSL_On_Demand, libcrypto_comes_with_the_first_text_to_read)
 {
-    ASSERT_FALSE(Crypto_Loaded()) << "libcrypto was loaded at start";
+    ASSERT_FALSE(Crypto_Loaded_At_Start) << "libcrypto was loaded at start";
+    ASSERT_FALSE(Crypto_Loaded()) << "an earlier test loaded libcrypto";
     const QDateTime at(QDate(2027, 6, 1), QTime(12, 0), Qt::UTC);
 
     // What the windows do when they are built: inspect fields that hold nothing.
