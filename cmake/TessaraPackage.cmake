@@ -69,8 +69,9 @@ set(CPACK_STRIP_FILES ON)
 # The maker's updater is a Windows program; wine starts it (optional).
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "wine")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The platform plugins (xcb, wayland) are packaged apart from the Qt libraries.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+# The platform plugins (xcb, wayland) are packaged apart from the Qt libraries; libcrypto
+# is loaded with dlopen at its first use (openssl_on_demand.cpp), so no program names it.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libssl3")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 include(CPack)

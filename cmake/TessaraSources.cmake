@@ -2,11 +2,13 @@
 # A file whose base name ends in _window, _dialog, _form or _ui is a window file and
 # goes into tessara_ui; a file ending in _picture draws with QtGui (no widgets) and goes
 # into tessara_picture, which the windows and tessara-cli's picture module share; every
-# other file goes into tessara_core (QtCore, no widgets). src/app/main.cpp and src/cli/
-# belong to the executables (src/cli/*_module.cpp to the modules of tessara-cli).
+# other file goes into tessara_core (QtCore, no widgets). src/app/main.cpp, src/cli/ and
+# src/common/openssl_on_demand.cpp belong to the executables (src/cli/*_module.cpp to the
+# modules of tessara-cli).
 file(GLOB_RECURSE TESSARA_ALL_SOURCES CONFIGURE_DEPENDS
      ${PROJECT_SOURCE_DIR}/src/*.cpp ${PROJECT_SOURCE_DIR}/src/*.h)
 list(FILTER TESSARA_ALL_SOURCES EXCLUDE REGEX "/src/app/main\\.cpp$")
+list(FILTER TESSARA_ALL_SOURCES EXCLUDE REGEX "/src/common/openssl_on_demand\\.cpp$")
 list(FILTER TESSARA_ALL_SOURCES EXCLUDE REGEX "/src/cli/")
 set(TESSARA_UI_SOURCES ${TESSARA_ALL_SOURCES})
 list(FILTER TESSARA_UI_SOURCES INCLUDE REGEX "_(window|dialog|form|ui)\\.(cpp|h)$")
@@ -19,8 +21,8 @@ add_library(tessara_core STATIC ${TESSARA_CORE_SOURCES})
 target_include_directories(tessara_core PUBLIC ${PROJECT_SOURCE_DIR}/src)
 # OpenSSL reads the TLS keys and certificates (checks a key against a certificate and
 # a chain), which Qt's own TLS classes cannot.
-# QtNetwork for the local socket that tells a second start the program already runs.
-target_link_libraries(tessara_core PUBLIC Qt6::Core Qt6::Network pugixml::pugixml OpenSSL::Crypto)
+# The programs link OpenSSL through openssl_on_demand.cpp instead (see below).
+target_link_libraries(tessara_core PUBLIC Qt6::Core pugixml::pugixml OpenSSL::Crypto)
 target_link_libraries(tessara_core PRIVATE EXPAT::EXPAT)
 target_compile_definitions(tessara_core PUBLIC
   TESSARA_WEB_SITE="${TESSARA_WEB_SITE}")
@@ -52,20 +54,35 @@ target_link_libraries(tessara_picture PUBLIC tessara_core Qt6::Gui Qt6::Svg)
 add_library(tessara_ui STATIC ${TESSARA_UI_SOURCES} ${TESSARA_ICON_DIR}/icons.qrc)
 target_link_libraries(tessara_ui PUBLIC tessara_core tessara_picture Qt6::Gui Qt6::Widgets)
 
+# Both programs need OpenSSL only when they inspect a TLS text, which most runs never do:
+# they link openssl_on_demand.cpp, which loads the system's libcrypto at the first call,
+# and --as-needed leaves libcrypto out of the libraries loaded at start. The tests link
+# libcrypto itself, except test_common, which checks the on-demand loading.
+set(TESSARA_OPENSSL_ON_DEMAND ${PROJECT_SOURCE_DIR}/src/common/openssl_on_demand.cpp)
+function(tessara_link_openssl_on_demand target)
+  target_sources(${target} PRIVATE ${TESSARA_OPENSSL_ON_DEMAND})
+  target_link_libraries(${target} PRIVATE ${CMAKE_DL_LIBS})
+  target_link_options(${target} PRIVATE LINKER:--as-needed)
+endfunction()
+
 add_executable(tessara ${PROJECT_SOURCE_DIR}/src/app/main.cpp)
 target_link_libraries(tessara PRIVATE tessara_ui)
+# The loader looks each symbol up in the loaded libraries in the order the program names
+# them, and nearly every lookup ends in Qt's: those come first, the small libraries after.
+# (CMake keeps only the first of equal link options: this one's --as-needed stays last.)
+target_link_options(tessara PRIVATE LINKER:--no-as-needed $<TARGET_FILE:Qt6::Widgets> $<TARGET_FILE:Qt6::Gui>
+                    $<TARGET_FILE:Qt6::Core> LINKER:--as-needed)
+tessara_link_openssl_on_demand(tessara)
 
 file(GLOB TESSARA_CLI_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/cli/*.cpp ${PROJECT_SOURCE_DIR}/src/cli/*.h)
 list(FILTER TESSARA_CLI_SOURCES EXCLUDE REGEX "/src/cli/[a-z]+_module\\.cpp$")
 if(TESSARA_CLI_SOURCES)
   add_executable(tessara-cli ${TESSARA_CLI_SOURCES})
   target_link_libraries(tessara-cli PRIVATE tessara_core ${CMAKE_DL_LIBS})
-  # Only the libraries the program calls: the core's OpenSSL goes with the TLS module.
-  target_link_options(tessara-cli PRIVATE LINKER:--as-needed)
+  tessara_link_openssl_on_demand(tessara-cli)
 
   # What most commands never need is in modules that tessara-cli loads only for the
-  # commands that do: QtGui and QtSvg for the map's pictures (map --svg/--png), OpenSSL for
-  # the TLS inspection (tls, check). They lie beside the program in the build tree and in
+  # commands that do: QtGui and QtSvg for the map's pictures (map --svg/--png). They lie beside the program in the build tree and in
   # a portable folder, and in the package's private library folder when installed; the
   # program finds that folder from its own path, by the way from the programs' folder.
   #
@@ -105,7 +122,6 @@ if(TESSARA_CLI_SOURCES)
     set(TESSARA_CLI_MODULES ${TESSARA_CLI_MODULES} ${target} PARENT_SCOPE)
   endfunction()
   tessara_cli_module(picture tessara_picture)
-  tessara_cli_module(tls tessara_core)
 endif()
 
 # The program folder: the executable with the shipped language files beside it.

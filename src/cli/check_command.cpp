@@ -1,10 +1,10 @@
 #include "cli/cli_commands.h"
-#include "cli/cli_modules.h"
 #include "cli/config_review.h"
 
 #include "compiler/bank_compiler.h"
 #include "lang/lang_strings.h"
 #include "common/value_helpers.h"
+#include "params/tls_inspection.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -24,12 +24,6 @@ int Run_Check(const QStringList& arguments, TCli_Streams& streams)
         streams.Err << "tessara-cli check: " << error << '\n';
         return Exit_Failure;
     }
-    // Refused before anything is printed: the TLS warnings come later.
-    if (!Load_TLS_Module().Module) {
-        streams.Err << "tessara-cli check: " << Load_TLS_Module().Error << '\n';
-        return Exit_Failure;
-    }
-    const TTLS_Module& tls = *Load_TLS_Module().Module;
 
     // The messages the forms show with the built-in English texts.
     const TLang_Strings lang;
@@ -72,9 +66,9 @@ int Run_Check(const QStringList& arguments, TCli_Streams& streams)
     // Warnings, as in the windows: they fail the check only when asked to.
     QString tls_error;
     const TConfig_Paths paths = Config_Paths(config_dir);
-    const TTLS_Inspection inspection =
-        tls.Inspect_Files(paths.Par_Gen, paths.TLS_Known_Cert, QDateTime::currentDateTimeUtc(), &tls_error);
-    const QStringList warnings = TLS_Warning_Lines(tls, inspection, lang);
+    const QStringList warnings = TLS_Warning_Lines(
+        Inspect_TLS_Files(paths.Par_Gen, paths.TLS_Known_Cert, QDateTime::currentDateTimeUtc(), &tls_error),
+        lang);
     for (const QString& warning : warnings)
         streams.Out << warning << '\n';
     if (parsed.Has_Flag(QStringLiteral("--strict")) && !warnings.isEmpty())

@@ -27,7 +27,7 @@ bool Is_File(const QString& path)
     return stat(QFile::encodeName(path).constData(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
-// purpose: what the module is for, e.g. "draw pictures"; kind: "picture", "TLS".
+// purpose: what the module is for, e.g. "draw pictures"; kind: its name, e.g. "picture".
 template <typename TModule>
 TModule_Load<TModule> Load(const char* file, const char* entry_name, int version, const char* purpose,
                            const char* kind)
@@ -90,12 +90,5 @@ const TModule_Load<TPicture_Module>& Load_Picture_Module()
     static const TModule_Load<TPicture_Module> load =
         Load<TPicture_Module>(TESSARA_PICTURE_MODULE_FILE, Picture_Module_Entry, Picture_Module_Version,
                               "draw pictures", "picture");
-    return load;
-}
-
-const TModule_Load<TTLS_Module>& Load_TLS_Module()
-{
-    static const TModule_Load<TTLS_Module> load = Load<TTLS_Module>(TESSARA_TLS_MODULE_FILE, TLS_Module_Entry,
-                                                                    TLS_Module_Version, "inspect TLS", "TLS");
     return load;
 }

@@ -1,11 +1,10 @@
 #pragma once
 
 #include "cli/picture_module.h"
-#include "cli/tls_module.h"
 
 #include <QString>
 
-// Loading tessara-cli's modules (picture_module.h, tls_module.h). A module is looked for
+// Loading tessara-cli's modules (picture_module.h). A module is looked for
 // beside the program itself (build tree, portable folder), then in the package's private
 // library folder, both found from the program's own path; never on PATH, in the current
 // folder or where the environment points. A module once loaded stays loaded.
@@ -18,6 +17,3 @@ template <typename TModule> struct TModule_Load {
 // Loads the picture module once; later calls return the first result. Call it before the
 // application object exists: the module makes that object.
 const TModule_Load<TPicture_Module>& Load_Picture_Module();
-
-// Loads the TLS module once; later calls return the first result.
-const TModule_Load<TTLS_Module>& Load_TLS_Module();

@@ -11,7 +11,6 @@ class TLang_Strings;
 struct TIEC61850_Variables_Read;
 struct TTLS_Known_Cert_Read;
 struct TTLS_Inspection;
-struct TTLS_Module;
 
 // One file of a configuration as its form loads, checks and saves it.
 struct TFile_Review {
@@ -49,5 +48,4 @@ TFile_Review Review_Known_Certificates_Rows(const QString& path, const TTLS_Know
 // The findings of the TLS inspection as check prints them, one warning line each: none
 // while TLS is off, those of the known certificates only while only known certificates
 // are accepted.
-QStringList TLS_Warning_Lines(const TTLS_Module& tls, const TTLS_Inspection& inspection,
-                              const TLang_Strings& lang);
+QStringList TLS_Warning_Lines(const TTLS_Inspection& inspection, const TLang_Strings& lang);

@@ -1,8 +1,8 @@
 #include "cli/cli_commands.h"
-#include "cli/cli_modules.h"
 #include "cli/config_review.h"
 
 #include "lang/lang_strings.h"
+#include "params/tls_inspection.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -11,9 +11,9 @@
 namespace {
 
 // The facts of one item on one line; never a key, password or certificate text.
-QString Item_Line(const TTLS_Module& tls, const TTLS_Item& item)
+QString Item_Line(const TTLS_Item& item)
 {
-    QString line = QString::fromLatin1(tls.What_Name(item.What));
+    QString line = QString::fromLatin1(TLS_What_Name(item.What));
     if (item.Row > 0)
         line += QStringLiteral(" row %1").arg(item.Row);
     if (item.What == TTLS_What::Known_Certificate && !item.Enabled)
@@ -27,7 +27,7 @@ QString Item_Line(const TTLS_Module& tls, const TTLS_Item& item)
     if (item.What != TTLS_What::Key) {
         facts << QStringLiteral("subject ") + item.Subject << QStringLiteral("issuer ") + item.Issuer
               << QStringLiteral("valid %1 to %2")
-                     .arg(tls.Time_Text(item.Not_Before), tls.Time_Text(item.Not_After));
+                     .arg(TLS_Time_Text(item.Not_Before), TLS_Time_Text(item.Not_After));
     } else if (item.Encrypted) {
         facts << (item.Key.isEmpty() ? QStringLiteral("encrypted, not opened")
                                      : QStringLiteral("encrypted, opened with the key password"));
@@ -41,15 +41,15 @@ QString Item_Line(const TTLS_Module& tls, const TTLS_Item& item)
     return line + facts.join(QStringLiteral(", "));
 }
 
-QString Finding_Line(const TTLS_Module& tls, const TTLS_Finding& finding, const TTLS_Inspection& inspection,
+QString Finding_Line(const TTLS_Finding& finding, const TTLS_Inspection& inspection,
                      const TLang_Strings& lang)
 {
-    QString where = QString::fromLatin1(tls.What_Name(finding.What));
+    QString where = QString::fromLatin1(TLS_What_Name(finding.What));
     if (finding.Row > 0)
         where += QStringLiteral(" row %1").arg(finding.Row);
     QString line = QStringLiteral("%1: %2: %3")
-                       .arg(QString::fromLatin1(tls.Code_Name(finding.Code)), where,
-                            tls.Finding_Text(finding, inspection, lang));
+                       .arg(QString::fromLatin1(TLS_Code_Name(finding.Code)), where,
+                            TLS_Finding_Text(finding, inspection, lang));
     if (!finding.Detail.isEmpty())
         line += QStringLiteral(" (") + finding.Detail + u')';
     return line;
@@ -68,8 +68,7 @@ std::optional<QDateTime> Parse_Inspection_Day(const QString& text)
 
 } // namespace
 
-QStringList TLS_Warning_Lines(const TTLS_Module& tls, const TTLS_Inspection& inspection,
-                              const TLang_Strings& lang)
+QStringList TLS_Warning_Lines(const TTLS_Inspection& inspection, const TLang_Strings& lang)
 {
     QStringList lines;
     if (!inspection.TLS_Enable)
@@ -79,7 +78,7 @@ QStringList TLS_Warning_Lines(const TTLS_Module& tls, const TTLS_Inspection& ins
         if (known && !inspection.Known_Only)
             continue;
         lines << (known ? QStringLiteral("TLS_Known_Cert.xml") : QStringLiteral("ParGen.xml"))
-                     + QStringLiteral(": warning: ") + Finding_Line(tls, f, inspection, lang);
+                     + QStringLiteral(": warning: ") + Finding_Line(f, inspection, lang);
     }
     return lines;
 }
@@ -109,34 +108,29 @@ int Run_Tls(const QStringList& arguments, TCli_Streams& streams)
         streams.Err << "tessara-cli tls: " << QDir::toNativeSeparators(config_dir) << ": no such folder\n";
         return Exit_Failure;
     }
-    if (!Load_TLS_Module().Module) {
-        streams.Err << "tessara-cli tls: " << Load_TLS_Module().Error << '\n';
-        return Exit_Failure;
-    }
-    const TTLS_Module& tls = *Load_TLS_Module().Module;
     const TConfig_Paths paths = Config_Paths(config_dir);
     QString error;
-    const TTLS_Inspection inspection = tls.Inspect_Files(paths.Par_Gen, paths.TLS_Known_Cert, at, &error);
+    const TTLS_Inspection inspection = Inspect_TLS_Files(paths.Par_Gen, paths.TLS_Known_Cert, at, &error);
     if (!error.isEmpty()) {
         streams.Err << "tessara-cli tls: " << error << '\n';
         return Exit_Failure;
     }
 
     if (parsed.Has_Flag(QStringLiteral("--json"))) {
-        streams.Out << QString::fromUtf8(tls.Json(inspection));
+        streams.Out << QString::fromUtf8(TLS_Inspection_Json(inspection));
         return Exit_Ok;
     }
     const TLang_Strings lang;
     streams.Out << "TLS " << (inspection.TLS_Enable ? "enabled" : "disabled") << ", only known certificates "
-                << (inspection.Known_Only ? "enabled" : "disabled") << ", at " << tls.Time_Text(at) << '\n';
+                << (inspection.Known_Only ? "enabled" : "disabled") << ", at " << TLS_Time_Text(at) << '\n';
     for (const TTLS_Item& item : inspection.Items)
-        streams.Out << Item_Line(tls, item) << '\n';
+        streams.Out << Item_Line(item) << '\n';
     if (inspection.Findings.isEmpty()) {
         streams.Out << "no findings\n";
         return Exit_Ok;
     }
     streams.Out << "findings:\n";
     for (const TTLS_Finding& f : inspection.Findings)
-        streams.Out << "  " << Finding_Line(tls, f, inspection, lang) << '\n';
+        streams.Out << "  " << Finding_Line(f, inspection, lang) << '\n';
     return Exit_Ok;
 }

@@ -7,6 +7,7 @@
 #include <QStringDecoder>
 #include <array>
 #include <cerrno>
+#include <string>
 
 namespace {
 
@@ -67,6 +68,16 @@ QStringView Trim_View(QStringView s)
     return s.sliced(begin, end - begin);
 }
 
+// Where "/#/" first stands in s, or -1: found from its slashes, which few lines have.
+qsizetype Comment_Start(QStringView s)
+{
+    for (qsizetype slash = s.indexOf(u'/'); slash >= 0 && slash + 2 < s.size(); slash = s.indexOf(u'/', slash + 1)) {
+        if (s[slash + 1] == u'#' && s[slash + 2] == u'/')
+            return slash;
+    }
+    return -1;
+}
+
 // The line rules, on views so that a whole file is read without copying its lines.
 bool Parse_Line(QStringView raw_line, int& index, QStringView& text)
 {
@@ -88,7 +99,7 @@ bool Parse_Line(QStringView raw_line, int& index, QStringView& text)
     QStringView t = Trim_View(line.sliced(equal + 1));
     if (t.isEmpty())
         return false;
-    const qsizetype comment = t.indexOf(u"/#/");
+    const qsizetype comment = Comment_Start(t);
     if (comment >= 0) {
         t = Trim_View(t.first(comment));
         if (t.isEmpty())
@@ -129,15 +140,24 @@ const QString& TLang_Strings::operator[](int index) const
 
 void TLang_Strings::Reset_To_Defaults()
 {
+    if (At_Defaults)
+        return;
     Texts = QStringList(Count, Filler);
-    for (int k = 0; k < Default_Texts_Count; ++k)
-        Texts[Default_Texts[k].Index] = QString::fromUtf16(Default_Texts[k].Text);
+    // The built-in texts stay where the program holds them; no copy is made of them.
+    for (int k = 0; k < Default_Texts_Count; ++k) {
+        const char16_t* text = Default_Texts[k].Text;
+        Texts[Default_Texts[k].Index] = QString::fromRawData(
+            reinterpret_cast<const QChar*>(text), qsizetype(std::char_traits<char16_t>::length(text)));
+    }
+    At_Defaults = true;
 }
 
 void TLang_Strings::Set(int index, const QString& text)
 {
-    if (index >= 0 && index < Texts.size())
+    if (index >= 0 && index < Texts.size()) {
         Texts[index] = text;
+        At_Defaults = false;
+    }
 }
 
 void TLang_Strings::Apply_Language_Text(const QString& content)

@@ -46,6 +46,7 @@ public:
 
 private:
     QStringList Texts;
+    bool At_Defaults = false; // Texts holds exactly the built-in defaults
 };
 
 // A language file read piece by piece: the pieces may be cut anywhere, and the result is

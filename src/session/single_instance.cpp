@@ -8,16 +8,37 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocalServer>
-#include <QLocalSocket>
+#include <QSocketNotifier>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr char Show_Request[] = "show\n";
+
+// The address of the socket file at path; false when the path does not fit.
+bool Socket_Address(const QByteArray& path, sockaddr_un& address)
+{
+    std::memset(&address, 0, sizeof address);
+    address.sun_family = AF_UNIX;
+    if (path.isEmpty() || std::size_t(path.size()) >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
+    return true;
+}
+
+void Close_Fd(int fd)
+{
+    if (fd >= 0)
+        ::close(fd);
+}
 
 } // namespace
 
@@ -33,6 +54,11 @@ QString TSingle_Instance::Server_Name(const QString& app_dir)
     const QByteArray key = (canonical.isEmpty() ? QDir::cleanPath(app_dir) : canonical).toUtf8();
     return QStringLiteral("tessara-")
            + QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(24));
+}
+
+QString TSingle_Instance::Socket_Path(const QString& app_dir)
+{
+    return QDir::cleanPath(QDir::tempPath()) + u'/' + Server_Name(app_dir);
 }
 
 TSingle_Instance::TSingle_Instance(const QString& app_dir, QObject* parent)
@@ -57,47 +83,113 @@ TSingle_Instance::TSingle_Instance(const QString& app_dir, QObject* parent)
 
 TSingle_Instance::~TSingle_Instance()
 {
-    if (Server)
-        Server->close();
-    if (Lock_Fd >= 0)
-        ::close(Lock_Fd);
+    delete Server_Notifier;
+    if (Server_Fd >= 0) {
+        ::close(Server_Fd);
+        ::unlink(Server_Path.constData());
+    }
+    Close_Fd(Lock_Fd);
 }
 
 void TSingle_Instance::Listen(std::function<void()> on_request)
 {
-    if (!First || Server)
+    if (!First || Server_Fd >= 0)
         return;
-    Server = new QLocalServer(this);
-    Server->setSocketOptions(QLocalServer::UserAccessOption);
-    const QString name = Server_Name(App_Dir);
+    const QByteArray path = QFile::encodeName(Socket_Path(App_Dir));
+    sockaddr_un address;
+    if (!Socket_Address(path, address))
+        return;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return;
     // Holding the lock, a socket of that name can only be left by one that ended.
-    QLocalServer::removeServer(name);
-    if (!Server->listen(name))
+    ::unlink(path.constData());
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
         return;
-    connect(Server, &QLocalServer::newConnection, this, [this, on_request] {
-        while (QLocalSocket* socket = Server->nextPendingConnection()) {
-            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-            connect(socket, &QLocalSocket::readyRead, this, [socket, on_request] {
-                if (socket->readAll().contains(Show_Request) && on_request)
-                    on_request();
-                socket->disconnectFromServer();
-            });
+    }
+    // Only this user may connect, whatever the umask let bind make.
+    if (::chmod(path.constData(), S_IRWXU) != 0 || ::listen(fd, 50) != 0) {
+        ::close(fd);
+        ::unlink(path.constData());
+        return;
+    }
+    Server_Fd = fd;
+    Server_Path = path;
+    On_Request = std::move(on_request);
+    Server_Notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    connect(Server_Notifier, &QSocketNotifier::activated, this, &TSingle_Instance::Accept_Connections);
+}
+
+void TSingle_Instance::Accept_Connections()
+{
+    for (;;) {
+        const int connection = ::accept4(Server_Fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (connection < 0) {
+            if (errno == EINTR || errno == ECONNABORTED)
+                continue;
+            return;
         }
-    });
+        // The request is read when its bytes are there; the connection then ends,
+        // whatever it held.
+        auto* notifier = new QSocketNotifier(connection, QSocketNotifier::Read, this);
+        connect(notifier, &QSocketNotifier::activated, this, [this, notifier, connection] {
+            QByteArray received;
+            char buffer[256];
+            for (;;) {
+                const ssize_t n = ::read(connection, buffer, sizeof buffer);
+                if (n > 0) {
+                    received.append(buffer, n);
+                    continue;
+                }
+                if (n < 0 && errno == EINTR)
+                    continue;
+                break;
+            }
+            notifier->setEnabled(false);
+            notifier->deleteLater();
+            ::close(connection);
+            if (received.contains(Show_Request) && On_Request)
+                On_Request();
+        });
+    }
 }
 
 bool TSingle_Instance::Ask_First_To_Show(int timeout_ms) const
 {
-    QLocalSocket socket;
-    socket.connectToServer(Server_Name(App_Dir));
-    if (!socket.waitForConnected(timeout_ms))
+    sockaddr_un address;
+    if (!Socket_Address(QFile::encodeName(Socket_Path(App_Dir)), address))
         return false;
-    socket.write(Show_Request);
-    if (!socket.waitForBytesWritten(timeout_ms))
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
         return false;
-    socket.disconnectFromServer();
-    if (socket.state() != QLocalSocket::UnconnectedState)
-        socket.waitForDisconnected(timeout_ms);
+    // Connecting and writing wait at most timeout_ms each (a first instance too busy to
+    // take the connection).
+    const int ms = timeout_ms > 0 ? timeout_ms : 1;
+    const timeval limit{ms / 1000, (ms % 1000) * 1000};
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+    int result = 0;
+    do {
+        result = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    } while (result != 0 && errno == EINTR);
+    if (result != 0) {
+        ::close(fd);
+        return false;
+    }
+    const char* rest = Show_Request;
+    std::size_t left = sizeof Show_Request - 1;
+    while (left > 0) {
+        const ssize_t n = ::send(fd, rest, left, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ::close(fd);
+            return false;
+        }
+        rest += n;
+        left -= std::size_t(n);
+    }
+    ::close(fd);
     return true;
 }
 

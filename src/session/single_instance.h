@@ -4,14 +4,15 @@
 #include <QString>
 #include <functional>
 
-class QLocalServer;
+class QSocketNotifier;
 struct TApp_State;
 
 // One configurator per program folder: two of them on one AppDir would overwrite each
 // other's settings and configurations. The first one holds a lock on a file in AppDir
 // (".tessara-instance.lock", released by the system however the program ends) and
 // listens on a local socket named after AppDir, through which a later start asks it to
-// come to the front.
+// come to the front. The socket is a plain Unix socket in the temporary folder, so the
+// program needs no network library for it.
 class TSingle_Instance : public QObject {
     Q_OBJECT
 
@@ -33,12 +34,19 @@ public:
 
     static QString Lock_File_Path(const QString& app_dir);
     static QString Server_Name(const QString& app_dir);
+    // Where the socket of Server_Name lies: in the temporary folder.
+    static QString Socket_Path(const QString& app_dir);
 
 private:
+    void Accept_Connections();
+
     QString App_Dir;
     int Lock_Fd = -1;
     bool First = true;
-    QLocalServer* Server = nullptr;
+    int Server_Fd = -1;
+    QByteArray Server_Path; // the socket file this instance made; removed when it ends
+    QSocketNotifier* Server_Notifier = nullptr;
+    std::function<void()> On_Request;
 };
 
 // A later start on the same AppDir: asks the first configurator to show its window and

@@ -1,5 +1,5 @@
-// tessara-cli loads its picture module (map --svg/--png) and its TLS module (tls, check)
-// only for the commands that need them, from beside the program or from the package's
+// tessara-cli loads its picture module only for the commands that need it (map --svg,
+// --png), from beside the program or from the package's
 // private library folder, found from the program's own path.
 #include "cli/cli_process.h"
 
@@ -28,7 +28,7 @@ protected:
         Copy_Fixture_Files(QStringLiteral("compiler/full"), Config);
         ASSERT_TRUE(QDir().mkpath(Dir.filePath(QStringLiteral("bin"))));
         ASSERT_TRUE(QFile::copy(QStringLiteral(TESSARA_CLI), Program));
-        ASSERT_EQ(Module_Files().size(), 2) << Module_Files().join(u' ').toStdString();
+        ASSERT_EQ(Module_Files().size(), 1) << Module_Files().join(u' ').toStdString();
     }
 
     TCli_Result Run(QStringList arguments)
@@ -59,8 +59,8 @@ const TModule_Need Module_Needs[] = {
      {"map", "CONFIG", "--svg", "OUT"},
      "tessara-cli map: cannot draw pictures: the picture module"},
     {"map_png", {"map", "CONFIG", "--png=OUT"}, "tessara-cli map: cannot draw pictures: the picture module"},
-    {"tls", {"tls", "CONFIG"}, "tessara-cli tls: cannot inspect TLS: the TLS module"},
-    {"check", {"check", "CONFIG"}, "tessara-cli check: cannot inspect TLS: the TLS module"},
+    {"tls", {"tls", "CONFIG"}, ""},
+    {"check", {"check", "CONFIG"}, ""},
     {"map", {"map", "CONFIG"}, ""},
     {"compile", {"compile", "CONFIG", "--out", "OUT"}, ""},
     {"dump", {"dump", "CONFIG/ParGen.xml"}, "tessara-cli dump: "}, // its own refusal, no module's
@@ -71,9 +71,7 @@ class Cli_Modules_Needed : public Cli_Modules, public ::testing::WithParamInterf
 TEST_P(Cli_Modules_Needed, Missing_Or_Broken_Module_Fails_Only_The_Commands_That_Need_It)
 {
     const TModule_Need& c = GetParam();
-    const QString module = QString::fromLatin1(c.Err).contains(QLatin1String("picture"))
-                               ? QStringLiteral("tessara-cli-picture.so")
-                               : QStringLiteral("tessara-cli-tls.so");
+    const QString module = QStringLiteral("tessara-cli-picture.so");
     TCli_Result run = Run(c.Arguments);
     if (QByteArray(c.Err).contains("module")) {
         EXPECT_EQ(run.Code, 1);
@@ -115,7 +113,7 @@ TEST_F(Cli_Modules, Usage_Errors_Come_Before_The_Missing_Module)
     EXPECT_TRUE(run.Err.contains(QStringLiteral("option '--svg' needs a value"))) << run.Err.toStdString();
 }
 
-// The installed layout: the program in bin/, the modules in the private library folder.
+// The installed layout: the program in bin/, the module in the private library folder.
 TEST_F(Cli_Modules, Found_In_The_Private_Library_Folder)
 {
     const QString folder = QDir::cleanPath(Dir.filePath(QStringLiteral("bin/" TESSARA_MODULE_DIR_FROM_BIN)));
@@ -127,9 +125,6 @@ TEST_F(Cli_Modules, Found_In_The_Private_Library_Folder)
         {QStringLiteral("map"), QStringLiteral("CONFIG"), QStringLiteral("--svg"), QStringLiteral("OUT")});
     EXPECT_EQ(run.Code, 0) << run.Err.toStdString();
     EXPECT_TRUE(Read_File_Bytes(Dir.filePath(QStringLiteral("out"))).contains("<svg"));
-    run = Run({QStringLiteral("tls"), QStringLiteral("CONFIG"), QStringLiteral("--json")});
-    EXPECT_EQ(run.Code, 0) << run.Err.toStdString();
-    EXPECT_TRUE(run.Out.contains(QStringLiteral("\"findings\": ["))) << run.Out.toStdString();
 }
 
 } // namespace

@@ -55,6 +55,10 @@ TEST(Parse_Language_Line, Follows_The_File_Format)
         {QStringLiteral("STR15 = "), -1, {}},
         {QStringLiteral("STR15 = /#/ only a comment"), -1, {}},
         {QStringLiteral("STR15 = Text /#/ comment"), 15, QStringLiteral("Text")},
+        // Slashes that start no comment stay in the text.
+        {QStringLiteral("STR15 = a/b//#/c"), 15, QStringLiteral("a/b/")},
+        {QStringLiteral("STR15 = a/#b /#/ c /#/ d"), 15, QStringLiteral("a/#b")},
+        {QStringLiteral("STR15 = ends in /#"), 15, QStringLiteral("ends in /#")},
         {QStringLiteral("STR15 = a = b"), 15, QStringLiteral("a = b")},
         {QStringLiteral("STR9 = ") + Pilcrow + QStringLiteral("None Configuration Opened ") + Pilcrow
              + QStringLiteral(" /#/ comment"),
