@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <QImageReader>
 #include <QDialog>
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPainter>
@@ -19,9 +20,13 @@ namespace Window_Style {
 
 QString Font_Family()
 {
-    // Where Verdana is missing, the substitution registered with the resources gives
-    // DejaVu Sans; asking the font database here would load it at start-up.
-    return QStringLiteral("Verdana");
+    // Asked once: a family that is missing sends Qt through its substitutions and
+    // fallbacks again for every font made from it, which cost more at start than the
+    // font database itself (loaded before the first text anyway).
+    static const QString family = QFontDatabase::hasFamily(QStringLiteral("Verdana"))
+                                      ? QStringLiteral("Verdana")
+                                      : QStringLiteral("DejaVu Sans");
+    return family;
 }
 
 void Setup_Dialog(QDialog* dialog)
