@@ -146,7 +146,11 @@ void TFTLS_Server_Known_Cert::Schedule_TLS_Inspection()
     if (TLS_Inspection_Pending)
         return;
     TLS_Inspection_Pending = true;
-    QTimer::singleShot(0, this, &TFTLS_Server_Known_Cert::Renew_TLS_Inspection);
+    // A renewal that ran in the meantime (after loading the rows) leaves nothing to do.
+    QTimer::singleShot(0, this, [this] {
+        if (TLS_Inspection_Pending)
+            Renew_TLS_Inspection();
+    });
 }
 
 void TFTLS_Server_Known_Cert::Renew_TLS_Inspection()
