@@ -2,6 +2,9 @@
 // the configurator's own process: Step 2 with every parameter filled, Step 3 with 50
 // variables, Step 4 with 10 certificates, Step 5 (the compile and the bank files, then
 // the update dialog), the update dialog alone, and Options. One frame is 16 ms.
+// Then the data-array map beside Step 3: from the edit of a cell (what the cell editor
+// hands the table when it closes) to the end of the map's next paint, the wait for the
+// timer that gathers the edit's changes included.
 //
 // Each round starts this program again as a child ("--child FORM"), which builds the
 // main window on a program folder holding the full configuration, waits until the window
@@ -21,6 +24,10 @@
 #include "app/main_window.h"
 #include "session/app_settings.h"
 #include "session/app_state.h"
+#include "tables/data_array_map_window.h"
+#include "tables/grid_model.h"
+#include "tables/iec61850_variables_file.h"
+#include "tables/iec61850_variables_form.h"
 #include "widgets/message_box_ui.h"
 
 #include <QApplication>
@@ -70,6 +77,7 @@ const TForm Forms[] = {
     {"step5", "Step 5 compile, banks, update dialog", "Btn_CreateBin"},
     {"update", "update dialog alone", "update"},
     {"options", "Options", "Btn_Opz"},
+    {"map", "map redrawn after an edit in Step 3", "map"},
 };
 constexpr int Repeats = 10;
 
@@ -115,6 +123,88 @@ void Settle(int ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
+// Catches the end of the next paint of one widget (its frame handed to the window system).
+class TNext_Paint : public QObject {
+public:
+    explicit TNext_Paint(QWidget* widget)
+        : Widget(widget)
+    {
+        widget->installEventFilter(this);
+    }
+    bool Counting = false;
+    bool Waiting = false;
+    bool Painted = false;
+    Clock::time_point Frame;
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (!Waiting || watched != Widget || event->type() != QEvent::Paint)
+            return false;
+        Waiting = false;
+        QTimer::singleShot(0, Widget, [this] {
+            Frame = Clock::now();
+            if (Counting)
+                BENCH_COUNT_STOP();
+            Painted = true;
+        });
+        return false;
+    }
+
+private:
+    QWidget* Widget;
+};
+
+// Step 3 open with its map beside it; each round edits a cell that moves a variable in
+// the data array and waits for the map's next paint.
+int Run_Map(TFTessaraFirmWare& window, bool count, bool count_again)
+{
+    auto* variables = window.findChild<TFIEC61850_Variables*>();
+    if (!variables)
+        return 4;
+    variables->show();
+    Settle(200);
+    variables->Btn_Map->click();
+    QElapsedTimer exposing;
+    exposing.start();
+    QWindow* map_window = variables->FData_Array_Map->windowHandle();
+    while (!(map_window && map_window->isExposed()) && exposing.elapsed() < 60000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        map_window = variables->FData_Array_Map->windowHandle();
+    }
+    if (exposing.elapsed() >= 60000)
+        return 3;
+    Settle(200);
+
+    TNext_Paint next_paint(variables->FData_Array_Map->Map_View);
+    TGrid_Model* grid = variables->Grid();
+    // Row 2 moves between its own place and a free stretch of the array.
+    const QModelIndex cell = grid->index(1, IEC61850_Col::Position);
+    const QString places[] = {grid->data(cell, Qt::EditRole).toString(), QStringLiteral("1000")};
+    std::vector<double> times;
+    const int first_counted = count_again ? 1 : 0;
+    for (int k = 0; k <= (count ? first_counted : Repeats); ++k) {
+        const bool counting = count && k == first_counted;
+        next_paint.Painted = false;
+        next_paint.Waiting = true;
+        next_paint.Counting = counting;
+        const Clock::time_point edit = Clock::now();
+        if (counting)
+            BENCH_COUNT_START();
+        grid->setData(cell, places[(k + 1) % 2], Qt::EditRole);
+        QElapsedTimer waiting;
+        waiting.start();
+        while (!next_paint.Painted && waiting.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        if (!next_paint.Painted)
+            return 5;
+        times.push_back(Ms(edit, next_paint.Frame));
+        Settle(20);
+    }
+    for (const double t : times)
+        std::printf("%.3f\n", t);
+    return 0;
+}
+
 int Run_Child(int argc, char** argv, const char* key, const char* folder, bool count, bool count_again)
 {
     QApplication application(argc, argv);
@@ -141,6 +231,8 @@ int Run_Child(int argc, char** argv, const char* key, const char* folder, bool c
         return 3;
     // As after a start: painted, the other windows built, the event queue quiet.
     Settle(300);
+    if (std::strcmp(form->Key, "map") == 0)
+        return Run_Map(window, count, count_again);
 
     QDialog bare(&window);
     bare.resize(600, 400);

@@ -616,7 +616,7 @@ void TFParGen::Add_TLS_Inspection()
 
 void TFParGen::Renew_TLS_Inspection()
 {
-    if (!L_TLS_Server_Key_Info)
+    if (!L_TLS_Server_Key_Info || Filling)
         return;
     const TTLS_Inspection inspection =
         Inspect_TLS(Build_Par_Gen(), QVector<TTLS_Known_Cert_Row>{}, TLS_Clock());
@@ -658,6 +658,8 @@ void TFParGen::Btn_TLS_DetailsClick()
 
 void TFParGen::Fill_Controls(const TPar_Gen& par)
 {
+    // Each filled field would renew the TLS lines (a key read each time): once at the end.
+    Filling = true;
     E_EthConn_Device_Name->setMaxLength(qMax(int(Device_Name_Length), int(par.Eth_Conn_Device_Name.size())));
     for (const TBinding& b : Bindings) {
         if (auto* edit = qobject_cast<QLineEdit*>(b.Control))
@@ -669,6 +671,8 @@ void TFParGen::Fill_Controls(const TPar_Gen& par)
     }
     // No Wi-Fi on this converter.
     CB_EthConn_En_DHCP_WiFi->setChecked(false);
+    Filling = false;
+    Renew_TLS_Inspection();
 }
 
 TPar_Gen TFParGen::Build_Par_Gen() const

@@ -98,6 +98,7 @@ private:
     std::vector<QWidget*> Tab_Chain;
     QHash<QLineEdit*, QLineEdit*> Dot_Successor; // a chain's last byte maps to nullptr
     int Wheel_Remainder = 0;
+    bool Filling = false; // Fill_Controls at work
 
     // Controls; each carries its own name as objectName.
     QWidget* P_Title = nullptr;

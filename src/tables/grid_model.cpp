@@ -85,10 +85,48 @@ void TGrid_Model::Set_Row_Warning(int row, const QString& text)
 
 void TGrid_Model::Changed(int row, int col, const QList<int>& roles)
 {
-    if (row == 0)
+    if (row == 0) {
         emit headerDataChanged(Qt::Horizontal, col, col);
-    else
+        return;
+    }
+    if (!Holding) {
         emit dataChanged(index(row - 1, col), index(row - 1, col), roles);
+        return;
+    }
+    if (Held_Bottom < Held_Top) {
+        Held_Top = Held_Bottom = row;
+        Held_Left = Held_Right = col;
+    } else {
+        Held_Top = qMin(Held_Top, row);
+        Held_Bottom = qMax(Held_Bottom, row);
+        Held_Left = qMin(Held_Left, col);
+        Held_Right = qMax(Held_Right, col);
+    }
+    for (const int role : roles) {
+        if (!Held_Roles.contains(role))
+            Held_Roles << role;
+    }
+}
+
+void TGrid_Model::Hold_Changes()
+{
+    Holding = true;
+}
+
+void TGrid_Model::Release_Changes()
+{
+    if (!Holding)
+        return;
+    Holding = false;
+    const bool any = Held_Bottom >= Held_Top;
+    const QModelIndex top_left = any ? index(Held_Top - 1, Held_Left) : QModelIndex();
+    const QModelIndex bottom_right = any ? index(Held_Bottom - 1, Held_Right) : QModelIndex();
+    const QList<int> roles = Held_Roles;
+    Held_Top = 0;
+    Held_Bottom = -1;
+    Held_Roles.clear();
+    if (any)
+        emit dataChanged(top_left, bottom_right, roles);
 }
 
 int TGrid_Model::rowCount(const QModelIndex& parent) const

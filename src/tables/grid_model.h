@@ -56,6 +56,12 @@ public:
     // Writes the row numbers "1".."n" into column 0.
     void Number_Rows();
 
+    // While held, the changes of the data cells are gathered and told at the release as
+    // one range (the cells' roles together): a table filled cell by cell would otherwise
+    // tell its views of every cell on its own. The header row is told at once as ever.
+    void Hold_Changes();
+    void Release_Changes();
+
     // A warning about a data row, shown on its number cell (a mark, and the text as its
     // tooltip); empty for none.
     QString Row_Warning(int row) const { return Valid(row, 0) ? Warnings[row] : QString(); }
@@ -86,4 +92,7 @@ private:
     QVector<TCell> Cells;
     QVector<TGrid_Column> Columns;
     QVector<QString> Warnings; // by grid row
+    bool Holding = false;
+    int Held_Top = 0, Held_Bottom = -1, Held_Left = 0, Held_Right = -1; // grid rows, columns
+    QList<int> Held_Roles;
 };

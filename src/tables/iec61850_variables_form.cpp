@@ -183,11 +183,13 @@ void TFIEC61850_Variables::Form_Show()
 
 void TFIEC61850_Variables::Show_Rows(const QVector<TIEC61850_Variable_Row>& rows)
 {
+    Grid_Data->Hold_Changes();
     for (int r = 1; r <= IEC61850_Table_Rows; ++r) {
         Grid_Data->Set_Text(r, 0, QString::number(r));
         for (int c = 1; c < IEC61850_Col::Count; ++c)
             Grid_Data->Set_Text(r, c, rows[r - 1][c]);
     }
+    Grid_Data->Release_Changes();
     Loaded_Rows = Table_Rows();
     ACG->Set_Current(1, 1);
     Update_Map();

@@ -146,7 +146,11 @@ void TFTLS_Server_Known_Cert::Schedule_TLS_Inspection()
     if (TLS_Inspection_Pending)
         return;
     TLS_Inspection_Pending = true;
-    QTimer::singleShot(0, this, &TFTLS_Server_Known_Cert::Renew_TLS_Inspection);
+    // A renewal that ran in the meantime (after loading the rows) leaves nothing to do.
+    QTimer::singleShot(0, this, [this] {
+        if (TLS_Inspection_Pending)
+            Renew_TLS_Inspection();
+    });
 }
 
 void TFTLS_Server_Known_Cert::Renew_TLS_Inspection()
@@ -179,12 +183,14 @@ void TFTLS_Server_Known_Cert::Form_Show()
 
 void TFTLS_Server_Known_Cert::Show_Rows(const QVector<TTLS_Known_Cert_Row>& rows)
 {
+    Grid_Data->Hold_Changes();
     for (int r = 1; r <= TLS_Known_Cert_Table_Rows; ++r) {
         Grid_Data->Set_Text(r, 0, QString::number(r));
         Grid_Data->Set_Checked(r, Col_Enable, rows[r - 1].Enable);
         Grid_Data->Set_Text(r, Col_Certificate, rows[r - 1].Certificate);
         Grid_Data->Set_Text(r, Col_Mnemonic, rows[r - 1].Mnemonic);
     }
+    Grid_Data->Release_Changes();
     Loaded_Rows = Table_Rows();
     ASG->Set_Current(1, 1);
     Renew_TLS_Inspection();

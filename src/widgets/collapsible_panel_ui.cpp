@@ -82,7 +82,9 @@ void TCollapsible_Panel::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setPen(Border);
-    painter.setBrush(Body_Colour);
+    // The outline only: the header is painted over below and the body widget fills the
+    // rest in the same colour.
+    painter.setBrush(Qt::NoBrush);
     painter.drawRect(QRectF(0.5, 0.5, width() - 1, height() - 1));
 
     const QRectF header(0.5, 0.5, width() - 1, Header_Height - 1);

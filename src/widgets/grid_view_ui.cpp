@@ -70,6 +70,21 @@ TGrid_View::TGrid_View(TGrid_Model* model, const TApp_Settings& settings, QWidge
     });
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &QWidget::customContextMenuRequested, this, &TGrid_View::Context_Menu);
+    // Looked up while the window is built: the first lookup reads the icon theme's whole
+    // index, which at the first paint of a marked row would hold up the window's opening.
+    Fetch_Warning_Icon();
+}
+
+void TGrid_View::Fetch_Warning_Icon()
+{
+    Warning = style()->standardIcon(QStyle::SP_MessageBoxWarning, nullptr, this);
+}
+
+void TGrid_View::changeEvent(QEvent* event)
+{
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::StyleChange || event->type() == QEvent::ThemeChange)
+        Fetch_Warning_Icon();
 }
 
 int TGrid_View::Current_Row() const
@@ -264,9 +279,8 @@ void TGrid_Delegate::initStyleOption(QStyleOptionViewItem* option, const QModelI
     case TColumn_Editor::Row_Number:
         option->displayAlignment = Qt::AlignCenter;
         if (!View->Grid()->Row_Warning(TGrid_Model::Grid_Row(index)).isEmpty()) {
-            const QStyle* style = option->widget ? option->widget->style() : QApplication::style();
             option->features |= QStyleOptionViewItem::HasDecoration;
-            option->icon = style->standardIcon(QStyle::SP_MessageBoxWarning, nullptr, option->widget);
+            option->icon = View->Warning_Icon();
             option->decorationSize = QSize(12, 12);
         }
         break;

@@ -3,6 +3,7 @@
 #include "widgets/exact_text_edit_ui.h"
 
 #include <QColor>
+#include <QIcon>
 #include <QPersistentModelIndex>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -46,6 +47,9 @@ public:
     void Set_Column_Background(int column, const QColor& color);
     QColor Column_Background(int column) const;
 
+    // The mark of a row with a warning, as the style gives it.
+    const QIcon& Warning_Icon() const { return Warning; }
+
     // Hint and caption of the "load from file" action of multi-line cells.
     void Set_Load_File_Text(const QString& text);
     const QString& Load_File_Text() const { return Load_Text; }
@@ -59,14 +63,17 @@ protected:
     // Tab and Shift+Tab pass over the row-number column.
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void Context_Menu(const QPoint& pos);
+    void Fetch_Warning_Icon();
 
     TGrid_Model* Model;
     const TApp_Settings& Settings;
     QVector<QColor> Backgrounds;
     QString Load_Text;
+    QIcon Warning;
 };
 
 // The cell editor of multi-line texts: line breaks kept, Enter starts a new line, an

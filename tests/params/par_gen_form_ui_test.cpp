@@ -871,6 +871,28 @@ TEST_F(Par_Gen_Form_Tls, a_pasted_key_of_another_certificate_shows_the_finding_u
     EXPECT_EQ(key->toolTip(), "TLS is enabled but the key is empty");
 }
 
+// The lines follow the file at every opening, though loading the fields does not renew
+// them field by field; typing afterwards still does.
+TEST_F(Par_Gen_Form_Tls, each_opening_shows_the_lines_of_the_file_it_loaded)
+{
+    ASSERT_EQ(Write_ParGen(App.Files.Par_Gen, Par), QString());
+    Open();
+    QLabel* key = Info("L_TLS_Server_Key_Info");
+    EXPECT_EQ(key->text(), "EC P-256 private key");
+    Form->hide();
+
+    Par.TLS_Server_Key.clear();
+    ASSERT_EQ(Write_ParGen(App.Files.Par_Gen, Par), QString());
+    Open();
+    EXPECT_EQ(key->toolTip(), "TLS is enabled but the key is empty");
+    EXPECT_TRUE(Warned(key));
+    EXPECT_FALSE(Form->Is_Change);
+
+    Paste_Into("E_TLS_Server_Key", Tls_Material::Key_Pem(Key));
+    EXPECT_EQ(key->text(), "EC P-256 private key");
+    EXPECT_FALSE(Warned(key));
+}
+
 TEST_F(Par_Gen_Form_Tls, the_password_opens_the_key_as_it_is_typed_and_details_show_everything)
 {
     Par.TLS_Server_Key = Tls_Material::Key_Pem(Key, "Bay-1 key pass");

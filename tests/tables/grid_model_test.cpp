@@ -89,3 +89,39 @@ TEST(Grid_Model, Check_Cell_State_Is_Apart_From_Its_Text)
 }
 
 } // namespace
+
+// A table filled while its changes are held tells its views once, of a range that covers
+// every changed cell with all their roles; the header row is told at once.
+TEST(Grid_Model, Held_Changes_Are_Told_Once_As_One_Range)
+{
+    const auto owner = Make_Model();
+    TGrid_Model& model = *owner;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QSignalSpy data(&model, &QAbstractItemModel::dataChanged);
+    QSignalSpy header(&model, &QAbstractItemModel::headerDataChanged);
+
+    model.Hold_Changes();
+    model.Set_Text(2, 2, QStringLiteral("x"));
+    model.Set_Checked(3, 3, true);
+    model.Set_Text(1, 4, QStringLiteral("B"));
+    model.Set_Text(0, 2, QStringLiteral("Name"));
+    EXPECT_EQ(data.count(), 0);
+    EXPECT_EQ(header.count(), 1);
+    EXPECT_EQ(model.index(1, 2).data().toString(), QStringLiteral("x")); // the text itself is set at once
+    model.Release_Changes();
+
+    ASSERT_EQ(data.count(), 1);
+    EXPECT_EQ(data[0][0].toModelIndex(), model.index(0, 2));
+    EXPECT_EQ(data[0][1].toModelIndex(), model.index(2, 4));
+    const QList<int> roles = data[0][2].value<QList<int>>();
+    for (const int role : {int(Qt::DisplayRole), int(Qt::EditRole), int(Qt::CheckStateRole)})
+        EXPECT_TRUE(roles.contains(role)) << role;
+
+    // Nothing changed while held: nothing to tell; afterwards changes are told one by one.
+    model.Hold_Changes();
+    model.Set_Text(2, 2, QStringLiteral("x"));
+    model.Release_Changes();
+    EXPECT_EQ(data.count(), 1);
+    model.Set_Text(2, 2, QStringLiteral("y"));
+    EXPECT_EQ(data.count(), 2);
+}
