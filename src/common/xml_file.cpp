@@ -1,5 +1,7 @@
 #include "common/xml_file.h"
 
+#include "common/xml_quick_check.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -190,9 +192,13 @@ QString Load_Xml_Buffer(const QByteArray& data, const QString& display_name, pug
     doc.reset();
     // expat decides what is XML; pugixml, which takes far more than that, builds the
     // document (attribute order kept, declarations and comments as nodes).
+    // Most files are plain enough for the quick check to be sure of; expat reads only
+    // the others, and names the fault of every file refused.
     const pugi::xml_encoding encoding = Document_Encoding(data);
-    if (const std::optional<TRefusal> refusal = Conformance_Refusal(data, encoding))
-        return Parse_Error(display_name, refusal->Reason, refusal->Line, refusal->Column);
+    if (encoding != pugi::encoding_utf8 || !Xml_Quick_Accept(data.constData(), std::size_t(data.size()))) {
+        if (const std::optional<TRefusal> refusal = Conformance_Refusal(data, encoding))
+            return Parse_Error(display_name, refusal->Reason, refusal->Line, refusal->Column);
+    }
     const pugi::xml_parse_result result =
         doc.load_buffer(data.constData(), size_t(data.size()), Load_Options, encoding);
     if (result)
@@ -202,6 +208,11 @@ QString Load_Xml_Buffer(const QByteArray& data, const QString& display_name, pug
     Line_And_Column(data, result.offset, line, column);
     doc.reset();
     return Parse_Error(display_name, QString::fromUtf8(result.description()), line, column);
+}
+
+bool Conforming_Xml(const QByteArray& data)
+{
+    return !Conformance_Refusal(data, Document_Encoding(data));
 }
 
 QString Load_Xml_File(const QString& path, pugi::xml_document& doc, bool* missing, qint64 limit)

@@ -1,0 +1,518 @@
+#include "common/xml_quick_check.h"
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+using TByte = std::uint8_t;
+
+// What a byte is to the scanner. The run loops below stop at every byte whose class
+// holds the bit of the run, so plain ASCII is passed over with one table look-up.
+enum : TByte {
+    Stop_Text = 1,         // ends a run of element text
+    Stop_Value_Double = 2, // ends a run of an attribute value in double quotes
+    Stop_Value_Single = 4, // ... in single quotes
+    Stop_Comment = 8,      // ends a run of a comment
+    Stop_Cdata = 16,       // ends a run of a CDATA section
+    Name_Start = 32,       // may begin a name (ASCII only)
+    Name_Char = 64,        // may stand in a name after its first byte
+    Space = 128,           // white space as XML counts it
+};
+
+constexpr TByte Stop_All = Stop_Text | Stop_Value_Double | Stop_Value_Single | Stop_Comment | Stop_Cdata;
+
+constexpr std::array<TByte, 256> Make_Classes()
+{
+    std::array<TByte, 256> t{};
+    for (int c = 0; c < 256; ++c) {
+        TByte k = 0;
+        // Control characters other than tab, line feed and carriage return are no XML
+        // characters; bytes from 0x80 begin or continue a multi-byte sequence that is
+        // decoded on its own. Every run stops at both.
+        if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c >= 0x80)
+            k |= Stop_All;
+        if (c == '<' || c == '&')
+            k |= Stop_Text | Stop_Value_Double | Stop_Value_Single;
+        if (c == ']')
+            k |= Stop_Text | Stop_Cdata;
+        if (c == '"')
+            k |= Stop_Value_Double;
+        if (c == '\'')
+            k |= Stop_Value_Single;
+        if (c == '-')
+            k |= Stop_Comment;
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':')
+            k |= Name_Start | Name_Char;
+        if ((c >= '0' && c <= '9') || c == '.' || c == '-')
+            k |= Name_Char;
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r')
+            k |= Space;
+        t[std::size_t(c)] = k;
+    }
+    return t;
+}
+
+constexpr std::array<TByte, 256> Classes = Make_Classes();
+
+struct TName {
+    const TByte* Start;
+    std::size_t Length;
+};
+
+class TQuick_Check {
+public:
+    TQuick_Check(const TByte* begin, const TByte* end)
+        : P(begin)
+        , End(end)
+    {
+    }
+
+    bool Document();
+
+private:
+    const TByte* P;
+    const TByte* const End;
+    std::vector<TName> Open;       // elements open around P, outermost first
+    std::vector<TName> Attributes; // of the start tag being read
+    std::vector<std::uint32_t> Attribute_Keys;
+
+    std::size_t Left() const { return std::size_t(End - P); }
+    bool At(const char* literal, std::size_t length) const
+    {
+        return Left() >= length && std::memcmp(P, literal, length) == 0;
+    }
+
+    // Passes over bytes whose class lacks stop; P then stands at the end or at a byte
+    // that stops the run.
+    void Run(TByte stop)
+    {
+        while (Left() >= 4) {
+            if (Classes[P[0]] & stop)
+                return;
+            if (Classes[P[1]] & stop) {
+                P += 1;
+                return;
+            }
+            if (Classes[P[2]] & stop) {
+                P += 2;
+                return;
+            }
+            if (Classes[P[3]] & stop) {
+                P += 3;
+                return;
+            }
+            P += 4;
+        }
+        while (P < End && !(Classes[*P] & stop))
+            ++P;
+    }
+
+    bool Skip_Space()
+    {
+        const TByte* from = P;
+        while (P < End && (Classes[*P] & Space))
+            ++P;
+        return P != from;
+    }
+
+    bool Name(TName& name);
+    bool Multi_Byte_Char();
+    bool Stop_Byte();
+    bool Reference();
+    bool Comment();
+    bool Cdata();
+    bool Xml_Declaration();
+    bool Start_Tag(bool& empty);
+    bool End_Tag();
+    bool Attribute_Value();
+    bool Content();
+    bool Misc(bool& element_next);
+};
+
+// An ASCII name; a byte from 0x80 right after it makes the name unknown.
+bool TQuick_Check::Name(TName& name)
+{
+    if (P >= End || !(Classes[*P] & Name_Start))
+        return false;
+    name.Start = P;
+    ++P;
+    while (P < End && (Classes[*P] & Name_Char))
+        ++P;
+    name.Length = std::size_t(P - name.Start);
+    return P < End && *P < 0x80;
+}
+
+// One UTF-8 sequence of two to four bytes standing for an XML character: no overlong
+// form, no surrogate, nothing beyond U+10FFFF, neither U+FFFE nor U+FFFF.
+bool TQuick_Check::Multi_Byte_Char()
+{
+    const TByte b0 = P[0];
+    const auto continuation = [](TByte b) { return (b & 0xC0) == 0x80; };
+    if (b0 < 0xC2)
+        return false;
+    if (b0 < 0xE0) {
+        if (Left() < 2 || !continuation(P[1]))
+            return false;
+        P += 2;
+        return true;
+    }
+    if (b0 < 0xF0) {
+        if (Left() < 3)
+            return false;
+        const TByte b1 = P[1];
+        if (!continuation(b1) || !continuation(P[2]))
+            return false;
+        if ((b0 == 0xE0 && b1 < 0xA0) || (b0 == 0xED && b1 >= 0xA0))
+            return false;
+        if (b0 == 0xEF && b1 == 0xBF && P[2] >= 0xBE)
+            return false;
+        P += 3;
+        return true;
+    }
+    if (b0 <= 0xF4) {
+        if (Left() < 4)
+            return false;
+        const TByte b1 = P[1];
+        if (!continuation(b1) || !continuation(P[2]) || !continuation(P[3]))
+            return false;
+        if ((b0 == 0xF0 && b1 < 0x90) || (b0 == 0xF4 && b1 >= 0x90))
+            return false;
+        P += 4;
+        return true;
+    }
+    return false;
+}
+
+// At a byte every run stops at: a multi-byte character is passed over, a control
+// character is a fault.
+bool TQuick_Check::Stop_Byte()
+{
+    return *P >= 0x80 && Multi_Byte_Char();
+}
+
+bool Is_Char(std::uint32_t c)
+{
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD)
+           || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+// At '&': one of the five predefined entities, or a character reference to an XML
+// character. Longer digit strings than any character needs (leading zeros) are left to
+// the conforming parser.
+bool TQuick_Check::Reference()
+{
+    ++P;
+    if (P < End && *P == '#') {
+        ++P;
+        const bool hex = P < End && *P == 'x';
+        if (hex)
+            ++P;
+        std::uint32_t value = 0;
+        int digits = 0;
+        for (; P < End && digits <= 7; ++P, ++digits) {
+            const TByte c = *P;
+            if (c >= '0' && c <= '9')
+                value = value * (hex ? 16 : 10) + (c - '0');
+            else if (hex && c >= 'a' && c <= 'f')
+                value = value * 16 + (c - 'a' + 10);
+            else if (hex && c >= 'A' && c <= 'F')
+                value = value * 16 + (c - 'A' + 10);
+            else
+                break;
+        }
+        if (digits == 0 || digits > 7 || P >= End || *P != ';' || !Is_Char(value))
+            return false;
+        ++P;
+        return true;
+    }
+    static constexpr const char* entities[] = {"lt;", "gt;", "amp;", "apos;", "quot;"};
+    for (const char* entity : entities) {
+        const std::size_t length = std::strlen(entity);
+        if (At(entity, length)) {
+            P += length;
+            return true;
+        }
+    }
+    return false;
+}
+
+// After "<!--": up to and with "-->", no "--" inside.
+bool TQuick_Check::Comment()
+{
+    for (;;) {
+        Run(Stop_Comment);
+        if (P >= End)
+            return false;
+        if (*P == '-') {
+            if (Left() >= 2 && P[1] == '-')
+                return Left() >= 3 && P[2] == '>' ? (P += 3, true) : false;
+            ++P;
+        } else if (!Stop_Byte()) {
+            return false;
+        }
+    }
+}
+
+// After "<![CDATA[": up to and with "]]>".
+bool TQuick_Check::Cdata()
+{
+    for (;;) {
+        Run(Stop_Cdata);
+        if (P >= End)
+            return false;
+        if (*P == ']') {
+            if (At("]]>", 3)) {
+                P += 3;
+                return true;
+            }
+            ++P;
+        } else if (!Stop_Byte()) {
+            return false;
+        }
+    }
+}
+
+// '<?xml' S 'version' Eq '1.0' (S 'encoding' Eq 'UTF-8')? (S 'standalone' Eq ('yes'|'no'))? S? '?>'
+// with either quote around each value; nothing else.
+bool TQuick_Check::Xml_Declaration()
+{
+    P += 5;
+    const auto pseudo_attribute = [this](const char* name, std::initializer_list<const char*> values) {
+        const std::size_t length = std::strlen(name);
+        if (!At(name, length))
+            return false;
+        P += length;
+        Skip_Space();
+        if (P >= End || *P != '=')
+            return false;
+        ++P;
+        Skip_Space();
+        if (P >= End || (*P != '"' && *P != '\''))
+            return false;
+        const TByte quote = *P++;
+        for (const char* value : values) {
+            const std::size_t n = std::strlen(value);
+            if (At(value, n) && Left() > n && P[n] == quote) {
+                P += n + 1;
+                return true;
+            }
+        }
+        return false;
+    };
+    if (!Skip_Space() || !pseudo_attribute("version", {"1.0"}))
+        return false;
+    bool space = Skip_Space();
+    if (space && At("encoding", 8)) {
+        if (!pseudo_attribute("encoding", {"UTF-8", "utf-8"}))
+            return false;
+        space = Skip_Space();
+    }
+    if (space && At("standalone", 10)) {
+        if (!pseudo_attribute("standalone", {"yes", "no"}))
+            return false;
+        Skip_Space();
+    }
+    if (!At("?>", 2))
+        return false;
+    P += 2;
+    return true;
+}
+
+// The value of an attribute, P at its opening quote; P after its closing quote.
+bool TQuick_Check::Attribute_Value()
+{
+    const TByte quote = *P++;
+    const TByte stop = quote == '"' ? Stop_Value_Double : Stop_Value_Single;
+    for (;;) {
+        Run(stop);
+        if (P >= End)
+            return false;
+        const TByte c = *P;
+        if (c == quote) {
+            ++P;
+            return true;
+        }
+        if (c == '&') {
+            if (!Reference())
+                return false;
+        } else if (c == '<' || !Stop_Byte()) {
+            return false;
+        }
+    }
+}
+
+// P after '<' and at a name start. Reads to the end of the start tag; empty tells an
+// empty-element tag, else the element is left open.
+bool TQuick_Check::Start_Tag(bool& empty)
+{
+    TName name;
+    if (!Name(name))
+        return false;
+    Attributes.clear();
+    Attribute_Keys.clear();
+    std::uint64_t seen = 0; // one bit per key class of the attributes read
+    for (;;) {
+        const bool space = Skip_Space();
+        if (P >= End)
+            return false;
+        if (*P == '>') {
+            ++P;
+            Open.push_back(name);
+            empty = false;
+            return true;
+        }
+        if (*P == '/') {
+            if (Left() < 2 || P[1] != '>')
+                return false;
+            P += 2;
+            empty = true;
+            return true;
+        }
+        TName attribute;
+        if (!space || !Name(attribute))
+            return false;
+        Skip_Space();
+        if (P >= End || *P != '=')
+            return false;
+        ++P;
+        Skip_Space();
+        if (P >= End || (*P != '"' && *P != '\''))
+            return false;
+        if (!Attribute_Value())
+            return false;
+        // A repeated name: compared in full only with earlier names of the same key.
+        const std::uint32_t key = std::uint32_t(attribute.Length) << 24
+                                  ^ std::uint32_t(attribute.Start[0]) << 16
+                                  ^ std::uint32_t(attribute.Start[attribute.Length - 1]) << 8
+                                  ^ attribute.Start[attribute.Length / 2];
+        const std::uint64_t bit = std::uint64_t(1) << ((key ^ key >> 7 ^ key >> 17) & 63);
+        if (seen & bit) {
+            for (std::size_t i = 0; i < Attributes.size(); ++i) {
+                if (Attribute_Keys[i] == key && Attributes[i].Length == attribute.Length
+                    && std::memcmp(Attributes[i].Start, attribute.Start, attribute.Length) == 0)
+                    return false;
+            }
+        }
+        seen |= bit;
+        Attributes.push_back(attribute);
+        Attribute_Keys.push_back(key);
+    }
+}
+
+// P after "</": the name of the innermost open element, S?, '>'.
+bool TQuick_Check::End_Tag()
+{
+    TName name;
+    if (!Name(name))
+        return false;
+    const TName& open = Open.back();
+    if (name.Length != open.Length || std::memcmp(name.Start, open.Start, name.Length) != 0)
+        return false;
+    Skip_Space();
+    if (P >= End || *P != '>')
+        return false;
+    ++P;
+    Open.pop_back();
+    return true;
+}
+
+// The content of the root, P right after its start tag; P after its end tag.
+bool TQuick_Check::Content()
+{
+    while (!Open.empty()) {
+        Run(Stop_Text);
+        if (P >= End)
+            return false;
+        const TByte c = *P;
+        if (c == '<') {
+            if (Left() < 2)
+                return false;
+            const TByte next = P[1];
+            if (next == '/') {
+                P += 2;
+                if (!End_Tag())
+                    return false;
+            } else if (next == '!') {
+                if (At("<!--", 4)) {
+                    P += 4;
+                    if (!Comment())
+                        return false;
+                } else if (At("<![CDATA[", 9)) {
+                    P += 9;
+                    if (!Cdata())
+                        return false;
+                } else {
+                    return false;
+                }
+            } else {
+                ++P;
+                bool empty = false;
+                if (!Start_Tag(empty))
+                    return false;
+            }
+        } else if (c == '&') {
+            if (!Reference())
+                return false;
+        } else if (c == ']') {
+            if (At("]]>", 3))
+                return false;
+            ++P;
+        } else if (!Stop_Byte()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// White space and comments before or after the root. Stops at the end, or at '<' and a
+// name start (element_next); anything else is unknown.
+bool TQuick_Check::Misc(bool& element_next)
+{
+    element_next = false;
+    for (;;) {
+        Skip_Space();
+        if (P >= End)
+            return true;
+        if (At("<!--", 4)) {
+            P += 4;
+            if (!Comment())
+                return false;
+            continue;
+        }
+        if (Left() >= 2 && P[0] == '<' && (Classes[P[1]] & Name_Start)) {
+            element_next = true;
+            return true;
+        }
+        return false;
+    }
+}
+
+bool TQuick_Check::Document()
+{
+    if (At("\xEF\xBB\xBF", 3))
+        P += 3;
+    if (At("<?xml", 5) && !Xml_Declaration())
+        return false;
+    bool element_next = false;
+    if (!Misc(element_next) || !element_next)
+        return false;
+    ++P;
+    bool empty = false;
+    if (!Start_Tag(empty))
+        return false;
+    if (!empty && !Content())
+        return false;
+    return Misc(element_next) && !element_next;
+}
+
+} // namespace
+
+bool Xml_Quick_Accept(const char* data, std::size_t size)
+{
+    const TByte* begin = reinterpret_cast<const TByte*>(data);
+    TQuick_Check check(begin, begin + size);
+    return check.Document();
+}
