@@ -3,14 +3,15 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 namespace {
 
 using TByte = std::uint8_t;
 
-// What a byte is to the scanner. The run loops below stop at every byte whose class
-// holds the bit of the run, so plain ASCII is passed over with one table look-up.
+// What a byte is to the scanner. The run loops stop at every byte whose class holds the
+// bit of the run, so plain ASCII is passed over with one table look-up a byte.
 enum : TByte {
     Stop_Text = 1,         // ends a run of element text
     Stop_Value_Double = 2, // ends a run of an attribute value in double quotes
@@ -31,8 +32,9 @@ constexpr std::array<TByte, 256> Make_Classes()
         TByte k = 0;
         // Control characters other than tab, line feed and carriage return are no XML
         // characters; bytes from 0x80 begin or continue a multi-byte sequence that is
-        // decoded on its own. Every run stops at both.
-        if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c >= 0x80)
+        // decoded on its own. '>' stops every run as well: the last '>' of the document
+        // is the guard that ends the runs without a look at the end of the buffer.
+        if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c >= 0x80 || c == '>')
             k |= Stop_All;
         if (c == '<' || c == '&')
             k |= Stop_Text | Stop_Value_Double | Stop_Value_Single;
@@ -57,16 +59,29 @@ constexpr std::array<TByte, 256> Make_Classes()
 
 constexpr std::array<TByte, 256> Classes = Make_Classes();
 
+bool Is_Char(std::uint32_t c)
+{
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD)
+           || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
 struct TName {
     const TByte* Start;
     std::size_t Length;
 };
 
+// The scanner. A well-formed document ends in '>' and white space, so Guard, the last
+// '>', stands after all markup and text. Every run and name loop stops at '>' and at
+// nothing else that ends a token, so a loop entered at or before Guard stops at or
+// before Guard: the hot loops look at no bound. P <= Guard holds wherever such a loop
+// is entered (a '>' reached in text, a value or a comment is taken only before Guard).
+// Only the parts before and after the root compare P with End.
 class TQuick_Check {
 public:
-    TQuick_Check(const TByte* begin, const TByte* end)
+    TQuick_Check(const TByte* begin, const TByte* end, const TByte* guard)
         : P(begin)
         , End(end)
+        , Guard(guard)
     {
     }
 
@@ -75,9 +90,13 @@ public:
 private:
     const TByte* P;
     const TByte* const End;
-    std::vector<TName> Open;       // elements open around P, outermost first
-    std::vector<TName> Attributes; // of the start tag being read
-    std::vector<std::uint32_t> Attribute_Keys;
+    const TByte* const Guard;
+    std::vector<TName> Open; // elements open around P, outermost first
+    // The attributes of the start tag being read; a tag with more is left to expat.
+    static constexpr std::size_t Max_Attributes = 64;
+    std::size_t Attribute_Count = 0;
+    TName Attributes[Max_Attributes];
+    std::uint64_t Attribute_Hashes[Max_Attributes];
 
     std::size_t Left() const { return std::size_t(End - P); }
     bool At(const char* literal, std::size_t length) const
@@ -85,37 +104,56 @@ private:
         return Left() >= length && std::memcmp(P, literal, length) == 0;
     }
 
-    // Passes over bytes whose class lacks stop; P then stands at the end or at a byte
-    // that stops the run.
-    void Run(TByte stop)
+    // Passes over the bytes whose class holds Bits (Present) or lacks them; P then
+    // stands at the first other byte, at the latest at Guard.
+    template <TByte Bits, bool Present> void Pass()
     {
-        while (Left() >= 4) {
-            if (Classes[P[0]] & stop)
+        const auto other = [](TByte b) { return bool(Classes[b] & Bits) != Present; };
+        for (;;) {
+            if (other(P[0]))
                 return;
-            if (Classes[P[1]] & stop) {
+            if (other(P[1])) {
                 P += 1;
                 return;
             }
-            if (Classes[P[2]] & stop) {
+            if (other(P[2])) {
                 P += 2;
                 return;
             }
-            if (Classes[P[3]] & stop) {
+            if (other(P[3])) {
                 P += 3;
                 return;
             }
             P += 4;
         }
-        while (P < End && !(Classes[*P] & stop))
+    }
+    template <TByte Stop> void Run() { Pass<Stop, false>(); }
+
+    // Passes over white space up to Guard; true when there was some.
+    bool Skip_Space()
+    {
+        if (!(Classes[*P] & Space))
+            return false;
+        ++P;
+        while (Classes[*P] & Space)
+            ++P;
+        return true;
+    }
+
+    // Passes over white space up to End, before and after the root.
+    void Skip_Space_To_End()
+    {
+        while (P < End && (Classes[*P] & Space))
             ++P;
     }
 
-    bool Skip_Space()
+    // A '>' that a run stopped at: part of the text when before Guard.
+    bool Plain_Greater_Than()
     {
-        const TByte* from = P;
-        while (P < End && (Classes[*P] & Space))
-            ++P;
-        return P != from;
+        if (P == Guard)
+            return false;
+        ++P;
+        return true;
     }
 
     bool Name(TName& name);
@@ -135,14 +173,13 @@ private:
 // An ASCII name; a byte from 0x80 right after it makes the name unknown.
 bool TQuick_Check::Name(TName& name)
 {
-    if (P >= End || !(Classes[*P] & Name_Start))
+    if (!(Classes[*P] & Name_Start))
         return false;
     name.Start = P;
     ++P;
-    while (P < End && (Classes[*P] & Name_Char))
-        ++P;
+    Pass<Name_Char, true>();
     name.Length = std::size_t(P - name.Start);
-    return P < End && *P < 0x80;
+    return *P < 0x80;
 }
 
 // One UTF-8 sequence of two to four bytes standing for an XML character: no overlong
@@ -186,33 +223,30 @@ bool TQuick_Check::Multi_Byte_Char()
     return false;
 }
 
-// At a byte every run stops at: a multi-byte character is passed over, a control
-// character is a fault.
+// At a byte every run stops at: a '>' before Guard and a multi-byte character are passed
+// over, anything else (a control character) is a fault.
 bool TQuick_Check::Stop_Byte()
 {
+    if (*P == '>')
+        return Plain_Greater_Than();
     return *P >= 0x80 && Multi_Byte_Char();
-}
-
-bool Is_Char(std::uint32_t c)
-{
-    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD)
-           || (c >= 0x10000 && c <= 0x10FFFF);
 }
 
 // At '&': one of the five predefined entities, or a character reference to an XML
 // character. Longer digit strings than any character needs (leading zeros) are left to
-// the conforming parser.
+// expat.
 bool TQuick_Check::Reference()
 {
     ++P;
-    if (P < End && *P == '#') {
+    if (*P == '#') {
         ++P;
-        const bool hex = P < End && *P == 'x';
+        const bool hex = *P == 'x';
         if (hex)
             ++P;
         std::uint32_t value = 0;
         int digits = 0;
-        for (; P < End && digits <= 7; ++P, ++digits) {
+        // Ends at the latest at Guard, no digit.
+        for (; digits <= 7; ++P, ++digits) {
             const TByte c = *P;
             if (c >= '0' && c <= '9')
                 value = value * (hex ? 16 : 10) + (c - '0');
@@ -223,7 +257,7 @@ bool TQuick_Check::Reference()
             else
                 break;
         }
-        if (digits == 0 || digits > 7 || P >= End || *P != ';' || !Is_Char(value))
+        if (digits == 0 || digits > 7 || *P != ';' || !Is_Char(value))
             return false;
         ++P;
         return true;
@@ -243,12 +277,15 @@ bool TQuick_Check::Reference()
 bool TQuick_Check::Comment()
 {
     for (;;) {
-        Run(Stop_Comment);
-        if (P >= End)
-            return false;
+        Run<Stop_Comment>();
         if (*P == '-') {
-            if (Left() >= 2 && P[1] == '-')
-                return Left() >= 3 && P[2] == '>' ? (P += 3, true) : false;
+            // P is before Guard, and so is P + 1 when it is '-'.
+            if (P[1] == '-') {
+                if (P[2] != '>')
+                    return false;
+                P += 3;
+                return true;
+            }
             ++P;
         } else if (!Stop_Byte()) {
             return false;
@@ -260,11 +297,9 @@ bool TQuick_Check::Comment()
 bool TQuick_Check::Cdata()
 {
     for (;;) {
-        Run(Stop_Cdata);
-        if (P >= End)
-            return false;
+        Run<Stop_Cdata>();
         if (*P == ']') {
-            if (At("]]>", 3)) {
+            if (P[1] == ']' && P[2] == '>') {
                 P += 3;
                 return true;
             }
@@ -280,16 +315,21 @@ bool TQuick_Check::Cdata()
 bool TQuick_Check::Xml_Declaration()
 {
     P += 5;
-    const auto pseudo_attribute = [this](const char* name, std::initializer_list<const char*> values) {
+    const auto space = [this] {
+        const TByte* from = P;
+        Skip_Space_To_End();
+        return P != from;
+    };
+    const auto pseudo_attribute = [&](const char* name, std::initializer_list<const char*> values) {
         const std::size_t length = std::strlen(name);
         if (!At(name, length))
             return false;
         P += length;
-        Skip_Space();
+        space();
         if (P >= End || *P != '=')
             return false;
         ++P;
-        Skip_Space();
+        space();
         if (P >= End || (*P != '"' && *P != '\''))
             return false;
         const TByte quote = *P++;
@@ -302,18 +342,18 @@ bool TQuick_Check::Xml_Declaration()
         }
         return false;
     };
-    if (!Skip_Space() || !pseudo_attribute("version", {"1.0"}))
+    if (!space() || !pseudo_attribute("version", {"1.0"}))
         return false;
-    bool space = Skip_Space();
-    if (space && At("encoding", 8)) {
+    bool spaced = space();
+    if (spaced && At("encoding", 8)) {
         if (!pseudo_attribute("encoding", {"UTF-8", "utf-8"}))
             return false;
-        space = Skip_Space();
+        spaced = space();
     }
-    if (space && At("standalone", 10)) {
+    if (spaced && At("standalone", 10)) {
         if (!pseudo_attribute("standalone", {"yes", "no"}))
             return false;
-        Skip_Space();
+        space();
     }
     if (!At("?>", 2))
         return false;
@@ -325,11 +365,11 @@ bool TQuick_Check::Xml_Declaration()
 bool TQuick_Check::Attribute_Value()
 {
     const TByte quote = *P++;
-    const TByte stop = quote == '"' ? Stop_Value_Double : Stop_Value_Single;
     for (;;) {
-        Run(stop);
-        if (P >= End)
-            return false;
+        if (quote == '"')
+            Run<Stop_Value_Double>();
+        else
+            Run<Stop_Value_Single>();
         const TByte c = *P;
         if (c == quote) {
             ++P;
@@ -344,28 +384,27 @@ bool TQuick_Check::Attribute_Value()
     }
 }
 
-// P after '<' and at a name start. Reads to the end of the start tag; empty tells an
+// P after '<' (so at or before Guard). Reads to the end of the start tag; empty tells an
 // empty-element tag, else the element is left open.
 bool TQuick_Check::Start_Tag(bool& empty)
 {
     TName name;
     if (!Name(name))
         return false;
-    Attributes.clear();
-    Attribute_Keys.clear();
-    std::uint64_t seen = 0; // one bit per key class of the attributes read
+    Attribute_Count = 0;
+    std::uint64_t seen = 0; // one bit per hash of the attribute names read
     for (;;) {
         const bool space = Skip_Space();
-        if (P >= End)
-            return false;
         if (*P == '>') {
+            if (P == Guard)
+                return false; // the root cannot end here
             ++P;
             Open.push_back(name);
             empty = false;
             return true;
         }
         if (*P == '/') {
-            if (Left() < 2 || P[1] != '>')
+            if (P[1] != '>')
                 return false;
             P += 2;
             empty = true;
@@ -375,30 +414,32 @@ bool TQuick_Check::Start_Tag(bool& empty)
         if (!space || !Name(attribute))
             return false;
         Skip_Space();
-        if (P >= End || *P != '=')
+        if (*P != '=')
             return false;
         ++P;
         Skip_Space();
-        if (P >= End || (*P != '"' && *P != '\''))
+        if ((*P != '"' && *P != '\'') || !Attribute_Value())
             return false;
-        if (!Attribute_Value())
-            return false;
-        // A repeated name: compared in full only with earlier names of the same key.
-        const std::uint32_t key = std::uint32_t(attribute.Length) << 24
-                                  ^ std::uint32_t(attribute.Start[0]) << 16
-                                  ^ std::uint32_t(attribute.Start[attribute.Length - 1]) << 8
-                                  ^ attribute.Start[attribute.Length / 2];
-        const std::uint64_t bit = std::uint64_t(1) << ((key ^ key >> 7 ^ key >> 17) & 63);
+        // A repeated name: a bit per hash of the name's length and three of its bytes,
+        // and a full comparison only with earlier names of the same hash.
+        const std::uint64_t hash = (std::uint64_t(attribute.Length) | std::uint64_t(attribute.Start[0]) << 16
+                                    | std::uint64_t(attribute.Start[attribute.Length - 1]) << 24
+                                    | std::uint64_t(attribute.Start[attribute.Length / 2]) << 32)
+                                   * 0x9E3779B97F4A7C15u;
+        const std::uint64_t bit = std::uint64_t(1) << (hash >> 58);
         if (seen & bit) {
-            for (std::size_t i = 0; i < Attributes.size(); ++i) {
-                if (Attribute_Keys[i] == key && Attributes[i].Length == attribute.Length
+            for (std::size_t i = 0; i < Attribute_Count; ++i) {
+                if (Attribute_Hashes[i] == hash && Attributes[i].Length == attribute.Length
                     && std::memcmp(Attributes[i].Start, attribute.Start, attribute.Length) == 0)
                     return false;
             }
         }
+        if (Attribute_Count == Max_Attributes)
+            return false;
         seen |= bit;
-        Attributes.push_back(attribute);
-        Attribute_Keys.push_back(key);
+        Attributes[Attribute_Count] = attribute;
+        Attribute_Hashes[Attribute_Count] = hash;
+        ++Attribute_Count;
     }
 }
 
@@ -412,7 +453,7 @@ bool TQuick_Check::End_Tag()
     if (name.Length != open.Length || std::memcmp(name.Start, open.Start, name.Length) != 0)
         return false;
     Skip_Space();
-    if (P >= End || *P != '>')
+    if (*P != '>')
         return false;
     ++P;
     Open.pop_back();
@@ -423,13 +464,13 @@ bool TQuick_Check::End_Tag()
 bool TQuick_Check::Content()
 {
     while (!Open.empty()) {
-        Run(Stop_Text);
-        if (P >= End)
+        // The start tag of the root ended before Guard; an inner end tag may have
+        // ended at Guard itself.
+        if (P > Guard)
             return false;
+        Run<Stop_Text>();
         const TByte c = *P;
         if (c == '<') {
-            if (Left() < 2)
-                return false;
             const TByte next = P[1];
             if (next == '/') {
                 P += 2;
@@ -457,7 +498,7 @@ bool TQuick_Check::Content()
             if (!Reference())
                 return false;
         } else if (c == ']') {
-            if (At("]]>", 3))
+            if (P[1] == ']' && P[2] == '>')
                 return false;
             ++P;
         } else if (!Stop_Byte()) {
@@ -473,9 +514,11 @@ bool TQuick_Check::Misc(bool& element_next)
 {
     element_next = false;
     for (;;) {
-        Skip_Space();
+        Skip_Space_To_End();
         if (P >= End)
             return true;
+        if (P > Guard)
+            return false;
         if (At("<!--", 4)) {
             P += 4;
             if (!Comment())
@@ -513,6 +556,14 @@ bool TQuick_Check::Document()
 bool Xml_Quick_Accept(const char* data, std::size_t size)
 {
     const TByte* begin = reinterpret_cast<const TByte*>(data);
-    TQuick_Check check(begin, begin + size);
+    const TByte* end = begin + size;
+    // The last '>', after which only white space may follow.
+    const TByte* guard = end;
+    while (guard > begin && (Classes[guard[-1]] & Space))
+        --guard;
+    if (guard == begin || guard[-1] != '>')
+        return false;
+    --guard;
+    TQuick_Check check(begin, end, guard);
     return check.Document();
 }
