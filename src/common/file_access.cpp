@@ -196,21 +196,20 @@ bool TInput_File::Open(const QString& path, qint64 limit)
     return true;
 }
 
-QByteArray TInput_File::Read(qint64 max)
+qint64 TInput_File::Read_Into(char* buffer, qint64 max)
 {
     if (Fd < 0 || max <= 0)
-        return {};
+        return 0;
     // One byte beyond the limit tells a file that grew past it since it was opened.
     const qint64 wanted = qMin(max, Limit - Taken + 1);
-    QByteArray buffer(qsizetype(wanted), Qt::Uninitialized);
     qint64 got = 0;
     while (got < wanted) {
-        const ssize_t n = ::read(Fd, buffer.data() + got, size_t(wanted - got));
+        const ssize_t n = ::read(Fd, buffer + got, size_t(wanted - got));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
             Fail(System_Reason(errno));
-            return {};
+            return -1;
         }
         if (n == 0)
             break;
@@ -221,8 +220,19 @@ QByteArray TInput_File::Read(qint64 max)
         Is_Too_Large = true;
         Fail(QStringLiteral("grew beyond the %1 bytes such a file may have while it was read; not read")
                  .arg(Limit));
-        return {};
+        return -1;
     }
+    return got;
+}
+
+QByteArray TInput_File::Read(qint64 max)
+{
+    if (Fd < 0 || max <= 0)
+        return {};
+    QByteArray buffer(qsizetype(qMin(max, Limit - Taken + 1)), Qt::Uninitialized);
+    const qint64 got = Read_Into(buffer.data(), buffer.size());
+    if (got < 0)
+        return {};
     buffer.truncate(qsizetype(got));
     return buffer;
 }

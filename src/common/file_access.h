@@ -48,6 +48,8 @@ public:
     bool Open(const QString& path, qint64 limit);
     // Up to max bytes; empty at the end or on an error (see Error()).
     QByteArray Read(qint64 max);
+    // Read into buffer (room for max bytes): the count read, 0 at the end, -1 on an error.
+    qint64 Read_Into(char* buffer, qint64 max);
     // Back to the first byte for another pass.
     bool Rewind();
 
