@@ -21,28 +21,26 @@ public:
         if (!value)
             return;
         Present = true;
-        std::size_t length = 0;
-        bool ascii = true;
-        for (; value[length]; ++length) {
-            if (uint8_t(value[length]) >= 0x80)
-                ascii = false;
-        }
+        // One pass: leading blanks skipped, the rest folded into the buffer, Size up to
+        // the last byte that is no blank. A byte from 0x80, or a byte that is no blank
+        // beyond the buffer's room, sends the cell through QString.
         const auto is_space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
-        std::size_t begin = 0;
-        std::size_t end = length;
-        while (ascii && begin < end && is_space(value[begin]))
-            ++begin;
-        while (ascii && end > begin && is_space(value[end - 1]))
-            --end;
-        if (!ascii || end - begin > sizeof Folded) {
-            Unicode = Trim_Blanks(QString::fromUtf8(value, qsizetype(length))).toUpper();
-            Use_Unicode = true;
-            return;
-        }
-        Size = end - begin;
-        for (std::size_t i = 0; i < Size; ++i) {
-            const char c = value[begin + i];
-            Folded[i] = c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+        const char* p = value;
+        while (is_space(*p))
+            ++p;
+        std::size_t stored = 0;
+        for (; *p; ++p) {
+            const char c = *p;
+            if (uint8_t(c) >= 0x80 || (stored == sizeof Folded && !is_space(c))) {
+                Unicode = Trim_Blanks(QString::fromUtf8(value)).toUpper();
+                Use_Unicode = true;
+                return;
+            }
+            if (stored == sizeof Folded)
+                continue;
+            Folded[stored++] = c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+            if (!is_space(c))
+                Size = stored;
         }
     }
 
