@@ -92,11 +92,14 @@ private:
     const TByte* const End;
     const TByte* const Guard;
     std::vector<TName> Open; // elements open around P, outermost first
-    // The attributes of the start tag being read; a tag with more is left to expat.
+    // The attribute names of the start tag being read, and up from the first one that
+    // differs, those of the tag before it; a tag with more is left to expat. Seen[k]:
+    // one bit per hash of the first k names.
     static constexpr std::size_t Max_Attributes = 64;
     std::size_t Attribute_Count = 0;
     TName Attributes[Max_Attributes];
     std::uint64_t Attribute_Hashes[Max_Attributes];
+    std::uint64_t Seen[Max_Attributes + 1] = {};
 
     std::size_t Left() const { return std::size_t(End - P); }
     bool At(const char* literal, std::size_t length) const
@@ -391,8 +394,12 @@ bool TQuick_Check::Start_Tag(bool& empty)
     TName name;
     if (!Name(name))
         return false;
-    Attribute_Count = 0;
-    std::uint64_t seen = 0; // one bit per hash of the attribute names read
+    // Rows of a table repeat the names of the row before in the same order. While they
+    // do, a name is compared with the one before instead of read, and needs no check
+    // for a repeat: the tag before had none.
+    const std::size_t before = Attribute_Count;
+    bool same_names = true;
+    std::size_t count = 0;
     for (;;) {
         const bool space = Skip_Space();
         if (*P == '>') {
@@ -401,18 +408,57 @@ bool TQuick_Check::Start_Tag(bool& empty)
             ++P;
             Open.push_back(name);
             empty = false;
-            return true;
+            break;
         }
         if (*P == '/') {
             if (P[1] != '>')
                 return false;
             P += 2;
             empty = true;
-            return true;
+            break;
         }
-        TName attribute;
-        if (!space || !Name(attribute))
+        if (!space)
             return false;
+        if (same_names && count < before) {
+            // The name before, and after it no byte that a name goes on with (P +
+            // length stays before Guard).
+            const TName& old = Attributes[count];
+            if (std::size_t(Guard - P) > old.Length && std::memcmp(P, old.Start, old.Length) == 0
+                && !(Classes[P[old.Length]] & Name_Char) && P[old.Length] < 0x80) {
+                P += old.Length;
+                ++count;
+            } else {
+                same_names = false;
+            }
+        } else {
+            same_names = false;
+        }
+        if (!same_names) {
+            TName attribute;
+            if (!Name(attribute))
+                return false;
+            // A repeated name: a bit per hash of the name's length and three of its
+            // bytes, and a full comparison only with earlier names of the same hash.
+            const std::uint64_t hash =
+                (std::uint64_t(attribute.Length) | std::uint64_t(attribute.Start[0]) << 16
+                 | std::uint64_t(attribute.Start[attribute.Length - 1]) << 24
+                 | std::uint64_t(attribute.Start[attribute.Length / 2]) << 32)
+                * 0x9E3779B97F4A7C15u;
+            const std::uint64_t bit = std::uint64_t(1) << (hash >> 58);
+            if (Seen[count] & bit) {
+                for (std::size_t i = 0; i < count; ++i) {
+                    if (Attribute_Hashes[i] == hash && Attributes[i].Length == attribute.Length
+                        && std::memcmp(Attributes[i].Start, attribute.Start, attribute.Length) == 0)
+                        return false;
+                }
+            }
+            if (count == Max_Attributes)
+                return false;
+            Attributes[count] = attribute;
+            Attribute_Hashes[count] = hash;
+            Seen[count + 1] = Seen[count] | bit;
+            ++count;
+        }
         Skip_Space();
         if (*P != '=')
             return false;
@@ -420,27 +466,9 @@ bool TQuick_Check::Start_Tag(bool& empty)
         Skip_Space();
         if ((*P != '"' && *P != '\'') || !Attribute_Value())
             return false;
-        // A repeated name: a bit per hash of the name's length and three of its bytes,
-        // and a full comparison only with earlier names of the same hash.
-        const std::uint64_t hash = (std::uint64_t(attribute.Length) | std::uint64_t(attribute.Start[0]) << 16
-                                    | std::uint64_t(attribute.Start[attribute.Length - 1]) << 24
-                                    | std::uint64_t(attribute.Start[attribute.Length / 2]) << 32)
-                                   * 0x9E3779B97F4A7C15u;
-        const std::uint64_t bit = std::uint64_t(1) << (hash >> 58);
-        if (seen & bit) {
-            for (std::size_t i = 0; i < Attribute_Count; ++i) {
-                if (Attribute_Hashes[i] == hash && Attributes[i].Length == attribute.Length
-                    && std::memcmp(Attributes[i].Start, attribute.Start, attribute.Length) == 0)
-                    return false;
-            }
-        }
-        if (Attribute_Count == Max_Attributes)
-            return false;
-        seen |= bit;
-        Attributes[Attribute_Count] = attribute;
-        Attribute_Hashes[Attribute_Count] = hash;
-        ++Attribute_Count;
     }
+    Attribute_Count = count;
+    return true;
 }
 
 // P after "</": the name of the innermost open element, S?, '>'.

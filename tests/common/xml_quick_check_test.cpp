@@ -40,6 +40,11 @@ TEST(Xml_Quick_Check, Takes_Nothing_Expat_Refuses)
         {"duplicated_attribute", "<IEC61850_Variables><row Name=\"A\" Name=\"B\"/></IEC61850_Variables>"},
         {"duplicated_attribute_among_many", "<R><row a=\"1\" bb=\"2\" ccc=\"3\" Mnemonic=\"4\" e=\"5\" "
                                             "Mnemonic='6'/></R>"},
+        // A row that repeats a name of the row before it, or its own.
+        {"duplicated_after_the_names_of_the_row_before",
+         "<R><row a=\"1\" b=\"2\" c=\"3\"/><row a=\"1\" b=\"2\" a=\"3\"/></R>"},
+        {"duplicated_beyond_the_names_of_the_row_before", "<R><row a=\"1\"/><row a=\"1\" a=\"2\"/></R>"},
+        {"duplicated_in_a_child_after_its_parent", "<R a=\"1\" b=\"2\"><k a=\"1\" b=\"2\" b=\"3\"/></R>"},
         {"reference_to_character_0", "<R>ab&#0;cd</R>"},
         {"reference_to_character_1", "<R><row Name=\"&#1;\"/></R>"},
         {"reference_to_a_surrogate", "<R>&#xD800;</R>"},
@@ -113,6 +118,8 @@ TEST(Xml_Quick_Check, Takes_The_Usual_Documents)
                                     "\xEF\xBF\xBD\xF0\x90\x80\x80\xF4\x8F\xBF\xBF</R>"},
         {"brackets_and_greater_than", "<R>a]b]]c>d]></R>"},
         {"cdata", "<R><![CDATA[a<b&c]]]]></R>"},
+        {"rows_with_names_that_go_on", "<R><row Swap=\"1\" b=\"2\"/><row SwapWord=\"1\" Swap=\"2\" "
+                                       "b=\"3\"/><row Swap='1' b='2' c='3'/></R>"},
         {"names", "<a:b _c=\"1\" d.e-f=\"2\"><x1/></a:b >"},
         {"deep", "<a><b><a><b></b></a></b></a>"},
         {"carriage_returns", "<R>\r\n<k a=\"\r\">\r</k>\r\n</R>\r\n"},
