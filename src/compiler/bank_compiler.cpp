@@ -245,18 +245,17 @@ QString TBank_Compiler::Load_IEC61850_Variables(const QString& path, QChar decim
             Read_Variable_Place(a[VA::Type], a[VA::Length], a[VA::Position], a[VA::StartBit]);
         v.Data_Type = place.Data_Type;
         v.Length = place.Length;
-        v.Read_Only = TCell_Key(a[VA::ReadOnly]).Is("Y") ? 1 : 0;
+        v.Read_Only = Cell_Is(a[VA::ReadOnly], "Y") ? 1 : 0;
         v.Position = place.Position;
         v.Start_Bit = place.Start_Bit;
 
-        const TCell_Key conversion(a[VA::Conversion]);
-        if (conversion.Is("INT TO FLOAT"))
+        if (Cell_Is(a[VA::Conversion], "INT TO FLOAT"))
             v.Operation = 1;
-        else if (conversion.Is("FLOAT TO INT"))
+        else if (Cell_Is(a[VA::Conversion], "FLOAT TO INT"))
             v.Operation = 2;
 
         v.Multiplication_Factor = 1.0f;
-        if (a[VA::MultiplicationFactor] && !TCell_Key(a[VA::MultiplicationFactor]).Is("NONE"))
+        if (a[VA::MultiplicationFactor] && !Cell_Is(a[VA::MultiplicationFactor], "NONE"))
             v.Multiplication_Factor = Factor_Value(a[VA::MultiplicationFactor], decimal_separator);
 
         if (Is_Y(a[VA::Swap]))

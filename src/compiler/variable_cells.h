@@ -62,6 +62,34 @@ private:
     QString Unicode;
 };
 
+// TCell_Key(value).Is(keyword), without building the key for the usual cell: one of
+// plain ASCII (printable, tab, line feed, carriage return and the like), compared as it
+// is read. Any other byte leaves the answer to TCell_Key.
+template <std::size_t N> bool Cell_Is(const char* value, const char (&keyword)[N])
+{
+    if (!value)
+        return false;
+    const auto is_space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    const char* p = value;
+    while (is_space(*p))
+        ++p;
+    std::size_t i = 0;
+    for (; i < N - 1; ++i) {
+        const char c = p[i];
+        if ((c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c) != keyword[i])
+            break;
+    }
+    bool equal = i == N - 1;
+    for (const char* q = p + i; *q; ++q) {
+        const uint8_t c = uint8_t(*q);
+        if (c >= 0x80 || (c < 0x20 && !is_space(char(c))))
+            return TCell_Key(value).Is(keyword);
+        if (!is_space(char(c)))
+            equal = false;
+    }
+    return equal;
+}
+
 // An integer attribute stored in 32 bits; missing (null) or not a number gives 0. Plain
 // digits, the usual case, are read in place (nine digits always fit); every other
 // text goes through the program's integer reader.
@@ -98,10 +126,9 @@ inline TVariable_Place Read_Variable_Place(const char* type, const char* length,
                                            const char* start_bit)
 {
     TVariable_Place place;
-    const TCell_Key type_key(type);
-    if (type_key.Is("FLOAT"))
+    if (Cell_Is(type, "FLOAT"))
         place.Data_Type = Data_Type_Float;
-    else if (type_key.Is("DIGITAL (BIT)"))
+    else if (Cell_Is(type, "DIGITAL (BIT)"))
         place.Data_Type = Data_Type_Bit;
     else
         place.Data_Type = Data_Type_Int;
