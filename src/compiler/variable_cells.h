@@ -45,13 +45,14 @@ public:
     }
 
     // keyword in upper case
-    template <std::size_t N> bool Is(const char (&keyword)[N]) const
+    template <std::size_t N> bool Is(const char (&keyword)[N]) const { return Is(keyword, N - 1); }
+    bool Is(const char* keyword, std::size_t length) const
     {
         if (!Present)
             return false;
         if (Use_Unicode)
-            return Unicode == QLatin1String(keyword, N - 1);
-        return Size == N - 1 && std::memcmp(Folded, keyword, N - 1) == 0;
+            return Unicode == QLatin1String(keyword, qsizetype(length));
+        return Size == length && std::memcmp(Folded, keyword, length) == 0;
     }
 
 private:
@@ -61,6 +62,12 @@ private:
     std::size_t Size = 0;
     QString Unicode;
 };
+
+// TCell_Key(value).Is(keyword) out of line, so that Cell_Is below carries no QString.
+[[gnu::noinline]] inline bool Cell_Key_Is(const char* value, const char* keyword, std::size_t length)
+{
+    return TCell_Key(value).Is(keyword, length);
+}
 
 // TCell_Key(value).Is(keyword), without building the key for the usual cell: one of
 // plain ASCII (printable, tab, line feed, carriage return and the like), compared as it
@@ -83,7 +90,7 @@ template <std::size_t N> bool Cell_Is(const char* value, const char (&keyword)[N
     for (const char* q = p + i; *q; ++q) {
         const uint8_t c = uint8_t(*q);
         if (c >= 0x80 || (c < 0x20 && !is_space(char(c))))
-            return TCell_Key(value).Is(keyword);
+            return Cell_Key_Is(value, keyword, N - 1);
         if (!is_space(char(c)))
             equal = false;
     }
