@@ -1,6 +1,7 @@
 #include "common/xml_quick_check.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -131,6 +132,27 @@ private:
         }
     }
     template <TByte Stop> void Run() { Pass<Stop, false>(); }
+
+    // memcmp(a, b, length) == 0 for b before a, a + length before Guard: eight bytes a
+    // step where both can be read that far (on little-endian machines, where the first
+    // byte in memory is the lowest of a word).
+    bool Same_Bytes(const TByte* a, const TByte* b, std::size_t length) const
+    {
+        if (std::endian::native != std::endian::little || std::size_t(Guard - a) < length + 8)
+            return std::memcmp(a, b, length) == 0;
+        for (std::size_t k = 0;; k += 8) {
+            std::uint64_t x = 0;
+            std::uint64_t y = 0;
+            std::memcpy(&x, a + k, 8);
+            std::memcpy(&y, b + k, 8);
+            const std::uint64_t differ = x ^ y;
+            const std::size_t left = length - k;
+            if (left <= 8)
+                return left == 8 ? differ == 0 : (differ & ((std::uint64_t(1) << (8 * left)) - 1)) == 0;
+            if (differ != 0)
+                return false;
+        }
+    }
 
     // Passes over white space up to Guard; true when there was some.
     bool Skip_Space()
@@ -423,7 +445,7 @@ bool TQuick_Check::Start_Tag(bool& empty)
             // The name before, and after it no byte that a name goes on with (P +
             // length stays before Guard).
             const TName& old = Attributes[count];
-            if (std::size_t(Guard - P) > old.Length && std::memcmp(P, old.Start, old.Length) == 0
+            if (std::size_t(Guard - P) > old.Length && Same_Bytes(P, old.Start, old.Length)
                 && !(Classes[P[old.Length]] & Name_Char) && P[old.Length] < 0x80) {
                 P += old.Length;
                 ++count;
