@@ -185,10 +185,6 @@ std::optional<TRefusal> Conformance_Refusal(const QByteArray& data, pugi::xml_en
     return refusal;
 }
 
-} // namespace
-
-namespace {
-
 // expat decides what is XML; pugixml, which takes far more than that, builds the
 // document (attribute order kept, declarations and comments as nodes). Most files are
 // plain enough for the quick check to be sure of; expat reads only the others, and
