@@ -1,8 +1,10 @@
 // Compiling a large hand-edited configuration (10,000 variables, 10 known certificates)
-// against reading its three files: pugixml alone, expat alone (the well-formedness check
-// every file passes first) and the program's loader, which runs both. The compile should
-// cost at most half as much again as the loader: the rest is the compiler's own work.
+// against reading its three files: pugixml alone, expat alone (the full well-formedness
+// check), the quick check that spares expat for plain files, and the program's loader.
+// The compile should cost at most half as much again as the loader: the rest is the
+// compiler's own work.
 #include "common/xml_file.h"
+#include "common/xml_quick_check.h"
 #include "compiler/bank_compiler.h"
 #include "compiler/bank_files.h"
 #include "configurations.h"
@@ -45,15 +47,33 @@ void BM_Parse_Only(benchmark::State& state)
 }
 BENCHMARK(BM_Parse_Only)->Unit(benchmark::kMillisecond);
 
+// The three files' bytes, read once.
+const QList<QByteArray>& File_Bytes()
+{
+    static const QList<QByteArray> files = [] {
+        const TConfig_Paths& paths = Configuration().Paths;
+        QList<QByteArray> read;
+        for (const QString* file : {&paths.Par_Gen, &paths.IEC61850_Variables, &paths.TLS_Known_Cert}) {
+            QFile f(*file);
+            f.open(QIODevice::ReadOnly);
+            read << f.readAll();
+        }
+        return read;
+    }();
+    return files;
+}
+
+void Count_Bytes(benchmark::State& state)
+{
+    qint64 bytes = 0;
+    for (const QByteArray& data : File_Bytes())
+        bytes += data.size();
+    state.SetBytesProcessed(state.iterations() * bytes);
+}
+
 void BM_Check_Only(benchmark::State& state)
 {
-    const TConfig_Paths& paths = Configuration().Paths;
-    QList<QByteArray> files;
-    for (const QString* file : {&paths.Par_Gen, &paths.IEC61850_Variables, &paths.TLS_Known_Cert}) {
-        QFile f(*file);
-        f.open(QIODevice::ReadOnly);
-        files << f.readAll();
-    }
+    const QList<QByteArray>& files = File_Bytes();
     for (auto _ : state) {
         for (const QByteArray& data : files) {
             XML_Parser parser = XML_ParserCreate("UTF-8");
@@ -61,8 +81,27 @@ void BM_Check_Only(benchmark::State& state)
             XML_ParserFree(parser);
         }
     }
+    Count_Bytes(state);
 }
 BENCHMARK(BM_Check_Only)->Unit(benchmark::kMillisecond);
+
+// The quick check the loader runs first, which spares expat for these files.
+void BM_Quick_Check_Only(benchmark::State& state)
+{
+    const QList<QByteArray>& files = File_Bytes();
+    for (const QByteArray& data : files) {
+        if (!Xml_Quick_Accept(data.constData(), std::size_t(data.size()))) {
+            state.SkipWithError("the quick check does not take the configuration");
+            return;
+        }
+    }
+    for (auto _ : state) {
+        for (const QByteArray& data : files)
+            benchmark::DoNotOptimize(Xml_Quick_Accept(data.constData(), std::size_t(data.size())));
+    }
+    Count_Bytes(state);
+}
+BENCHMARK(BM_Quick_Check_Only)->Unit(benchmark::kMillisecond);
 
 // The program's loader on the same files (file read, check, parse, error text on failure):
 // the part of the compile that is not the compiler's own work.

@@ -196,21 +196,20 @@ bool TInput_File::Open(const QString& path, qint64 limit)
     return true;
 }
 
-QByteArray TInput_File::Read(qint64 max)
+qint64 TInput_File::Read_Into(char* buffer, qint64 max)
 {
     if (Fd < 0 || max <= 0)
-        return {};
+        return 0;
     // One byte beyond the limit tells a file that grew past it since it was opened.
     const qint64 wanted = qMin(max, Limit - Taken + 1);
-    QByteArray buffer(qsizetype(wanted), Qt::Uninitialized);
     qint64 got = 0;
     while (got < wanted) {
-        const ssize_t n = ::read(Fd, buffer.data() + got, size_t(wanted - got));
+        const ssize_t n = ::read(Fd, buffer + got, size_t(wanted - got));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
             Fail(System_Reason(errno));
-            return {};
+            return -1;
         }
         if (n == 0)
             break;
@@ -221,8 +220,19 @@ QByteArray TInput_File::Read(qint64 max)
         Is_Too_Large = true;
         Fail(QStringLiteral("grew beyond the %1 bytes such a file may have while it was read; not read")
                  .arg(Limit));
-        return {};
+        return -1;
     }
+    return got;
+}
+
+QByteArray TInput_File::Read(qint64 max)
+{
+    if (Fd < 0 || max <= 0)
+        return {};
+    QByteArray buffer(qsizetype(qMin(max, Limit - Taken + 1)), Qt::Uninitialized);
+    const qint64 got = Read_Into(buffer.data(), buffer.size());
+    if (got < 0)
+        return {};
     buffer.truncate(qsizetype(got));
     return buffer;
 }
@@ -281,30 +291,45 @@ QString Symbolic_Link_Refusal(const QString& path)
     return {};
 }
 
-QString Replace_File_Atomic(const QString& path, const QByteArray& data, TFile_Access access)
+namespace {
+
+// One file of Replace_Files_Atomic on its way: the synced temporary beside it.
+struct TPending_File {
+    QString Path;
+    QByteArray Target;
+    QByteArray Temporary;
+};
+
+// Writes data into a new temporary file beside path, sets its permission bits and syncs
+// it. Returns an empty text, or the message (the temporary then is gone).
+QString Write_Synced_Temporary(const QString& path, const QByteArray& data, TFile_Access access,
+                               TPending_File& pending)
 {
     if (QString refusal = Symbolic_Link_Refusal(path); !refusal.isEmpty())
         return refusal;
     const QFileInfo info(path);
-    const QString folder = info.path();
-    const QByteArray target = QFile::encodeName(path);
+    pending.Path = path;
+    pending.Target = QFile::encodeName(path);
 
     struct stat old {};
-    const bool existed = ::lstat(target.constData(), &old) == 0 && S_ISREG(old.st_mode);
+    const bool existed = ::lstat(pending.Target.constData(), &old) == 0 && S_ISREG(old.st_mode);
     // Nobody else may read the new file before its permissions are set.
     const mode_t create_mode = access == TFile_Access::Owner_Only || existed ? 0600 : 0666;
 
-    QByteArray temporary;
     int fd = -1;
     for (int attempt = 0; fd < 0; ++attempt) {
-        temporary = QFile::encodeName(folder + u'/' + Temporary_Name(info.fileName()));
-        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, create_mode);
-        if (fd < 0 && (errno != EEXIST || attempt >= 100))
+        pending.Temporary = QFile::encodeName(info.path() + u'/' + Temporary_Name(info.fileName()));
+        fd = ::open(pending.Temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                    create_mode);
+        if (fd < 0 && (errno != EEXIST || attempt >= 100)) {
+            pending.Temporary.clear();
             return Message(path, System_Reason(errno));
+        }
     }
     const auto fail = [&](int error) {
         ::close(fd);
-        ::unlink(temporary.constData());
+        ::unlink(pending.Temporary.constData());
+        pending.Temporary.clear();
         return Message(path, System_Reason(error));
     };
     int error = 0;
@@ -321,23 +346,65 @@ QString Replace_File_Atomic(const QString& path, const QByteArray& data, TFile_A
         return fail(errno);
     if (::close(fd) != 0) {
         error = errno;
-        ::unlink(temporary.constData());
+        ::unlink(pending.Temporary.constData());
+        pending.Temporary.clear();
         return Message(path, System_Reason(error));
-    }
-    // rename() replaces the name itself: a link put there meanwhile is replaced, never
-    // followed.
-    if (::rename(temporary.constData(), target.constData()) != 0) {
-        error = errno;
-        ::unlink(temporary.constData());
-        return Message(path, System_Reason(error));
-    }
-    // The new name reaches the disk together with the bytes.
-    const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
     }
     return {};
+}
+
+void Remove_Temporaries(const std::vector<TPending_File>& pending)
+{
+    for (const TPending_File& file : pending) {
+        if (!file.Temporary.isEmpty())
+            ::unlink(file.Temporary.constData());
+    }
+}
+
+} // namespace
+
+QString Replace_Files_Atomic(const std::vector<TFile_Replacement>& files)
+{
+    // Every new file is whole on the disk before any name changes: a crash or a full
+    // disk up to the renames leaves every old file as it was.
+    std::vector<TPending_File> pending(files.size());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (QString error =
+                Write_Synced_Temporary(files[i].Path, *files[i].Data, files[i].Access, pending[i]);
+            !error.isEmpty()) {
+            Remove_Temporaries(pending);
+            return error;
+        }
+    }
+    // rename() replaces the name itself: a link put there meanwhile is replaced, never
+    // followed. The renames follow one another with no wait for the disk between them.
+    for (std::size_t i = 0; i < pending.size(); ++i) {
+        if (::rename(pending[i].Temporary.constData(), pending[i].Target.constData()) != 0) {
+            const int error = errno;
+            for (std::size_t k = i; k < pending.size(); ++k)
+                ::unlink(pending[k].Temporary.constData());
+            return Message(pending[i].Path, System_Reason(error));
+        }
+    }
+    // The new names reach the disk together with the bytes: one sync of each folder.
+    QStringList folders;
+    for (const TPending_File& file : pending) {
+        const QString folder = QFileInfo(file.Path).path();
+        if (folders.contains(folder))
+            continue;
+        folders << folder;
+        const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir >= 0) {
+            ::fsync(dir);
+            ::close(dir);
+        }
+    }
+    return {};
+}
+
+QString Replace_File_Atomic(const QString& path, const QByteArray& data, TFile_Access access)
+{
+    return Replace_Files_Atomic({{path, &data, access}});
 }
 
 void Remove_Stale_Temporaries(const QString& folder, const QString& file_name)

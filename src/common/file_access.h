@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <sys/stat.h>
+#include <vector>
 
 // Files as they come: a configuration folder may hold a link, a FIFO or a device in place
 // of a file, or a file far larger than any the program writes. Reading never blocks and
@@ -47,6 +48,8 @@ public:
     bool Open(const QString& path, qint64 limit);
     // Up to max bytes; empty at the end or on an error (see Error()).
     QByteArray Read(qint64 max);
+    // Read into buffer (room for max bytes): the count read, 0 at the end, -1 on an error.
+    qint64 Read_Into(char* buffer, qint64 max);
     // Back to the first byte for another pass.
     bool Rewind();
 
@@ -94,6 +97,20 @@ QString Symbolic_Link_Refusal(const QString& path);
 // at path. A file that existed keeps its permission bits; Owner_Only makes them 0600.
 // The caller holds the folder's lock (TFolder_Lock); Save_File_Atomic takes it itself.
 QString Replace_File_Atomic(const QString& path, const QByteArray& data, TFile_Access access);
+
+// One file of Replace_Files_Atomic; data must outlive the call.
+struct TFile_Replacement {
+    QString Path;
+    const QByteArray* Data = nullptr;
+    TFile_Access Access = TFile_Access::Default;
+};
+
+// Replace_File_Atomic for files that belong together, in the order given: every
+// temporary is written and synced first, then all are renamed, then each folder is
+// synced once. A failure before the renames (a full disk) leaves every old file as it
+// was, and each file is whole after a crash, old or new; only a crash in the moment of
+// the renames themselves can leave some files new and the others old.
+QString Replace_Files_Atomic(const std::vector<TFile_Replacement>& files);
 
 // Removes the temporary files a killed save of file_name left in folder: only names of
 // the pattern above, never a file of the user's ("bank2.bin.OLD001"). Call it holding

@@ -1,5 +1,7 @@
 #include "common/xml_file.h"
 
+#include "common/xml_quick_check.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -183,16 +185,57 @@ std::optional<TRefusal> Conformance_Refusal(const QByteArray& data, pugi::xml_en
     return refusal;
 }
 
+// expat decides what is XML; pugixml, which takes far more than that, builds the
+// document (attribute order kept, declarations and comments as nodes). Most files are
+// plain enough for the quick check to be sure of; expat reads only the others, and
+// names the fault of every file refused. An empty text when data is well-formed.
+QString Well_Formed_Refusal(const QByteArray& data, const QString& display_name, pugi::xml_encoding encoding)
+{
+    if (encoding == pugi::encoding_utf8 && Xml_Quick_Accept(data.constData(), std::size_t(data.size())))
+        return {};
+    if (const std::optional<TRefusal> refusal = Conformance_Refusal(data, encoding))
+        return Parse_Error(display_name, refusal->Reason, refusal->Line, refusal->Column);
+    return {};
+}
+
+// Reads the file at path straight into a buffer that doc then owns and parses in place,
+// saving a copy of the file. Gives nullopt, with doc empty, whenever it cannot say what
+// Load_Xml_File says: the file is missing or refused, grew while it was read, or pugixml
+// refuses it (its place is told in the bytes as read, which the parse has changed).
+std::optional<QString> Load_Xml_File_In_Place(const QString& path, pugi::xml_document& doc, qint64 limit)
+{
+    TInput_File file;
+    if (!file.Open(path, limit))
+        return std::nullopt;
+    const qint64 size = file.Size();
+    char* buffer = static_cast<char*>(pugi::get_memory_allocation_function()(std::size_t(size) + 1));
+    if (!buffer)
+        return std::nullopt;
+    const qint64 got = file.Read_Into(buffer, size + 1);
+    if (got < 0 || got > size) {
+        pugi::get_memory_deallocation_function()(buffer);
+        return std::nullopt;
+    }
+    const QByteArray data = QByteArray::fromRawData(buffer, qsizetype(got));
+    const pugi::xml_encoding encoding = Document_Encoding(data);
+    if (QString refusal = Well_Formed_Refusal(data, path, encoding); !refusal.isEmpty()) {
+        pugi::get_memory_deallocation_function()(buffer);
+        return refusal;
+    }
+    if (doc.load_buffer_inplace_own(buffer, std::size_t(got), Load_Options, encoding))
+        return QString();
+    doc.reset();
+    return std::nullopt;
+}
+
 } // namespace
 
 QString Load_Xml_Buffer(const QByteArray& data, const QString& display_name, pugi::xml_document& doc)
 {
     doc.reset();
-    // expat decides what is XML; pugixml, which takes far more than that, builds the
-    // document (attribute order kept, declarations and comments as nodes).
     const pugi::xml_encoding encoding = Document_Encoding(data);
-    if (const std::optional<TRefusal> refusal = Conformance_Refusal(data, encoding))
-        return Parse_Error(display_name, refusal->Reason, refusal->Line, refusal->Column);
+    if (QString refusal = Well_Formed_Refusal(data, display_name, encoding); !refusal.isEmpty())
+        return refusal;
     const pugi::xml_parse_result result =
         doc.load_buffer(data.constData(), size_t(data.size()), Load_Options, encoding);
     if (result)
@@ -204,11 +247,18 @@ QString Load_Xml_Buffer(const QByteArray& data, const QString& display_name, pug
     return Parse_Error(display_name, QString::fromUtf8(result.description()), line, column);
 }
 
+bool Conforming_Xml(const QByteArray& data)
+{
+    return !Conformance_Refusal(data, Document_Encoding(data));
+}
+
 QString Load_Xml_File(const QString& path, pugi::xml_document& doc, bool* missing, qint64 limit)
 {
     doc.reset();
     if (missing)
         *missing = false;
+    if (std::optional<QString> loaded = Load_Xml_File_In_Place(path, doc, limit))
+        return *loaded;
     const TFile_Content file = Read_Regular_File(path, limit);
     if (file.Missing) {
         if (missing) {

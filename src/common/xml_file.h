@@ -36,6 +36,11 @@ QString Load_Xml_File(const QString& path, pugi::xml_document& doc, bool* missin
 // display_name standing for the file name.
 QString Load_Xml_Buffer(const QByteArray& data, const QString& display_name, pugi::xml_document& doc);
 
+// The conforming parser's verdict alone, as Load_Xml_Buffer asks for it when the quick
+// check (common/xml_quick_check.h) is not sure: true when data is well-formed XML 1.0
+// without a document type declaration.
+bool Conforming_Xml(const QByteArray& data);
+
 // Load_Xml_File for the files of a configuration, whose readers take the first node as
 // the root: a document that begins with anything but an element (an XML declaration, a
 // comment) gives nothing, and is an error naming the cause

@@ -2,9 +2,9 @@
 
 #include "common/int_reader.h"
 #include "common/table_attributes.h"
-#include "compiler/variable_cells.h"
-#include "common/xml_file.h"
 #include "common/value_helpers.h"
+#include "common/xml_file.h"
+#include "compiler/variable_cells.h"
 #include "params/par_gen_keys.h"
 
 #include <QtEndian>
@@ -120,9 +120,9 @@ float Factor_Value(const char* value, QChar decimal_separator)
 {
     const std::size_t length = std::strlen(value);
     const bool ascii = std::all_of(value, value + length, [](char c) { return uint8_t(c) < 0x80; });
-    const TFloat_Result number = ascii
-                                     ? Text_To_Float(std::string_view(value, length), decimal_separator)
-                                     : Text_To_Float(QString::fromUtf8(value, qsizetype(length)), decimal_separator);
+    const TFloat_Result number =
+        ascii ? Text_To_Float(std::string_view(value, length), decimal_separator)
+              : Text_To_Float(QString::fromUtf8(value, qsizetype(length)), decimal_separator);
     return number.Ok ? number.Value : 1.0f;
 }
 void Put_U16(uint8_t* p, uint16_t value)
@@ -245,17 +245,17 @@ QString TBank_Compiler::Load_IEC61850_Variables(const QString& path, QChar decim
             Read_Variable_Place(a[VA::Type], a[VA::Length], a[VA::Position], a[VA::StartBit]);
         v.Data_Type = place.Data_Type;
         v.Length = place.Length;
-        v.Read_Only = TCell_Key(a[VA::ReadOnly]).Is("Y") ? 1 : 0;
+        v.Read_Only = Cell_Is(a[VA::ReadOnly], "Y") ? 1 : 0;
         v.Position = place.Position;
         v.Start_Bit = place.Start_Bit;
 
-        if (TCell_Key(a[VA::Conversion]).Is("INT TO FLOAT"))
+        if (Cell_Is(a[VA::Conversion], "INT TO FLOAT"))
             v.Operation = 1;
-        else if (TCell_Key(a[VA::Conversion]).Is("FLOAT TO INT"))
+        else if (Cell_Is(a[VA::Conversion], "FLOAT TO INT"))
             v.Operation = 2;
 
         v.Multiplication_Factor = 1.0f;
-        if (a[VA::MultiplicationFactor] && !TCell_Key(a[VA::MultiplicationFactor]).Is("NONE"))
+        if (a[VA::MultiplicationFactor] && !Cell_Is(a[VA::MultiplicationFactor], "NONE"))
             v.Multiplication_Factor = Factor_Value(a[VA::MultiplicationFactor], decimal_separator);
 
         if (Is_Y(a[VA::Swap]))

@@ -30,11 +30,10 @@ QString Save_Bank_Files(const QString& bin_dir, const TCompiled_Banks& banks)
         Remove_Stale_Temporaries(bin_dir, QLatin1String(Bank1_File_Name));
         Remove_Stale_Temporaries(bin_dir, QLatin1String(Bank2_File_Name));
     }
-    // The larger second bank first: when the disk is full, the pair on disk stays the
-    // old, consistent one.
-    if (QString error = Replace_File_Atomic(bank2, banks.Bank2, TFile_Access::Owner_Only); !error.isEmpty())
-        return error;
-    return Replace_File_Atomic(bank1, banks.Bank1, TFile_Access::Default);
+    // Both new banks are whole on the disk before either name changes: when the disk is
+    // full, the pair on disk stays the old, consistent one.
+    return Replace_Files_Atomic(
+        {{bank2, &banks.Bank2, TFile_Access::Owner_Only}, {bank1, &banks.Bank1, TFile_Access::Default}});
 }
 
 TSaved_Banks Compile_And_Save_Banks(const TConfig_Paths& paths, const QString& bin_dir,

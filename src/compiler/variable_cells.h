@@ -21,39 +21,38 @@ public:
         if (!value)
             return;
         Present = true;
-        std::size_t length = 0;
-        bool ascii = true;
-        for (; value[length]; ++length) {
-            if (uint8_t(value[length]) >= 0x80)
-                ascii = false;
-        }
+        // One pass: leading blanks skipped, the rest folded into the buffer, Size up to
+        // the last byte that is no blank. A byte from 0x80, or a byte that is no blank
+        // beyond the buffer's room, sends the cell through QString.
         const auto is_space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
-        std::size_t begin = 0;
-        std::size_t end = length;
-        while (ascii && begin < end && is_space(value[begin]))
-            ++begin;
-        while (ascii && end > begin && is_space(value[end - 1]))
-            --end;
-        if (!ascii || end - begin > sizeof Folded) {
-            Unicode = Trim_Blanks(QString::fromUtf8(value, qsizetype(length))).toUpper();
-            Use_Unicode = true;
-            return;
-        }
-        Size = end - begin;
-        for (std::size_t i = 0; i < Size; ++i) {
-            const char c = value[begin + i];
-            Folded[i] = c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+        const char* p = value;
+        while (is_space(*p))
+            ++p;
+        std::size_t stored = 0;
+        for (; *p; ++p) {
+            const char c = *p;
+            if (uint8_t(c) >= 0x80 || (stored == sizeof Folded && !is_space(c))) {
+                Unicode = Trim_Blanks(QString::fromUtf8(value)).toUpper();
+                Use_Unicode = true;
+                return;
+            }
+            if (stored == sizeof Folded)
+                continue;
+            Folded[stored++] = c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+            if (!is_space(c))
+                Size = stored;
         }
     }
 
     // keyword in upper case
-    template <std::size_t N> bool Is(const char (&keyword)[N]) const
+    template <std::size_t N> bool Is(const char (&keyword)[N]) const { return Is(keyword, N - 1); }
+    bool Is(const char* keyword, std::size_t length) const
     {
         if (!Present)
             return false;
         if (Use_Unicode)
-            return Unicode == QLatin1String(keyword, N - 1);
-        return Size == N - 1 && std::memcmp(Folded, keyword, N - 1) == 0;
+            return Unicode == QLatin1String(keyword, qsizetype(length));
+        return Size == length && std::memcmp(Folded, keyword, length) == 0;
     }
 
 private:
@@ -63,6 +62,40 @@ private:
     std::size_t Size = 0;
     QString Unicode;
 };
+
+// TCell_Key(value).Is(keyword) out of line, so that Cell_Is below carries no QString.
+[[gnu::noinline]] inline bool Cell_Key_Is(const char* value, const char* keyword, std::size_t length)
+{
+    return TCell_Key(value).Is(keyword, length);
+}
+
+// TCell_Key(value).Is(keyword), without building the key for the usual cell: one of
+// plain ASCII (printable, tab, line feed, carriage return and the like), compared as it
+// is read. Any other byte leaves the answer to TCell_Key.
+template <std::size_t N> bool Cell_Is(const char* value, const char (&keyword)[N])
+{
+    if (!value)
+        return false;
+    const auto is_space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    const char* p = value;
+    while (is_space(*p))
+        ++p;
+    std::size_t i = 0;
+    for (; i < N - 1; ++i) {
+        const char c = p[i];
+        if ((c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c) != keyword[i])
+            break;
+    }
+    bool equal = i == N - 1;
+    for (const char* q = p + i; *q; ++q) {
+        const uint8_t c = uint8_t(*q);
+        if (c >= 0x80 || (c < 0x20 && !is_space(char(c))))
+            return Cell_Key_Is(value, keyword, N - 1);
+        if (!is_space(char(c)))
+            equal = false;
+    }
+    return equal;
+}
 
 // An integer attribute stored in 32 bits; missing (null) or not a number gives 0. Plain
 // digits, the usual case, are read in place (nine digits always fit); every other
@@ -100,10 +133,9 @@ inline TVariable_Place Read_Variable_Place(const char* type, const char* length,
                                            const char* start_bit)
 {
     TVariable_Place place;
-    const TCell_Key type_key(type);
-    if (type_key.Is("FLOAT"))
+    if (Cell_Is(type, "FLOAT"))
         place.Data_Type = Data_Type_Float;
-    else if (type_key.Is("DIGITAL (BIT)"))
+    else if (Cell_Is(type, "DIGITAL (BIT)"))
         place.Data_Type = Data_Type_Bit;
     else
         place.Data_Type = Data_Type_Int;

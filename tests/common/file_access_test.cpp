@@ -6,9 +6,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -210,6 +212,51 @@ TEST(Save_File_Atomic, Keeps_The_Permission_Bits_Of_The_File_It_Replaces)
     ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
     EXPECT_EQ(Read_File_Bytes(path), "new");
+}
+
+// Files replaced together: both new ones land, each with its own permission bits; when
+// the second cannot be written (the disk full, here a file-size limit), the first keeps
+// its old content too, and no temporary is left.
+TEST(Replace_Files_Atomic, Replaces_Both_Or_Neither)
+{
+    QTemporaryDir dir;
+    const QString first = dir.filePath(QStringLiteral("bank2.bin"));
+    const QString second = dir.filePath(QStringLiteral("bank1.bin"));
+    Write_File_Bytes(first, "old first");
+    Write_File_Bytes(second, "old second");
+    ::chmod(QFile::encodeName(second).constData(), 0640);
+
+    const QByteArray small = "new first";
+    const QByteArray large(100000, 'x');
+    struct rlimit old_limit {};
+    getrlimit(RLIMIT_FSIZE, &old_limit);
+    struct rlimit limited = old_limit;
+    limited.rlim_cur = 4096;
+    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &limited);
+    const QString error = Replace_Files_Atomic(
+        {{first, &small, TFile_Access::Owner_Only}, {second, &large, TFile_Access::Default}});
+    setrlimit(RLIMIT_FSIZE, &old_limit);
+    std::signal(SIGXFSZ, old_handler);
+    EXPECT_TRUE(error.contains(QStringLiteral("bank1.bin"))) << error.toStdString();
+    EXPECT_EQ(Read_File_Bytes(first), QByteArray("old first"));
+    EXPECT_EQ(Read_File_Bytes(second), QByteArray("old second"));
+    EXPECT_EQ(Folder_Entries_Of(dir.path()),
+              (QStringList{QStringLiteral("bank1.bin"), QStringLiteral("bank2.bin")}));
+
+    const QByteArray new_second = "new second";
+    ASSERT_EQ(Replace_Files_Atomic(
+                  {{first, &small, TFile_Access::Owner_Only}, {second, &new_second, TFile_Access::Default}}),
+              QString());
+    EXPECT_EQ(Read_File_Bytes(first), small);
+    EXPECT_EQ(Read_File_Bytes(second), new_second);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(first).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    ASSERT_EQ(::stat(QFile::encodeName(second).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(Folder_Entries_Of(dir.path()),
+              (QStringList{QStringLiteral("bank1.bin"), QStringLiteral("bank2.bin")}));
 }
 
 TEST(Remove_Stale_Temporaries, Takes_Only_Leftovers_Of_Our_Own_Saves)
