@@ -3,6 +3,7 @@
 #include "session/app_settings.h"
 #include "tables/grid_model.h"
 #include "tables/row_operations.h"
+#include "widgets/window_style_ui.h"
 #include "widgets/xml_entry_ui.h"
 
 #include <QApplication>
@@ -70,21 +71,10 @@ TGrid_View::TGrid_View(TGrid_Model* model, const TApp_Settings& settings, QWidge
     });
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &QWidget::customContextMenuRequested, this, &TGrid_View::Context_Menu);
-    // Looked up while the window is built: the first lookup reads the icon theme's whole
-    // index, which at the first paint of a marked row would hold up the window's opening.
-    Fetch_Warning_Icon();
-}
-
-void TGrid_View::Fetch_Warning_Icon()
-{
-    Warning = style()->standardIcon(QStyle::SP_MessageBoxWarning, nullptr, this);
-}
-
-void TGrid_View::changeEvent(QEvent* event)
-{
-    QTableView::changeEvent(event);
-    if (event->type() == QEvent::StyleChange || event->type() == QEvent::ThemeChange)
-        Fetch_Warning_Icon();
+    // Our own picture, not the style's: the style looks for it in the icon theme, whose
+    // whole index it reads (and keeps) at the first paint of a marked row.
+    Init_Tessara_Resources();
+    Warning = Window_Icon("warning", 12);
 }
 
 int TGrid_View::Current_Row() const
