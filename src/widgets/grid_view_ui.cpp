@@ -33,6 +33,49 @@ bool Is_Enter(const QKeyEvent* event)
     return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
 }
 
+// The header row. Its size hint, the largest of its texts, is asked at every change of the
+// table's geometry, and Qt forgets it at every change of a column's width, which never
+// changes it: here it is measured again only when a text, a hidden column or the look
+// changed.
+class TGrid_Header : public QHeaderView {
+public:
+    explicit TGrid_Header(QWidget* parent)
+        : QHeaderView(Qt::Horizontal, parent)
+    {
+        // As the header the table makes itself.
+        setSectionsClickable(true);
+        setHighlightSections(true);
+    }
+
+    QSize sizeHint() const override
+    {
+        QString texts;
+        for (int section = 0; section < count(); ++section) {
+            if (isSectionHidden(section))
+                texts += u'\x1';
+            else if (model())
+                texts += model()->headerData(section, orientation(), Qt::DisplayRole).toString();
+            texts += u'\0';
+        }
+        if (!Hint.isValid() || texts != Hint_Texts) {
+            Hint = QHeaderView::sizeHint();
+            Hint_Texts = texts;
+        }
+        return Hint;
+    }
+
+protected:
+    void changeEvent(QEvent* event) override
+    {
+        Hint = QSize();
+        QHeaderView::changeEvent(event);
+    }
+
+private:
+    mutable QSize Hint;
+    mutable QString Hint_Texts;
+};
+
 } // namespace
 
 // ---------------------------------------------------------------------------------
@@ -44,6 +87,7 @@ TGrid_View::TGrid_View(TGrid_Model* model, const TApp_Settings& settings, QWidge
     , Settings(settings)
     , Backgrounds(model->Col_Count())
 {
+    setHorizontalHeader(new TGrid_Header(this));
     setModel(model);
     setItemDelegate(new TGrid_Delegate(this));
     verticalHeader()->hide();
