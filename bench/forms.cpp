@@ -229,8 +229,13 @@ int Run_Child(int argc, char** argv, const char* key, const char* folder, bool c
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     if (exposing.elapsed() >= 120000)
         return 3;
-    // As after a start: painted, the other windows built, the event queue quiet.
+    // As after a start: painted, the other windows built, the event queue quiet. Under
+    // callgrind the building takes longer than the wait: the zero timers it started would
+    // otherwise run inside the first counted opening.
     Settle(300);
+    while (!window.findChild<QDialog*>(QStringLiteral("FBoot")) && exposing.elapsed() < 120000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    Settle(50);
     if (std::strcmp(form->Key, "map") == 0)
         return Run_Map(window, count, count_again);
 

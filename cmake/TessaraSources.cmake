@@ -32,7 +32,7 @@ target_compile_definitions(tessara_core PUBLIC
 add_executable(tessara_render_icons ${PROJECT_SOURCE_DIR}/tools/render_icons.cpp)
 target_link_libraries(tessara_render_icons PRIVATE Qt6::Gui Qt6::Svg)
 set(TESSARA_ICON_DIR ${CMAKE_BINARY_DIR}/icons)
-set(TESSARA_ICONS info:40 options:40 close:40 tessara:64)
+set(TESSARA_ICONS info:40 options:40 close:40 tessara:64 warning:12)
 set(TESSARA_ICON_FILES ${TESSARA_ICON_DIR}/icons.qrc)
 set(TESSARA_ICON_SVGS)
 foreach(icon ${TESSARA_ICONS})

@@ -10,6 +10,7 @@
 #include <openssl/asn1.h>
 #include <openssl/bio.h>
 #include <openssl/crypto.h>
+#include <openssl/decoder.h>
 #include <openssl/ec.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
@@ -109,12 +110,27 @@ TESSARA_ON_DEMAND(const EVP_MD*, EVP_sha256, (void), ())
 TESSARA_ON_DEMAND(int, OBJ_find_sigid_algs, (int signid, int* pdig_nid, int* ppkey_nid),
                   (signid, pdig_nid, ppkey_nid))
 TESSARA_ON_DEMAND(int, OBJ_ln2nid, (const char* s), (s))
+TESSARA_ON_DEMAND(int, OBJ_obj2txt, (char* buf, int buf_len, const ASN1_OBJECT* a, int no_name),
+                  (buf, buf_len, a, no_name))
 TESSARA_ON_DEMAND(const char*, OBJ_nid2ln, (int n), (n))
 TESSARA_ON_DEMAND(int, OBJ_sn2nid, (const char* s), (s))
 TESSARA_ON_DEMAND(void, OPENSSL_cleanse, (void* ptr, size_t len), (ptr, len))
+TESSARA_ON_DEMAND(void, OSSL_DECODER_CTX_free, (OSSL_DECODER_CTX * ctx), (ctx))
+TESSARA_ON_DEMAND(OSSL_DECODER_CTX*, OSSL_DECODER_CTX_new_for_pkey,
+                  (EVP_PKEY * *pkey, const char* input_type, const char* input_struct, const char* keytype,
+                   int selection, OSSL_LIB_CTX* libctx, const char* propquery),
+                  (pkey, input_type, input_struct, keytype, selection, libctx, propquery))
+TESSARA_ON_DEMAND(int, OSSL_DECODER_CTX_set_pem_password_cb,
+                  (OSSL_DECODER_CTX * ctx, pem_password_cb* cb, void* cbarg), (ctx, cb, cbarg))
+TESSARA_ON_DEMAND(int, OSSL_DECODER_from_bio, (OSSL_DECODER_CTX * ctx, BIO* in), (ctx, in))
 TESSARA_ON_DEMAND(void, OPENSSL_sk_free, (OPENSSL_STACK * st), (st))
 TESSARA_ON_DEMAND(OPENSSL_STACK*, OPENSSL_sk_new_null, (void), ())
 TESSARA_ON_DEMAND(int, OPENSSL_sk_push, (OPENSSL_STACK * st, const void* data), (st, data))
+TESSARA_ON_DEMAND(void, PKCS8_PRIV_KEY_INFO_free, (PKCS8_PRIV_KEY_INFO * a), (a))
+TESSARA_ON_DEMAND(int, PKCS8_pkey_get0,
+                  (const ASN1_OBJECT** ppkalg, const unsigned char** pk, int* ppklen, const X509_ALGOR** pa,
+                   const PKCS8_PRIV_KEY_INFO* p8),
+                  (ppkalg, pk, ppklen, pa, p8))
 TESSARA_ON_DEMAND(int, PEM_read_bio, (BIO * bp, char** name, char** header, unsigned char** data, long* len),
                   (bp, name, header, data, len))
 TESSARA_ON_DEMAND(EVP_PKEY*, PEM_read_bio_PrivateKey, (BIO * out, EVP_PKEY** x, pem_password_cb* cb, void* u),
@@ -150,6 +166,8 @@ TESSARA_ON_DEMAND(int, X509_get_signature_nid, (const X509* x), (x))
 TESSARA_ON_DEMAND(X509_NAME*, X509_get_subject_name, (const X509* a), (a))
 TESSARA_ON_DEMAND(int, X509_verify_cert, (X509_STORE_CTX * ctx), (ctx))
 TESSARA_ON_DEMAND(const char*, X509_verify_cert_error_string, (long n), (n))
+TESSARA_ON_DEMAND(PKCS8_PRIV_KEY_INFO*, d2i_PKCS8_PRIV_KEY_INFO,
+                  (PKCS8_PRIV_KEY_INFO * *a, const unsigned char** in, long len), (a, in, len))
 TESSARA_ON_DEMAND(int, i2d_PUBKEY, (const EVP_PKEY* a, unsigned char** pp), (a, pp))
 
 } // extern "C"

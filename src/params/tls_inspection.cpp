@@ -11,10 +11,12 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include <openssl/bio.h>
 #include <openssl/crypto.h>
+#include <openssl/decoder.h>
 #include <openssl/ec.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
@@ -43,6 +45,12 @@ struct TStore_Ctx_Free {
 };
 struct TStack_Free {
     void operator()(STACK_OF(X509) * s) const { sk_X509_free(s); }
+};
+struct TDecoder_Free {
+    void operator()(OSSL_DECODER_CTX* d) const { OSSL_DECODER_CTX_free(d); }
+};
+struct TPkcs8_Free {
+    void operator()(PKCS8_PRIV_KEY_INFO* p) const { PKCS8_PRIV_KEY_INFO_free(p); }
 };
 using TBio = std::unique_ptr<BIO, TBio_Free>;
 using TX509 = std::unique_ptr<X509, TX509_Free>;
@@ -244,6 +252,53 @@ struct TKey_Read {
     bool Encrypted = false; // the block is encrypted
 };
 
+// What OpenSSL's key reader needs to know of a private-key block beforehand: the type of
+// its key. Told the type, the reader sets up only that type's decoders instead of all of
+// them, which cost more than the reading. Empty: the type is not known without opening
+// the block (an encrypted one), so the reader has to try them all; none: no reader makes a
+// key of the block, since under its label it has to hold a PKCS#8 structure, and it does not.
+struct TKey_Type {
+    bool Readable = true;
+    std::string Name;
+};
+
+TKey_Type Key_Type(const char* name, const char* header, const unsigned char* data, long length)
+{
+    for (const auto& [label, type] : {std::pair{"RSA PRIVATE KEY", "RSA"}, std::pair{"EC PRIVATE KEY", "EC"},
+                                      std::pair{"DSA PRIVATE KEY", "DSA"}})
+        if (std::strcmp(name, label) == 0)
+            return {true, type};
+    if (std::strcmp(name, "PRIVATE KEY") != 0 || std::strstr(header, "ENCRYPTED") != nullptr)
+        return {};
+    const unsigned char* at = data;
+    const std::unique_ptr<PKCS8_PRIV_KEY_INFO, TPkcs8_Free> info(
+        d2i_PKCS8_PRIV_KEY_INFO(nullptr, &at, length));
+    const ASN1_OBJECT* algorithm = nullptr;
+    if (!info || PKCS8_pkey_get0(&algorithm, nullptr, nullptr, nullptr, info.get()) != 1 || !algorithm)
+        return {false, {}};
+    // The algorithm's name, as OpenSSL itself names it when it reads a PKCS#8 key.
+    char text[128];
+    const int size = OBJ_obj2txt(text, int(sizeof text), algorithm, 0);
+    if (size <= 0 || size >= int(sizeof text))
+        return {};
+    return {true, std::string(text, size_t(size))};
+}
+
+// A private key of the given type from a PEM block, as PEM_read_bio_PrivateKey reads it.
+TPkey Read_Typed_Key(BIO* block, const std::string& type, const QByteArray& password)
+{
+    EVP_PKEY* key = nullptr;
+    const std::unique_ptr<OSSL_DECODER_CTX, TDecoder_Free> decoder(OSSL_DECODER_CTX_new_for_pkey(
+        &key, "PEM", nullptr, type.c_str(), EVP_PKEY_KEYPAIR, nullptr, nullptr));
+    if (!decoder
+        || OSSL_DECODER_CTX_set_pem_password_cb(decoder.get(), Give_Password,
+                                                const_cast<QByteArray*>(&password))
+               != 1)
+        return nullptr;
+    OSSL_DECODER_from_bio(decoder.get(), block);
+    return TPkey(key);
+}
+
 // The first private-key block of the text, opened with the password when it is locked.
 TKey_Read Read_Key(const QByteArray& bytes, const QByteArray& password)
 {
@@ -265,10 +320,22 @@ TKey_Read Read_Key(const QByteArray& bytes, const QByteArray& password)
                              || std::strstr(header, "ENCRYPTED") != nullptr;
             // This block alone goes to the key reader, so what stands around it in the
             // field (a certificate above all) cannot change which key is read.
-            TBio block(BIO_new(BIO_s_secmem()));
-            if (block && PEM_write_bio(block.get(), name, header, data, length) > 0)
-                read.Key.reset(PEM_read_bio_PrivateKey(block.get(), nullptr, Give_Password,
-                                                       const_cast<QByteArray*>(&password)));
+            const auto block = [&] {
+                TBio b(BIO_new(BIO_s_secmem()));
+                if (b && PEM_write_bio(b.get(), name, header, data, length) <= 0)
+                    b.reset();
+                return b;
+            };
+            const TKey_Type type = Key_Type(name, header, data, length);
+            if (type.Readable && !type.Name.empty())
+                if (const TBio typed = block())
+                    read.Key = Read_Typed_Key(typed.get(), type.Name, password);
+            // A key the typed reader missed (a kind only the general reader knows, or a
+            // wrong password) is left to the general reader, which decides as it always did.
+            if (type.Readable && !read.Key)
+                if (const TBio general = block())
+                    read.Key.reset(PEM_read_bio_PrivateKey(general.get(), nullptr, Give_Password,
+                                                           const_cast<QByteArray*>(&password)));
         }
         OPENSSL_free(name);
         OPENSSL_free(header);

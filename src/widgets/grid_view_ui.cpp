@@ -3,6 +3,7 @@
 #include "session/app_settings.h"
 #include "tables/grid_model.h"
 #include "tables/row_operations.h"
+#include "widgets/window_style_ui.h"
 #include "widgets/xml_entry_ui.h"
 
 #include <QApplication>
@@ -32,6 +33,49 @@ bool Is_Enter(const QKeyEvent* event)
     return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
 }
 
+// The header row. Its size hint, the largest of its texts, is asked at every change of the
+// table's geometry, and Qt forgets it at every change of a column's width, which never
+// changes it: here it is measured again only when a text, a hidden column or the look
+// changed.
+class TGrid_Header : public QHeaderView {
+public:
+    explicit TGrid_Header(QWidget* parent)
+        : QHeaderView(Qt::Horizontal, parent)
+    {
+        // As the header the table makes itself.
+        setSectionsClickable(true);
+        setHighlightSections(true);
+    }
+
+    QSize sizeHint() const override
+    {
+        QString texts;
+        for (int section = 0; section < count(); ++section) {
+            if (isSectionHidden(section))
+                texts += u'\x1';
+            else if (model())
+                texts += model()->headerData(section, orientation(), Qt::DisplayRole).toString();
+            texts += u'\0';
+        }
+        if (!Hint.isValid() || texts != Hint_Texts) {
+            Hint = QHeaderView::sizeHint();
+            Hint_Texts = texts;
+        }
+        return Hint;
+    }
+
+protected:
+    void changeEvent(QEvent* event) override
+    {
+        Hint = QSize();
+        QHeaderView::changeEvent(event);
+    }
+
+private:
+    mutable QSize Hint;
+    mutable QString Hint_Texts;
+};
+
 } // namespace
 
 // ---------------------------------------------------------------------------------
@@ -43,6 +87,7 @@ TGrid_View::TGrid_View(TGrid_Model* model, const TApp_Settings& settings, QWidge
     , Settings(settings)
     , Backgrounds(model->Col_Count())
 {
+    setHorizontalHeader(new TGrid_Header(this));
     setModel(model);
     setItemDelegate(new TGrid_Delegate(this));
     verticalHeader()->hide();
@@ -70,21 +115,10 @@ TGrid_View::TGrid_View(TGrid_Model* model, const TApp_Settings& settings, QWidge
     });
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &QWidget::customContextMenuRequested, this, &TGrid_View::Context_Menu);
-    // Looked up while the window is built: the first lookup reads the icon theme's whole
-    // index, which at the first paint of a marked row would hold up the window's opening.
-    Fetch_Warning_Icon();
-}
-
-void TGrid_View::Fetch_Warning_Icon()
-{
-    Warning = style()->standardIcon(QStyle::SP_MessageBoxWarning, nullptr, this);
-}
-
-void TGrid_View::changeEvent(QEvent* event)
-{
-    QTableView::changeEvent(event);
-    if (event->type() == QEvent::StyleChange || event->type() == QEvent::ThemeChange)
-        Fetch_Warning_Icon();
+    // Our own picture, not the style's: the style looks for it in the icon theme, whose
+    // whole index it reads (and keeps) at the first paint of a marked row.
+    Init_Tessara_Resources();
+    Warning = Window_Icon("warning", 12);
 }
 
 int TGrid_View::Current_Row() const

@@ -47,7 +47,7 @@ public:
     void Set_Column_Background(int column, const QColor& color);
     QColor Column_Background(int column) const;
 
-    // The mark of a row with a warning, as the style gives it.
+    // The mark of a row with a warning.
     const QIcon& Warning_Icon() const { return Warning; }
 
     // Hint and caption of the "load from file" action of multi-line cells.
@@ -63,11 +63,9 @@ protected:
     // Tab and Shift+Tab pass over the row-number column.
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
-    void changeEvent(QEvent* event) override;
 
 private:
     void Context_Menu(const QPoint& pos);
-    void Fetch_Warning_Icon();
 
     TGrid_Model* Model;
     const TApp_Settings& Settings;

@@ -58,6 +58,6 @@ void Init_Tessara_Resources();
 
 // One of our icons at a size it was drawn for at build time (see tools/render_icons.cpp
 // and the list in cmake/TessaraSources.cmake): "info", "options", "close" at 40 pixels,
-// "tessara" at 64.
+// "tessara" at 64, "warning" (the mark of a table row) at 12.
 class QIcon;
 QIcon Window_Icon(const char* name, int size);

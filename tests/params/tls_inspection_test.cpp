@@ -13,6 +13,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <openssl/err.h>
+#include <openssl/pem.h>
 #include <set>
 #include <tuple>
 
@@ -262,6 +263,107 @@ TEST(TLS_Inspection, finds_what_would_fail_on_the_device)
         c.Change(par, known);
         const TTLS_Inspection inspection = Inspect_TLS(par, known, At);
         EXPECT_EQ(Describe(Codes(inspection)), Describe(c.Expected));
+        EXPECT_EQ(ERR_peek_error(), 0ul) << "errors left queued";
+    }
+}
+
+namespace {
+
+// A key in the older per-type form ("RSA PRIVATE KEY", "EC PRIVATE KEY"), encrypted with the
+// password when one is given.
+QString Traditional_Key_Pem(const TKey& key, const char* password = nullptr)
+{
+    BIO* bio = BIO_new(BIO_s_mem());
+    const EVP_CIPHER* cipher = password ? EVP_aes_128_cbc() : nullptr;
+    PEM_write_bio_PrivateKey_traditional(bio, key.get(), cipher,
+                                         reinterpret_cast<unsigned char*>(const_cast<char*>(password)),
+                                         password ? int(strlen(password)) : 0, nullptr, nullptr);
+    return Bio_Text(bio);
+}
+
+QString Relabelled(QString pem, const QString& from, const QString& to)
+{
+    return pem.replace(QStringLiteral("BEGIN ") + from, QStringLiteral("BEGIN ") + to)
+        .replace(QStringLiteral("END ") + from, QStringLiteral("END ") + to);
+}
+
+int Pass_On(char* buffer, int size, int, void* user)
+{
+    const QByteArray& password = *static_cast<const QByteArray*>(user);
+    if (password.isEmpty() || password.size() > size)
+        return 0;
+    memcpy(buffer, password.constData(), size_t(password.size()));
+    return int(password.size());
+}
+
+// What OpenSSL's general reader makes of the text: the hash of the key's public half,
+// empty when it reads no key.
+QString General_Reader_Key(const QString& text, const QString& password)
+{
+    const QByteArray bytes = text.toUtf8();
+    const QByteArray secret = password.toUtf8();
+    BIO* bio = BIO_new_mem_buf(bytes.constData(), int(bytes.size()));
+    EVP_PKEY* key = PEM_read_bio_PrivateKey(bio, nullptr, Pass_On, const_cast<QByteArray*>(&secret));
+    BIO_free(bio);
+    ERR_clear_error();
+    return key ? Public_Key_Sha256(Own(key)) : QString();
+}
+
+} // namespace
+
+TEST(TLS_Inspection, reads_every_form_of_key_as_the_general_reader_does)
+{
+    const TMaterial& m = Material();
+    const TKey ed25519 = Own(EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519"));
+    const QString rsa_key = Traditional_Key_Pem(m.Root_Key);
+    const QString ec_key = Traditional_Key_Pem(m.Server_Key);
+    struct TKey_Case {
+        const char* Name;
+        QString Text;
+        QString Password;
+    };
+    const std::vector<TKey_Case> cases = {
+        {"PKCS#8 EC", Key_Pem(m.Server_Key), {}},
+        {"PKCS#8 RSA", Key_Pem(m.Root_Key), {}},
+        {"PKCS#8 Ed25519", Key_Pem(ed25519), {}},
+        {"PKCS#8 with a password that is not needed", Key_Pem(m.Server_Key), QStringLiteral("pw")},
+        {"encrypted PKCS#8, right password", Key_Pem(m.Server_Key, "pw"), QStringLiteral("pw")},
+        {"encrypted PKCS#8, wrong password", Key_Pem(m.Server_Key, "pw"), QStringLiteral("px")},
+        {"RSA PRIVATE KEY", rsa_key, {}},
+        {"EC PRIVATE KEY", ec_key, {}},
+        {"encrypted RSA PRIVATE KEY, right password", Traditional_Key_Pem(m.Root_Key, "pw"),
+         QStringLiteral("pw")},
+        {"encrypted EC PRIVATE KEY, wrong password", Traditional_Key_Pem(m.Server_Key, "pw"),
+         QStringLiteral("px")},
+        {"encrypted EC PRIVATE KEY, no password", Traditional_Key_Pem(m.Server_Key, "pw"), {}},
+        {"an RSA key under the EC label",
+         Relabelled(rsa_key, QStringLiteral("RSA PRIVATE KEY"), QStringLiteral("EC PRIVATE KEY")),
+         {}},
+        {"an RSA key under the PKCS#8 label",
+         Relabelled(rsa_key, QStringLiteral("RSA PRIVATE KEY"), QStringLiteral("PRIVATE KEY")),
+         {}},
+        {"a PKCS#8 key under the RSA label",
+         Relabelled(Key_Pem(m.Root_Key), QStringLiteral("PRIVATE KEY"), QStringLiteral("RSA PRIVATE KEY")),
+         {}},
+        {"a certificate under the PKCS#8 label",
+         Relabelled(m.Root, QStringLiteral("CERTIFICATE"), QStringLiteral("PRIVATE KEY")),
+         {}},
+        {"an encrypted PKCS#8 key under the plain label",
+         Relabelled(Key_Pem(m.Server_Key, "pw"), QStringLiteral("ENCRYPTED PRIVATE KEY"),
+                    QStringLiteral("PRIVATE KEY")),
+         QStringLiteral("pw")},
+    };
+    for (const TKey_Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TPar_Gen par = Good();
+        par.TLS_Server_Key = c.Text;
+        par.TLS_Server_Key_Password = c.Password;
+        const QString expected = General_Reader_Key(c.Text, c.Password);
+        const TTLS_Inspection inspection = Inspect_TLS(par, {}, At);
+        ASSERT_FALSE(inspection.Items.isEmpty());
+        const TTLS_Item& key = inspection.Items[0];
+        EXPECT_EQ(key.Sha256, expected);
+        EXPECT_EQ(key.Key.isEmpty(), expected.isEmpty());
         EXPECT_EQ(ERR_peek_error(), 0ul) << "errors left queued";
     }
 }

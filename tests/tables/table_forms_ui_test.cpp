@@ -5,6 +5,7 @@
 #include "tables/tls_known_cert_file.h"
 #include "tables/tls_server_known_cert_form.h"
 
+#include "session/app_settings.h"
 #include "session/app_state.h"
 #include "app/main_window.h"
 #include "support/test_support.h"
@@ -951,3 +952,44 @@ TEST_F(Table_Forms, Main_Window_Creates_Both_Tables_And_Relabels_Them)
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------------
+// The grid's header row
+
+TEST(Grid_Header, Keeps_Its_Height_Fitted_To_Its_Texts)
+{
+    TApp_Settings settings;
+    TGrid_Model model(4, 3);
+    model.Set_Text(0, 0, QStringLiteral("N"));
+    model.Set_Text(0, 1, QStringLiteral("Name"));
+    model.Set_Text(0, 2, QStringLiteral("Value"));
+    TGrid_View view(&model, settings);
+    view.resize(400, 200);
+    view.show();
+    Settle();
+    QHeaderView* header = view.horizontalHeader();
+    const int one_line = header->height();
+    ASSERT_GT(one_line, 0);
+    const auto shown_height = [&] {
+        Settle();
+        return header->height();
+    };
+
+    // Widths never change it.
+    view.setColumnWidth(1, 250);
+    EXPECT_EQ(shown_height(), one_line);
+    // A text of two lines makes it taller, and hiding that column gives the room back.
+    model.Set_Text(0, 2, QStringLiteral("Value\nin volts"));
+    const int two_lines = shown_height();
+    EXPECT_GT(two_lines, one_line);
+    EXPECT_EQ(header->sizeHint().height(), two_lines);
+    view.setColumnHidden(2, true);
+    EXPECT_EQ(shown_height(), one_line);
+    view.setColumnHidden(2, false);
+    EXPECT_EQ(shown_height(), two_lines);
+    // So does a larger font.
+    QFont large = header->font();
+    large.setPointSize(large.pointSize() * 2);
+    header->setFont(large);
+    EXPECT_GT(header->sizeHint().height(), two_lines);
+}
