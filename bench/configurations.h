@@ -114,6 +114,32 @@ inline TConfig_Paths Write_Large_Configuration(const QString& dir)
     return paths;
 }
 
+// Real TLS material for the forms, so that opening Step 2 reads a key and certificates
+// as it does with a user's configuration: an EC P-256 key encrypted with "key-password"
+// and its self-signed certificate (valid for a hundred years), made once with
+// `openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -days 36500`.
+inline constexpr char Bench_Key_Pem[] =
+    "-----BEGIN ENCRYPTED PRIVATE KEY-----\n"
+    "MIHjME4GCSqGSIb3DQEFDTBBMCkGCSqGSIb3DQEFDDAcBAiSBOmeaiOR0wICCAAw\n"
+    "DAYIKoZIhvcNAgkFADAUBggqhkiG9w0DBwQIdQaLy6wGLBAEgZBw5uhe9zIdmO0I\n"
+    "3ddAGmCeXfeLTMbcXKtO1JUlHV4DBA51ia6igkoRKiIirJzo1T3+3gi9WOo2+jxG\n"
+    "FlMzj3Oue4c09AgzyuoRF+x5e8y+CltOnbKSbJDwcXbY4Yr1uYatX/0/5tsjWd69\n"
+    "cilzcxhM7jeZeOEagiiZk+m6+S048NstgKfFBkxQnIT2fRAsXgo=\n"
+    "-----END ENCRYPTED PRIVATE KEY-----";
+inline constexpr char Bench_Certificate_Pem[] =
+    "-----BEGIN CERTIFICATE-----\n"
+    "MIIBszCCAVmgAwIBAgIUG9nrrS5zJO+q0pCNop8/5MUOhtwwCgYIKoZIzj0EAwIw\n"
+    "LjEWMBQGA1UECgwNVGVzc2FyYSBiZW5jaDEUMBIGA1UEAwwLY29udmVydGVyLTcw\n"
+    "IBcNMjYxMjIxMDQ0NzM0WhgPMjEyNjExMjcwNDQ3MzRaMC4xFjAUBgNVBAoMDVRl\n"
+    "c3NhcmEgYmVuY2gxFDASBgNVBAMMC2NvbnZlcnRlci03MFkwEwYHKoZIzj0CAQYI\n"
+    "KoZIzj0DAQcDQgAEoc5VWjNbe1XsTMPD02SNjIohaNATBySoJLR2yyufOM6I54D0\n"
+    "8TuRYKfhr8+4kKrsgiEyBruU1YsG58JLDgMom6NTMFEwHQYDVR0OBBYEFKvlmQU/\n"
+    "sfoe6qgd0jsSvvY0WeytMB8GA1UdIwQYMBaAFKvlmQU/sfoe6qgd0jsSvvY0Weyt\n"
+    "MA8GA1UdEwEB/wQFMAMBAf8wCgYIKoZIzj0EAwIDSAAwRQIhAOCjU6qSkQ9WFFDv\n"
+    "1rW+Io30qC80ejCvQrqECX+YPYWOAiAnsac4it1T5aV8pPGwhyb4I12Yl42t32wX\n"
+    "h5eV9i+Z6Q==\n"
+    "-----END CERTIFICATE-----";
+
 // The configuration the forms show at their fullest: every parameter filled and every
 // option on, the variables and certificates tables full.
 inline TConfig_Paths Write_Full_Form_Configuration(const QString& dir)
@@ -127,11 +153,10 @@ inline TConfig_Paths Write_Full_Form_Configuration(const QString& dir)
     par.Eth_Conn_DHCP_Cable = true;
     par.Eth_Conn_Enable_DNS = true;
     par.TLS_Server_Enable = true;
-    par.TLS_Server_Key =
-        Certificate_Text(99).replace(QStringLiteral("CERTIFICATE"), QStringLiteral("PRIVATE KEY"));
+    par.TLS_Server_Key = QString::fromLatin1(Bench_Key_Pem);
     par.TLS_Server_Key_Password = QStringLiteral("key-password");
-    par.TLS_Server_Server_Certificate = Certificate_Text(98);
-    par.TLS_Server_Root_Certificate = Certificate_Text(97);
+    par.TLS_Server_Server_Certificate = QString::fromLatin1(Bench_Certificate_Pem);
+    par.TLS_Server_Root_Certificate = QString::fromLatin1(Bench_Certificate_Pem);
     par.TLS_Server_Enable_Known_Cert = true;
     par.Ethernet_EN_GAT = true;
     par.NTP_Server_URL = QStringLiteral("pool.ntp.org");
@@ -161,7 +186,7 @@ inline TConfig_Paths Write_Full_Form_Configuration(const QString& dir)
 
     QVector<TTLS_Known_Cert_Row> certificates;
     for (int i = 0; i < TLS_Known_Cert_Table_Rows; ++i)
-        certificates.append({true, Certificate_Text(i), QStringLiteral("client %1").arg(i)});
+        certificates.append({true, QString::fromLatin1(Bench_Certificate_Pem), QStringLiteral("client %1").arg(i)});
     Check(Save_TLS_Known_Cert(paths.TLS_Known_Cert, certificates));
     return paths;
 }
