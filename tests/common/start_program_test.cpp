@@ -101,8 +101,13 @@ TEST(Start_Program, Parameter_Text_Is_Never_Run_Through_A_Shell)
     QTemporaryDir dir;
     const QString marker = dir.filePath(QStringLiteral("marker"));
     TProcess_Starter starter(5000);
-    // A shell would run the touch; the program gets it as plain arguments.
-    ASSERT_TRUE(starter.Start_Program(Sleeper, QStringLiteral("0 ; touch ") + marker, 0));
+    // A shell would run the touch; the program gets it as plain arguments. (The sleeper
+    // writes its end time to its second argument: a file in dir, not in the working
+    // folder.)
+    ASSERT_TRUE(starter.Start_Program(Sleeper,
+                                      QStringLiteral("0 ") + dir.filePath(QStringLiteral("end"))
+                                          + QStringLiteral(" ; touch ") + marker,
+                                      0));
     EXPECT_FALSE(QFile::exists(marker));
 }
 
