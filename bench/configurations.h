@@ -118,14 +118,13 @@ inline TConfig_Paths Write_Large_Configuration(const QString& dir)
 // as it does with a user's configuration: an EC P-256 key encrypted with "key-password"
 // and its self-signed certificate (valid for a hundred years), made once with
 // `openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -days 36500`.
-inline constexpr char Bench_Key_Pem[] =
-    "-----BEGIN ENCRYPTED PRIVATE KEY-----\n"
-    "MIHjME4GCSqGSIb3DQEFDTBBMCkGCSqGSIb3DQEFDDAcBAiSBOmeaiOR0wICCAAw\n"
-    "DAYIKoZIhvcNAgkFADAUBggqhkiG9w0DBwQIdQaLy6wGLBAEgZBw5uhe9zIdmO0I\n"
-    "3ddAGmCeXfeLTMbcXKtO1JUlHV4DBA51ia6igkoRKiIirJzo1T3+3gi9WOo2+jxG\n"
-    "FlMzj3Oue4c09AgzyuoRF+x5e8y+CltOnbKSbJDwcXbY4Yr1uYatX/0/5tsjWd69\n"
-    "cilzcxhM7jeZeOEagiiZk+m6+S048NstgKfFBkxQnIT2fRAsXgo=\n"
-    "-----END ENCRYPTED PRIVATE KEY-----";
+inline constexpr char Bench_Key_Pem[] = "-----BEGIN ENCRYPTED PRIVATE KEY-----\n"
+                                        "MIHjME4GCSqGSIb3DQEFDTBBMCkGCSqGSIb3DQEFDDAcBAiSBOmeaiOR0wICCAAw\n"
+                                        "DAYIKoZIhvcNAgkFADAUBggqhkiG9w0DBwQIdQaLy6wGLBAEgZBw5uhe9zIdmO0I\n"
+                                        "3ddAGmCeXfeLTMbcXKtO1JUlHV4DBA51ia6igkoRKiIirJzo1T3+3gi9WOo2+jxG\n"
+                                        "FlMzj3Oue4c09AgzyuoRF+x5e8y+CltOnbKSbJDwcXbY4Yr1uYatX/0/5tsjWd69\n"
+                                        "cilzcxhM7jeZeOEagiiZk+m6+S048NstgKfFBkxQnIT2fRAsXgo=\n"
+                                        "-----END ENCRYPTED PRIVATE KEY-----";
 inline constexpr char Bench_Certificate_Pem[] =
     "-----BEGIN CERTIFICATE-----\n"
     "MIIBszCCAVmgAwIBAgIUG9nrrS5zJO+q0pCNop8/5MUOhtwwCgYIKoZIzj0EAwIw\n"
@@ -186,7 +185,8 @@ inline TConfig_Paths Write_Full_Form_Configuration(const QString& dir)
 
     QVector<TTLS_Known_Cert_Row> certificates;
     for (int i = 0; i < TLS_Known_Cert_Table_Rows; ++i)
-        certificates.append({true, QString::fromLatin1(Bench_Certificate_Pem), QStringLiteral("client %1").arg(i)});
+        certificates.append(
+            {true, QString::fromLatin1(Bench_Certificate_Pem), QStringLiteral("client %1").arg(i)});
     Check(Save_TLS_Known_Cert(paths.TLS_Known_Cert, certificates));
     return paths;
 }

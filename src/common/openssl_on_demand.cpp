@@ -22,8 +22,8 @@
 #include <openssl/x509_vfy.h>
 
 #include <atomic>
-#include <cstdio>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
 

@@ -6,11 +6,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -228,16 +226,12 @@ TEST(Replace_Files_Atomic, Replaces_Both_Or_Neither)
 
     const QByteArray small = "new first";
     const QByteArray large(100000, 'x');
-    struct rlimit old_limit {};
-    getrlimit(RLIMIT_FSIZE, &old_limit);
-    struct rlimit limited = old_limit;
-    limited.rlim_cur = 4096;
-    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-    setrlimit(RLIMIT_FSIZE, &limited);
-    const QString error = Replace_Files_Atomic(
-        {{first, &small, TFile_Access::Owner_Only}, {second, &large, TFile_Access::Default}});
-    setrlimit(RLIMIT_FSIZE, &old_limit);
-    std::signal(SIGXFSZ, old_handler);
+    QString error;
+    {
+        const TFile_Size_Limit full_disk(4096);
+        error = Replace_Files_Atomic(
+            {{first, &small, TFile_Access::Owner_Only}, {second, &large, TFile_Access::Default}});
+    }
     EXPECT_TRUE(error.contains(QStringLiteral("bank1.bin"))) << error.toStdString();
     EXPECT_EQ(Read_File_Bytes(first), QByteArray("old first"));
     EXPECT_EQ(Read_File_Bytes(second), QByteArray("old second"));

@@ -5,8 +5,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-#include <csignal>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
@@ -264,15 +262,11 @@ TEST(Save_File_Atomic, A_Write_That_Fails_Midway_Leaves_The_Old_File)
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("bank2.bin"));
         Write_File_Bytes(path, "old content");
-        struct rlimit old_limit {};
-        getrlimit(RLIMIT_FSIZE, &old_limit);
-        struct rlimit small = old_limit;
-        small.rlim_cur = 4096;
-        const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-        setrlimit(RLIMIT_FSIZE, &small);
-        const QString error = Save_File_Atomic(path, QByteArray(size, 'x'));
-        setrlimit(RLIMIT_FSIZE, &old_limit);
-        std::signal(SIGXFSZ, old_handler);
+        QString error;
+        {
+            const TFile_Size_Limit full_disk(4096);
+            error = Save_File_Atomic(path, QByteArray(size, 'x'));
+        }
         EXPECT_FALSE(error.isEmpty());
         EXPECT_EQ(Read_File_Bytes(path), QByteArray("old content"));
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),

@@ -7,7 +7,9 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <csignal>
 #include <deque>
+#include <sys/resource.h>
 
 // Message boxes that record what the program showed and answer questions as queued
 // (No when nothing is queued).
@@ -63,6 +65,31 @@ private:
     const char* Name;
     bool Was_Set;
     QByteArray Old;
+};
+
+// While the object lives, no file this process writes can grow past bytes, as on a full
+// disk: a write beyond fails (EFBIG) instead of ending the process with SIGXFSZ.
+class TFile_Size_Limit {
+public:
+    explicit TFile_Size_Limit(rlim_t bytes)
+        : Old_Handler(std::signal(SIGXFSZ, SIG_IGN))
+    {
+        getrlimit(RLIMIT_FSIZE, &Old);
+        struct rlimit limited = Old;
+        limited.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~TFile_Size_Limit()
+    {
+        setrlimit(RLIMIT_FSIZE, &Old);
+        std::signal(SIGXFSZ, Old_Handler);
+    }
+    TFile_Size_Limit(const TFile_Size_Limit&) = delete;
+    TFile_Size_Limit& operator=(const TFile_Size_Limit&) = delete;
+
+private:
+    struct rlimit Old {};
+    void (*Old_Handler)(int);
 };
 
 // The stand-ins for wine and winepath (tests/data/wine) copied into bin_dir, which then
