@@ -1,10 +1,7 @@
 // tessara-cli check: the findings and the messages the forms show for the same files.
 #include "cli/cli_process.h"
+#include "cli/form_on_folder.h"
 
-#include "session/app_state.h"
-#include "params/par_gen_form.h"
-#include "tables/iec61850_variables_form.h"
-#include "tables/tls_server_known_cert_form.h"
 
 #include <QFileInfo>
 #include <QPushButton>
@@ -15,8 +12,6 @@
 #include <ostream>
 
 namespace {
-
-enum class TForm { None, Par_Gen, Variables, Known_Cert };
 
 QByteArray Variable_Rows(int count)
 {
@@ -87,32 +82,11 @@ protected:
     // What the form shows when it is opened on the folder and OK is pressed.
     QStringList Form_Messages(TForm form)
     {
-        TFake_Messages messages;
-        TApp_State app;
-        app.Messages = &messages;
-        app.Project_Dir = Dir.path();
-        app.Set_Files();
-        std::unique_ptr<QDialog> window;
-        switch (form) {
-        case TForm::Par_Gen:
-            window = std::make_unique<TFParGen>(app);
-            break;
-        case TForm::Variables:
-            window = std::make_unique<TFIEC61850_Variables>(app);
-            break;
-        case TForm::Known_Cert:
-            window = std::make_unique<TFTLS_Server_Known_Cert>(app);
-            break;
-        case TForm::None:
+        if (form == TForm::None)
             return {};
-        }
-        window->show();
-        QTest::qWait(20); // the table forms tell about the file once they are on screen
-        auto* ok = window->findChild<QPushButton*>(QStringLiteral("Btn_OK"));
-        EXPECT_NE(ok, nullptr);
-        if (ok)
-            QTest::mouseClick(ok, Qt::LeftButton);
-        return messages.Shown;
+        TForm_On_Folder opened(form, Dir.path());
+        opened.Press_OK();
+        return opened.Messages.Shown;
     }
 
     QTemporaryDir Dir;

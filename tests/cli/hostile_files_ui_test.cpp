@@ -2,16 +2,13 @@
 // compile and resave name the file, the reason and the place and change no byte of the
 // folder; each form says so when it opens, and only its OK replaces the file.
 #include "cli/cli_process.h"
+#include "cli/form_on_folder.h"
 
 #include "lang/lang_strings.h"
 #include "lang/text_ids.h"
 #include "params/par_gen.h"
-#include "params/par_gen_form.h"
-#include "session/app_state.h"
 #include "tables/iec61850_variables_file.h"
-#include "tables/iec61850_variables_form.h"
 #include "tables/tls_known_cert_file.h"
-#include "tables/tls_server_known_cert_form.h"
 
 #include <QCryptographicHash>
 #include <QDirIterator>
@@ -50,8 +47,6 @@ QStringList Tree_Checksum(const QString& root)
     return entries;
 }
 
-enum class TForm { Par_Gen, Variables, Known_Cert };
-
 struct THostile_Case {
     const char* Title;
     TForm Form; // the file's form
@@ -73,6 +68,8 @@ QString File_Name(TForm form)
         return QStringLiteral("IEC61850_Variables.xml");
     case TForm::Known_Cert:
         return QStringLiteral("TLS_Known_Cert.xml");
+    case TForm::None:
+        break;
     }
     return {};
 }
@@ -87,6 +84,8 @@ int Unusable_Text(TForm form)
         return Txt::Vars_Unusable_File;
     case TForm::Known_Cert:
         return Txt::Certs_Unusable_File;
+    case TForm::None:
+        break;
     }
     return 0;
 }
@@ -158,39 +157,18 @@ TEST_P(Hostile_File, The_Form_Says_So_At_Opening_And_Only_OK_Replaces_It)
 {
     const THostile_Case& c = GetParam();
     const QStringList before = Tree_Checksum(Dir.path());
-    TFake_Messages messages;
-    TApp_State app;
-    app.Messages = &messages;
-    app.Project_Dir = Dir.path();
-    app.Set_Files();
-    std::unique_ptr<QDialog> window;
-    switch (c.Form) {
-    case TForm::Par_Gen:
-        window = std::make_unique<TFParGen>(app);
-        break;
-    case TForm::Variables:
-        window = std::make_unique<TFIEC61850_Variables>(app);
-        break;
-    case TForm::Known_Cert:
-        window = std::make_unique<TFTLS_Server_Known_Cert>(app);
-        break;
-    }
-    const auto button = [&](const char* name) {
-        return window->findChild<QPushButton*>(QString::fromLatin1(name));
-    };
-
     // Opening and cancelling: told once, nothing written.
-    window->show();
-    QTest::qWait(20); // the table forms tell about the file once they are on screen
+    TForm_On_Folder form(c.Form, Dir.path());
+    TFake_Messages& messages = form.Messages;
+    const std::unique_ptr<QDialog>& window = form.Window;
     EXPECT_EQ(messages.Shown,
-              QStringList{Error() + QStringLiteral("\n\n") + app.Lang[Unusable_Text(c.Form)]});
-    QTest::mouseClick(button("Btn_Cancel"), Qt::LeftButton);
+              QStringList{Error() + QStringLiteral("\n\n") + form.App.Lang[Unusable_Text(c.Form)]});
+    QTest::mouseClick(form.Button("Btn_Cancel"), Qt::LeftButton);
     EXPECT_EQ(Tree_Checksum(Dir.path()), before);
 
     // OK replaces the file with what the form shows: the values of a missing file.
     messages.Shown.clear();
-    window->show();
-    QTest::qWait(20);
+    form.Show();
     ASSERT_EQ(messages.Shown.size(), 1);
     const QString expected_copy = Dir.path() + QStringLiteral("/expected.xml");
     switch (c.Form) {
@@ -205,8 +183,10 @@ TEST_P(Hostile_File, The_Form_Says_So_At_Opening_And_Only_OK_Replaces_It)
     case TForm::Known_Cert:
         ASSERT_EQ(Save_TLS_Known_Cert(expected_copy, {}), QString());
         break;
+    case TForm::None:
+        FAIL() << "every case opens a form";
     }
-    QTest::mouseClick(button("Btn_OK"), Qt::LeftButton);
+    QTest::mouseClick(form.Button("Btn_OK"), Qt::LeftButton);
     EXPECT_EQ(window->result(), QDialog::Accepted) << messages.Shown.join(u'/').toStdString();
     EXPECT_EQ(Read_File_Bytes(Path(c.Form)), Read_File_Bytes(expected_copy));
     EXPECT_NE(Read_File_Bytes(Path(c.Form)), c.Content);

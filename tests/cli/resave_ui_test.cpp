@@ -1,12 +1,9 @@
 // tessara-cli resave: files come back as the forms' OK writes them, refused files stay.
 #include "cli/cli_process.h"
+#include "cli/form_on_folder.h"
 
-#include "session/app_state.h"
 #include "compiler/bank_compiler.h"
 #include "params/par_gen.h"
-#include "params/par_gen_form.h"
-#include "tables/iec61850_variables_form.h"
-#include "tables/tls_server_known_cert_form.h"
 
 #include <QFileInfo>
 #include <QPushButton>
@@ -19,44 +16,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-enum class TForm { Par_Gen, Variables, Known_Cert };
-
-std::unique_ptr<QDialog> Make_Form(TForm form, TApp_State& app)
-{
-    switch (form) {
-    case TForm::Par_Gen:
-        return std::make_unique<TFParGen>(app);
-    case TForm::Variables:
-        return std::make_unique<TFIEC61850_Variables>(app);
-    case TForm::Known_Cert:
-        return std::make_unique<TFTLS_Server_Known_Cert>(app);
-    }
-    return {};
-}
-
-// A form opened on a configuration folder, with recorded message boxes.
-struct TForm_On_Folder {
-    TForm_On_Folder(TForm form, const QString& folder)
-    {
-        App.Messages = &Messages;
-        App.Project_Dir = folder;
-        App.Set_Files();
-        Window = Make_Form(form, App);
-        Window->show();
-        QTest::qWait(20);
-    }
-    void Press_OK()
-    {
-        auto* ok = Window->findChild<QPushButton*>(QStringLiteral("Btn_OK"));
-        ASSERT_NE(ok, nullptr);
-        QTest::mouseClick(ok, Qt::LeftButton);
-    }
-
-    TFake_Messages Messages;
-    TApp_State App;
-    std::unique_ptr<QDialog> Window;
-};
 
 unsigned File_Mode(const QString& path)
 {
