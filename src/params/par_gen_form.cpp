@@ -549,7 +549,8 @@ void TFParGen::Set_Lang()
     CB_TLS_Server_En_Known_Cert->setToolTip(t[Txt::ParGen_TLS_Known_Cert_Only_Hint]);
     Btn_TLS_Server_Details->setText(t[Txt::ParGen_TLS_Details]);
     Btn_TLS_Server_Details->setToolTip(t[Txt::ParGen_TLS_Details_Hint]);
-    Renew_TLS_Inspection();
+    if (Shown_TLS_Inspection)
+        Show_TLS_Inspection(*Shown_TLS_Inspection);
 
     address(Ethernet_IP, Txt::ParGen_Ethernet_IP, Txt::ParGen_Ethernet_IP1_Hint);
     address(Ethernet_SM, Txt::ParGen_Ethernet_SM, Txt::ParGen_Ethernet_SM1_Hint);
@@ -618,8 +619,12 @@ void TFParGen::Renew_TLS_Inspection()
 {
     if (!L_TLS_Server_Key_Info || Filling)
         return;
-    const TTLS_Inspection inspection =
-        Inspect_TLS(Build_Par_Gen(), QVector<TTLS_Known_Cert_Row>{}, TLS_Clock());
+    TLS_Inspector.Request(Build_Par_Gen(), QVector<TTLS_Known_Cert_Row>{}, TLS_Clock());
+}
+
+void TFParGen::Show_TLS_Inspection(const TTLS_Inspection& inspection)
+{
+    Shown_TLS_Inspection = inspection;
     const auto show = [&](QLabel* label, TTLS_What what) {
         QStringList findings;
         for (const TTLS_Finding& f : inspection.Findings_Of(what))
@@ -638,6 +643,18 @@ void TFParGen::Renew_TLS_Inspection()
     show(L_TLS_Server_Key_Info, TTLS_What::Key);
     show(L_TLS_Server_Server_Cert_Info, TTLS_What::Server_Certificate);
     show(L_TLS_Server_Root_Cert_Info, TTLS_What::Root_Certificate);
+}
+
+void TFParGen::Clear_TLS_Inspection()
+{
+    // The lines of the texts shown before would be wrong for the new ones until their
+    // inspection is done.
+    Shown_TLS_Inspection.reset();
+    for (QLabel* label : {L_TLS_Server_Key_Info, L_TLS_Server_Server_Cert_Info, L_TLS_Server_Root_Cert_Info}) {
+        label->clear();
+        label->setToolTip(QString());
+        label->setProperty("Warning", false);
+    }
 }
 
 void TFParGen::Btn_TLS_DetailsClick()
@@ -672,6 +689,8 @@ void TFParGen::Fill_Controls(const TPar_Gen& par)
     // No Wi-Fi on this converter.
     CB_EthConn_En_DHCP_WiFi->setChecked(false);
     Filling = false;
+    if (L_TLS_Server_Key_Info)
+        Clear_TLS_Inspection();
     Renew_TLS_Inspection();
 }
 

@@ -2,12 +2,14 @@
 
 #include "lang/language_change.h"
 #include "params/par_gen.h"
+#include "params/tls_inspector.h"
 
 #include <QDateTime>
 #include <QDialog>
 #include <QHash>
 #include <array>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QCheckBox;
@@ -42,8 +44,10 @@ public:
 
     // The time the TLS certificates are judged at; tests fix it.
     std::function<QDateTime()> TLS_Clock = [] { return QDateTime::currentDateTimeUtc(); };
-    // Renews the lines below the TLS key and certificate fields from their texts.
+    // Renews the lines below the TLS key and certificate fields from their texts. The
+    // texts are read on the inspector's thread; the lines follow when it is done.
     void Renew_TLS_Inspection();
+    TTLS_Inspector TLS_Inspector{[this](const TTLS_Inspection& inspection) { Show_TLS_Inspection(inspection); }};
     // The whole inspection of this configuration (known certificates included).
     void Btn_TLS_DetailsClick();
 
@@ -140,6 +144,9 @@ private:
     QCheckBox* CB_TLS_Server_En_Known_Cert = nullptr;
     // Below the key and certificate fields: what each holds, or what is wrong with it.
     void Add_TLS_Inspection();
+    void Show_TLS_Inspection(const TTLS_Inspection& inspection);
+    void Clear_TLS_Inspection();
+    std::optional<TTLS_Inspection> Shown_TLS_Inspection; // redrawn in another language
     QLabel* L_TLS_Server_Key_Info = nullptr;
     QLabel* L_TLS_Server_Server_Cert_Info = nullptr;
     QLabel* L_TLS_Server_Root_Cert_Info = nullptr;

@@ -138,7 +138,8 @@ void TFTLS_Server_Known_Cert::Set_Lang()
         Grid_Data->Set_Column(c, column);
     }
     ASG->Set_Load_File_Text(t[Txt::Certs_Load_Pem]);
-    Renew_TLS_Inspection();
+    if (Shown_TLS_Inspection)
+        Show_TLS_Inspection(*Shown_TLS_Inspection);
 }
 
 void TFTLS_Server_Known_Cert::Schedule_TLS_Inspection()
@@ -156,8 +157,14 @@ void TFTLS_Server_Known_Cert::Schedule_TLS_Inspection()
 void TFTLS_Server_Known_Cert::Renew_TLS_Inspection()
 {
     TLS_Inspection_Pending = false;
-    const TTLS_Inspection inspection = Inspect_TLS(TPar_Gen{}, Table_Rows(), TLS_Clock());
+    TLS_Inspector.Request(TPar_Gen{}, Table_Rows(), TLS_Clock());
+}
+
+void TFTLS_Server_Known_Cert::Show_TLS_Inspection(const TTLS_Inspection& inspection)
+{
+    Shown_TLS_Inspection = inspection;
     const TLang_Strings& t = App.Lang;
+    Grid_Data->Hold_Changes();
     for (int r = 1; r < Grid_Data->Row_Count(); ++r) {
         QStringList findings;
         for (const TTLS_Finding& f : inspection.Findings_Of(TTLS_What::Known_Certificate, r))
@@ -167,6 +174,7 @@ void TFTLS_Server_Known_Cert::Renew_TLS_Inspection()
         Grid_Data->Set_Cell_Hint(r, Col_Certificate, facts.isEmpty() ? findings.join(u'\n') : facts);
         Grid_Data->Set_Row_Warning(r, findings.join(u'\n'));
     }
+    Grid_Data->Release_Changes();
 }
 
 void TFTLS_Server_Known_Cert::Form_Show()
@@ -189,7 +197,11 @@ void TFTLS_Server_Known_Cert::Show_Rows(const QVector<TTLS_Known_Cert_Row>& rows
         Grid_Data->Set_Checked(r, Col_Enable, rows[r - 1].Enable);
         Grid_Data->Set_Text(r, Col_Certificate, rows[r - 1].Certificate);
         Grid_Data->Set_Text(r, Col_Mnemonic, rows[r - 1].Mnemonic);
+        // Marks of the rows shown before would be wrong for these until their inspection is done.
+        Grid_Data->Set_Cell_Hint(r, Col_Certificate, QString());
+        Grid_Data->Set_Row_Warning(r, QString());
     }
+    Shown_TLS_Inspection.reset();
     Grid_Data->Release_Changes();
     Loaded_Rows = Table_Rows();
     ASG->Set_Current(1, 1);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "lang/language_change.h"
+#include "params/tls_inspector.h"
 #include "tables/table_file.h"
 #include "tables/tls_known_cert_file.h"
 #include "widgets/csv_file_dialog_ui.h"
@@ -11,6 +12,7 @@
 #include <QStringList>
 #include <QVector>
 #include <functional>
+#include <optional>
 
 struct TApp_State;
 class TGrid_Model;
@@ -58,8 +60,10 @@ public:
     // The time the certificates are judged at; tests fix it.
     std::function<QDateTime()> TLS_Clock = [] { return QDateTime::currentDateTimeUtc(); };
     // Renews each certificate cell's hint (what the certificate is) and each row's
-    // warning mark (what is wrong with it) from the cells.
+    // warning mark (what is wrong with it) from the cells. The certificates are read on
+    // the inspector's thread; the hints and marks follow when it is done.
     void Renew_TLS_Inspection();
+    TTLS_Inspector TLS_Inspector{[this](const TTLS_Inspection& inspection) { Show_TLS_Inspection(inspection); }};
 
     TGrid_Model* Grid() const { return Grid_Data; }
     TGrid_View* ASG = nullptr;
@@ -77,6 +81,7 @@ private:
     void Report_Load_Problems();
     void Show_Rows(const QVector<TTLS_Known_Cert_Row>& rows);
     void Schedule_TLS_Inspection();
+    void Show_TLS_Inspection(const TTLS_Inspection& inspection);
 
     TApp_State& App;
     TGrid_Model* Grid_Data = nullptr;
@@ -86,4 +91,5 @@ private:
     // The table as loaded, to tell unsaved edits.
     QVector<TTLS_Known_Cert_Row> Loaded_Rows;
     bool TLS_Inspection_Pending = false;
+    std::optional<TTLS_Inspection> Shown_TLS_Inspection; // redrawn in another language
 };

@@ -339,14 +339,15 @@ namespace {
 
 // A text drawn from the top of its cell shows only the lines the cell has room for: a
 // long one (a certificate) is laid out on every paint, and laying out all its lines cost
-// more than the rest of the table. Two lines more than the cell holds are kept, so that
-// the last visible line is elided exactly as with the whole text.
+// more than the rest of the table. The lines the cell holds whole, the one it shows in
+// part and one more are kept: with that one the last visible line is elided exactly as
+// with the whole text (a test compares the pixels), with fewer it is not.
 void Keep_Visible_Lines(QStyleOptionViewItem& option)
 {
     if (option.rect.height() <= 0)
         return;
     const int line_height = qMax(1, QFontMetrics(option.font).lineSpacing());
-    qsizetype lines = option.rect.height() / line_height + 3;
+    qsizetype lines = option.rect.height() / line_height + 2;
     for (qsizetype k = 0; k < option.text.size(); ++k) {
         const QChar c = option.text.at(k);
         if ((c == u'\n' || c == QChar::LineSeparator) && --lines == 0) {

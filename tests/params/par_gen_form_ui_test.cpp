@@ -49,6 +49,8 @@ protected:
         Form->show();
         QApplication::setActiveWindow(Form.get());
         ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+        // The lines below the TLS fields follow the opening.
+        ASSERT_TRUE(Form->TLS_Inspector.Wait());
     }
 
     template <class T> T* W(const QString& name)
@@ -827,6 +829,7 @@ protected:
         QApplication::clipboard()->setText(text);
         QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+        ASSERT_TRUE(Form->TLS_Inspector.Wait());
     }
 
     Tls_Material::TKey Key = Tls_Material::Ec_Key();
@@ -905,6 +908,7 @@ TEST_F(Par_Gen_Form_Tls, the_password_opens_the_key_as_it_is_typed_and_details_s
     QLabel* key = Info("L_TLS_Server_Key_Info");
     EXPECT_EQ(key->toolTip(), "The key is encrypted and the key password does not open it");
     QTest::keyClicks(E("E_TLS_Server_Key_Pass"), "Bay-1 key pass");
+    ASSERT_TRUE(Form->TLS_Inspector.Wait());
     EXPECT_EQ(key->text(), "EC P-256 private key");
     EXPECT_FALSE(Warned(key));
 

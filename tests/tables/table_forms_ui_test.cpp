@@ -862,7 +862,13 @@ protected:
         Form = std::make_unique<TFTLS_Server_Known_Cert>(App);
         Form->TLS_Clock = [] { return QDateTime(QDate(2025, 6, 1), QTime(0, 0), Qt::UTC); };
         Form->show();
+        Inspected();
+    }
+    // The edits' zero timers, then the inspection they started.
+    void Inspected()
+    {
         Settle();
+        ASSERT_TRUE(Form->TLS_Inspector.Wait());
     }
     QString Tip(int row, int col) { return Grid().index(row - 1, col).data(Qt::ToolTipRole).toString(); }
     bool Marked(int row) { return !Grid().Row_Warning(row).isEmpty(); }
@@ -889,12 +895,12 @@ TEST_F(Known_Cert_Form_Tls, The_Certificate_Cell_Tells_What_It_Holds_And_A_Mark_
     // Marks follow the cells: a disabled first row leaves the second alone; a deleted
     // row takes its mark along.
     Grid().setData(Grid().index(0, 1), Qt::Unchecked, Qt::CheckStateRole);
-    Settle();
+    Inspected();
     EXPECT_FALSE(Marked(2));
     Form->ASG->Set_Current(1, 2);
     Messages.Answers = {true};
     Click(Form.get(), "Btn_DelRow");
-    Settle();
+    Inspected();
     EXPECT_FALSE(Marked(1));
     EXPECT_TRUE(Marked(2));
     EXPECT_FALSE(Marked(3));
@@ -917,7 +923,7 @@ TEST_F(Known_Cert_Form_Tls, Screenshot_Of_The_Hint)
         GTEST_SKIP() << "TESSARA_SHOTS_DIR not set, or no screen to grab";
     QDir().mkpath(shots);
     Form->move(40, 40);
-    Settle();
+    Inspected();
     for (const auto& [row, col, name] :
          {std::tuple{1, 2, "known_cert_hint.png"}, std::tuple{2, 0, "known_cert_mark.png"}}) {
         QWidget* viewport = Form->ASG->viewport();

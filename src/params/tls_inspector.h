@@ -1,0 +1,54 @@
+#pragma once
+
+#include "params/tls_inspection.h"
+
+#include <QObject>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+// Inspects TLS texts on a thread of its own: decrypting a key (the password's key
+// derivation) and reading a list of certificates take OpenSSL tens of milliseconds,
+// which a window must not wait for while it opens or while the user types.
+// Requests made while one runs replace each other, and only the result of the newest
+// request is handed over, in the thread that owns the inspector; an older result that
+// ends late is dropped, so what the window shows always belongs to its latest texts.
+class TTLS_Inspector : public QObject {
+public:
+    using TResult_Handler = std::function<void(const TTLS_Inspection&)>;
+
+    explicit TTLS_Inspector(TResult_Handler on_result, QObject* parent = nullptr);
+    // Waits for a running inspection to end; its result is not handed over.
+    ~TTLS_Inspector() override;
+    TTLS_Inspector(const TTLS_Inspector&) = delete;
+    TTLS_Inspector& operator=(const TTLS_Inspector&) = delete;
+
+    void Request(TPar_Gen par, QVector<TTLS_Known_Cert_Row> known, QDateTime at);
+    // True from a request until its result has been handed over.
+    bool Pending() const { return Handed != Asked; }
+    // Handles the owner thread's events until the newest result has been handed over;
+    // false when that takes longer than timeout_ms.
+    bool Wait(int timeout_ms = 30000);
+
+private:
+    struct TRequest {
+        TPar_Gen Par;
+        QVector<TTLS_Known_Cert_Row> Known;
+        QDateTime At;
+        quint64 Number = 0;
+    };
+    void Work();
+
+    TResult_Handler On_Result;
+    // The owner thread's count of requests and of the one whose result it holds.
+    quint64 Asked = 0;
+    quint64 Handed = 0;
+
+    std::mutex Lock;
+    std::condition_variable Wake;
+    std::optional<TRequest> Next; // waiting for the worker; a newer request replaces it
+    bool Stopping = false;
+    std::thread Worker; // started at the first request
+};
