@@ -650,7 +650,9 @@ void TFParGen::Clear_TLS_Inspection()
     // The lines of the texts shown before would be wrong for the new ones until their
     // inspection is done.
     Shown_TLS_Inspection.reset();
-    for (QLabel* label : {L_TLS_Server_Key_Info, L_TLS_Server_Server_Cert_Info, L_TLS_Server_Root_Cert_Info}) {
+    QLabel* const lines[] = {L_TLS_Server_Key_Info, L_TLS_Server_Server_Cert_Info,
+                             L_TLS_Server_Root_Cert_Info};
+    for (QLabel* label : lines) {
         label->clear();
         label->setToolTip(QString());
         label->setProperty("Warning", false);

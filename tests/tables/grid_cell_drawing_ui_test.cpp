@@ -71,7 +71,7 @@ TEST(Grid_Cell_Drawing, A_Multi_Line_Cell_Looks_As_With_Its_Whole_Text)
                        "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW\nlast"),
         QStringLiteral("one line only, long enough to be cut in the narrow cells of this table"),
     };
-    const QSize sizes[] = {{60, 14},  {120, 10}, {300, 30}, {480, 45}, {480, 56},
+    const QSize sizes[] = {{60, 14},  {120, 10}, {300, 30},  {480, 45}, {480, 56},
                            {480, 57}, {520, 70}, {700, 200}, {250, 400}};
     for (const QString& text : texts) {
         model.Set_Text(1, 1, text);
@@ -93,8 +93,9 @@ TEST(Grid_Cell_Drawing, A_Multi_Line_Cell_Looks_As_With_Its_Whole_Text)
                     QPainter painter(&expected);
                     whole.Paint(&painter, option, cell);
                 }
-                EXPECT_EQ(drawn, expected) << "size " << size.width() << "x" << size.height()
-                                           << (selected ? " selected" : "") << ", text " << text.left(40).toStdString();
+                EXPECT_EQ(drawn, expected)
+                    << "size " << size.width() << "x" << size.height() << (selected ? " selected" : "")
+                    << ", text " << text.left(40).toStdString();
             }
         }
     }
