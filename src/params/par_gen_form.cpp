@@ -7,6 +7,7 @@
 #include "widgets/window_style_ui.h"
 #include "widgets/collapsible_panel_ui.h"
 #include "widgets/exact_text_edit_ui.h"
+#include "widgets/first_frame_ui.h"
 #include "widgets/xml_entry_ui.h"
 #include "params/par_gen_check.h"
 #include "params/tls_details_dialog.h"
@@ -715,8 +716,12 @@ TPar_Gen TFParGen::Build_Par_Gen() const
 void TFParGen::showEvent(QShowEvent* event)
 {
     // A window system's own show (a restore) must not reload over the user's values.
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
+        // The TLS texts are read once the form is on screen.
+        TLS_Inspector.Hold();
+        After_Next_Frame(this, [this] { TLS_Inspector.Release(); });
         Form_Show();
+    }
     QDialog::showEvent(event);
 }
 

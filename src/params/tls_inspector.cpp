@@ -34,13 +34,28 @@ void TTLS_Inspector::Request(TPar_Gen par, QVector<TTLS_Known_Cert_Row> known, Q
     Wake.notify_one();
 }
 
+void TTLS_Inspector::Hold()
+{
+    std::lock_guard<std::mutex> guard(Lock);
+    Held = true;
+}
+
+void TTLS_Inspector::Release()
+{
+    {
+        std::lock_guard<std::mutex> guard(Lock);
+        Held = false;
+    }
+    Wake.notify_one();
+}
+
 void TTLS_Inspector::Work()
 {
     for (;;) {
         TRequest request;
         {
             std::unique_lock<std::mutex> guard(Lock);
-            Wake.wait(guard, [this] { return Stopping || Next.has_value(); });
+            Wake.wait(guard, [this] { return Stopping || (Next.has_value() && !Held); });
             if (Stopping)
                 return;
             request = std::move(*Next);

@@ -26,6 +26,10 @@ public:
     TTLS_Inspector& operator=(const TTLS_Inspector&) = delete;
 
     void Request(TPar_Gen par, QVector<TTLS_Known_Cert_Row> known, QDateTime at);
+    // While held, requests wait and no inspection starts: a window holds it until its
+    // first frame is out, so that the inspection does not take the processor from it.
+    void Hold();
+    void Release();
     // True from a request until its result has been handed over.
     bool Pending() const { return Handed != Asked; }
     // Handles the owner thread's events until the newest result has been handed over;
@@ -50,5 +54,6 @@ private:
     std::condition_variable Wake;
     std::optional<TRequest> Next; // waiting for the worker; a newer request replaces it
     bool Stopping = false;
+    bool Held = false;
     std::thread Worker; // started at the first request
 };

@@ -4,6 +4,7 @@
 #include "common/messages.h"
 #include "tables/grid_model.h"
 #include "widgets/grid_view_ui.h"
+#include "widgets/first_frame_ui.h"
 #include "tables/row_operations.h"
 #include "tables/table_csv.h"
 #include "tables/tls_known_cert_file.h"
@@ -225,6 +226,9 @@ void TFTLS_Server_Known_Cert::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     if (event->spontaneous())
         return;
+    // The certificates are read once the form is on screen.
+    TLS_Inspector.Hold();
+    After_Next_Frame(this, [this] { TLS_Inspector.Release(); });
     Form_Show();
     // Told once the window is on screen, so the user sees which list it is about.
     QMetaObject::invokeMethod(this, &TFTLS_Server_Known_Cert::Report_Load_Problems, Qt::QueuedConnection);

@@ -79,6 +79,28 @@ TEST(TLS_Inspector, Hands_Over_Only_The_Newest_Result_In_The_Owner_Thread)
     EXPECT_TRUE(handed[1].Inspection.Findings_Of(TTLS_What::Known_Certificate, 2).isEmpty());
 }
 
+// A window holds the inspection while it opens: nothing starts before the release.
+TEST(TLS_Inspector, A_Held_Request_Starts_At_The_Release)
+{
+    const TTexts texts;
+    std::vector<QDateTime> handed;
+    TTLS_Inspector inspector([&](const TTLS_Inspection& inspection) { handed.push_back(inspection.At); });
+    inspector.Hold();
+    inspector.Request(texts.Par, texts.Known, Day(1));
+    inspector.Request(texts.Par, texts.Known, Day(2));
+    EXPECT_FALSE(inspector.Wait(300));
+    EXPECT_TRUE(handed.empty());
+    inspector.Release();
+    ASSERT_TRUE(inspector.Wait());
+    EXPECT_EQ(handed, std::vector<QDateTime>{Day(2)});
+    // Held again with nothing asked: later requests wait for the next release.
+    inspector.Hold();
+    inspector.Release();
+    inspector.Request(texts.Par, {}, Day(3));
+    ASSERT_TRUE(inspector.Wait());
+    EXPECT_EQ(handed.back(), Day(3));
+}
+
 // A window closed while its texts are read: nothing is handed over later, to a window
 // that is gone.
 TEST(TLS_Inspector, Ends_With_Its_Owner_While_An_Inspection_Runs_Or_Waits)
