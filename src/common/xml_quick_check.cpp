@@ -7,6 +7,10 @@
 #include <initializer_list>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 using TByte = std::uint8_t;
@@ -101,6 +105,23 @@ private:
     TName Attributes[Max_Attributes];
     std::uint64_t Attribute_Hashes[Max_Attributes];
     std::uint64_t Seen[Max_Attributes + 1] = {};
+    // Of each attribute of the tag before: its bytes from the white space before the name
+    // to the opening quote. The same bytes in the same place of the next tag are the same
+    // name, spaced and quoted as before, and are passed over with one comparison.
+    // Whole: the length up to and with the closing quote. The masks have one bit per
+    // byte of the segment or the whole attribute, and none when it is longer than 32.
+    struct TSegment {
+        const TByte* Start;
+        std::size_t Length;
+        std::size_t Whole;
+        std::uint32_t Mask;
+        std::uint32_t Whole_Mask;
+    };
+    static std::uint32_t Low_Bits(std::size_t length)
+    {
+        return length > 32 ? 0 : length == 32 ? 0xFFFFFFFFu : (std::uint32_t(1) << length) - 1;
+    }
+    TSegment Segments[Max_Attributes];
 
     std::size_t Left() const { return std::size_t(End - P); }
     bool At(const char* literal, std::size_t length) const
@@ -188,9 +209,12 @@ private:
     bool Comment();
     bool Cdata();
     bool Xml_Declaration();
+    bool Repeated_Attributes(std::size_t& count, std::size_t before);
+    void Set_Whole(TSegment& segment);
     bool Start_Tag(bool& empty);
     bool End_Tag();
-    bool Attribute_Value();
+    void Run_Value(TByte quote);
+    bool Attribute_Value(TByte quote);
     bool Content();
     bool Misc(bool& element_next);
 };
@@ -386,15 +410,44 @@ bool TQuick_Check::Xml_Declaration()
     return true;
 }
 
-// The value of an attribute, P at its opening quote; P after its closing quote.
-bool TQuick_Check::Attribute_Value()
+// Passes over the bytes of an attribute value up to one that a run in quote stops at, or
+// up to a tab, line feed or carriage return.
+void TQuick_Check::Run_Value(TByte quote)
 {
-    const TByte quote = *P++;
+#if defined(__SSE2__)
+    // Sixteen bytes a step while as many are left: stops at the quote, '<', '&', '>' and
+    // every byte below 0x20 or from 0x80 (below 0x20 as signed bytes). Guard is a '>', so
+    // P stays at or before it as in the byte loop.
+    const __m128i quotes = _mm_set1_epi8(char(quote));
+    const __m128i less = _mm_set1_epi8('<');
+    const __m128i amp = _mm_set1_epi8('&');
+    const __m128i greater = _mm_set1_epi8('>');
+    const __m128i controls = _mm_set1_epi8(0x20);
+    while (std::size_t(End - P) >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P));
+        const __m128i stop = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(v, quotes), _mm_cmpeq_epi8(v, less)),
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, amp), _mm_cmpeq_epi8(v, greater)),
+                         _mm_cmplt_epi8(v, controls)));
+        const unsigned mask = unsigned(_mm_movemask_epi8(stop));
+        if (mask != 0) {
+            P += std::countr_zero(mask);
+            return;
+        }
+        P += 16;
+    }
+#endif
+    if (quote == '"')
+        Run<Stop_Value_Double>();
+    else
+        Run<Stop_Value_Single>();
+}
+
+// The value of an attribute, P right after its opening quote; P after its closing quote.
+bool TQuick_Check::Attribute_Value(TByte quote)
+{
     for (;;) {
-        if (quote == '"')
-            Run<Stop_Value_Double>();
-        else
-            Run<Stop_Value_Single>();
+        Run_Value(quote);
         const TByte c = *P;
         if (c == quote) {
             ++P;
@@ -403,10 +456,70 @@ bool TQuick_Check::Attribute_Value()
         if (c == '&') {
             if (!Reference())
                 return false;
+        } else if (c == '\t' || c == '\n' || c == '\r') {
+            ++P;
         } else if (c == '<' || !Stop_Byte()) {
             return false;
         }
     }
+}
+
+#if defined(__SSE2__)
+// The attributes of a start tag that repeat those of the tag before, from the first one
+// not yet read: each is compared in place with the tag before, segment and value in one
+// step when the value is the same as well, and a short plain value is passed over in
+// the same step. Stops at the first attribute that differs from the one before more
+// than in its value, or that needs a closer look; false on a fault.
+bool TQuick_Check::Repeated_Attributes(std::size_t& count, std::size_t before)
+{
+    const auto load = [](const TByte* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); };
+    const __m128i double_quotes = _mm_set1_epi8('"');
+    const __m128i single_quotes = _mm_set1_epi8('\'');
+    const __m128i less = _mm_set1_epi8('<');
+    const __m128i amp = _mm_set1_epi8('&');
+    const __m128i greater = _mm_set1_epi8('>');
+    const __m128i controls = _mm_set1_epi8(0x20);
+    // 48 bytes before Guard: room for the 32 compared and the 16 of a value after a
+    // segment of up to 32 bytes.
+    while (count < before && Guard - P >= 48) {
+        TSegment& old = Segments[count];
+        const unsigned same = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(load(P), load(old.Start))))
+                              | unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(load(P + 16), load(old.Start + 16))))
+                                    << 16;
+        if ((same & old.Whole_Mask) == old.Whole_Mask && old.Whole_Mask != 0) {
+            // The same bytes up to and with the closing quote: the same valid attribute.
+            old.Start = P;
+            P += old.Whole;
+            ++count;
+            continue;
+        }
+        if ((same & old.Mask) != old.Mask || old.Mask == 0)
+            return true;
+        old.Start = P;
+        P += old.Length;
+        ++count;
+        const __m128i v = load(P);
+        const __m128i stop = _mm_or_si128(
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, double_quotes), _mm_cmpeq_epi8(v, single_quotes)),
+                         _mm_or_si128(_mm_cmpeq_epi8(v, less), _mm_cmpeq_epi8(v, amp))),
+            _mm_or_si128(_mm_cmpeq_epi8(v, greater), _mm_cmplt_epi8(v, controls)));
+        const unsigned mask = unsigned(_mm_movemask_epi8(stop));
+        const unsigned at = unsigned(std::countr_zero(mask | 0x10000u));
+        if (at < 16 && P[at] == P[-1])
+            P += at + 1;
+        else if (!Attribute_Value(P[-1]))
+            return false;
+        Set_Whole(old);
+    }
+    return true;
+}
+#endif
+
+// The length of a segment's whole attribute, P after its closing quote.
+void TQuick_Check::Set_Whole(TSegment& segment)
+{
+    segment.Whole = std::size_t(P - segment.Start);
+    segment.Whole_Mask = Low_Bits(segment.Whole);
 }
 
 // P after '<' (so at or before Guard). Reads to the end of the start tag; empty tells an
@@ -422,7 +535,12 @@ bool TQuick_Check::Start_Tag(bool& empty)
     const std::size_t before = Attribute_Count;
     bool same_names = true;
     std::size_t count = 0;
+#if defined(__SSE2__)
+    if (!Repeated_Attributes(count, before))
+        return false;
+#endif
     for (;;) {
+        const TByte* const segment = P;
         const bool space = Skip_Space();
         if (*P == '>') {
             if (P == Guard)
@@ -486,8 +604,16 @@ bool TQuick_Check::Start_Tag(bool& empty)
             return false;
         ++P;
         Skip_Space();
-        if ((*P != '"' && *P != '\'') || !Attribute_Value())
+        if (*P != '"' && *P != '\'')
             return false;
+        ++P;
+        TSegment& recorded = Segments[count - 1];
+        recorded.Start = segment;
+        recorded.Length = std::size_t(P - segment);
+        recorded.Mask = Low_Bits(recorded.Length);
+        if (!Attribute_Value(P[-1]))
+            return false;
+        Set_Whole(recorded);
     }
     Attribute_Count = count;
     return true;
