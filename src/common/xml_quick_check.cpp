@@ -1,5 +1,6 @@
 #include "common/xml_quick_check.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -109,17 +110,18 @@ private:
     // to the opening quote. The same bytes in the same place of the next tag are the same
     // name, spaced and quoted as before, and are passed over with one comparison.
     // Whole: the length up to and with the closing quote. The masks have one bit per
-    // byte of the segment or the whole attribute, and none when it is longer than 32.
+    // byte of the segment or the whole attribute; one longer than 32 bytes has bits that
+    // a comparison of 32 bytes never sets.
     struct TSegment {
         const TByte* Start;
         std::size_t Length;
         std::size_t Whole;
-        std::uint32_t Mask;
-        std::uint32_t Whole_Mask;
+        std::uint64_t Mask;
+        std::uint64_t Whole_Mask;
     };
-    static std::uint32_t Low_Bits(std::size_t length)
+    static std::uint64_t Low_Bits(std::size_t length)
     {
-        return length > 32 ? 0 : length == 32 ? 0xFFFFFFFFu : (std::uint32_t(1) << length) - 1;
+        return (std::uint64_t(1) << std::min<std::size_t>(length, 63)) - 1;
     }
     TSegment Segments[Max_Attributes];
 
@@ -425,10 +427,10 @@ void TQuick_Check::Run_Value(TByte quote)
     const __m128i controls = _mm_set1_epi8(0x20);
     while (std::size_t(End - P) >= 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P));
-        const __m128i stop = _mm_or_si128(
-            _mm_or_si128(_mm_cmpeq_epi8(v, quotes), _mm_cmpeq_epi8(v, less)),
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, amp), _mm_cmpeq_epi8(v, greater)),
-                         _mm_cmplt_epi8(v, controls)));
+        const __m128i stop =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quotes), _mm_cmpeq_epi8(v, less)),
+                         _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, amp), _mm_cmpeq_epi8(v, greater)),
+                                      _mm_cmplt_epi8(v, controls)));
         const unsigned mask = unsigned(_mm_movemask_epi8(stop));
         if (mask != 0) {
             P += std::countr_zero(mask);
@@ -483,17 +485,18 @@ bool TQuick_Check::Repeated_Attributes(std::size_t& count, std::size_t before)
     // segment of up to 32 bytes.
     while (count < before && Guard - P >= 48) {
         TSegment& old = Segments[count];
-        const unsigned same = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(load(P), load(old.Start))))
-                              | unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(load(P + 16), load(old.Start + 16))))
-                                    << 16;
-        if ((same & old.Whole_Mask) == old.Whole_Mask && old.Whole_Mask != 0) {
+        const std::uint64_t same =
+            std::uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(load(P), load(old.Start)))))
+            | std::uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(load(P + 16), load(old.Start + 16)))))
+                  << 16;
+        if ((same & old.Whole_Mask) == old.Whole_Mask) {
             // The same bytes up to and with the closing quote: the same valid attribute.
             old.Start = P;
             P += old.Whole;
             ++count;
             continue;
         }
-        if ((same & old.Mask) != old.Mask || old.Mask == 0)
+        if ((same & old.Mask) != old.Mask)
             return true;
         old.Start = P;
         P += old.Length;

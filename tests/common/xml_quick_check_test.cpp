@@ -154,7 +154,8 @@ TEST(Xml_Quick_Check, Leaves_The_Rest_To_Expat)
 // large table.
 TEST(Xml_Quick_Check, Finds_Faults_In_A_Row_That_Repeats_The_Row_Before)
 {
-    const QByteArray row = "<row Enable=\"Y\" Name=\"Var_1\" MultiplicationFactor='0,5' Mnemonic=\"hand-edited\"/>";
+    const QByteArray row =
+        "<row Enable=\"Y\" Name=\"Var_1\" MultiplicationFactor='0,5' Mnemonic=\"hand-edited\"/>";
     struct TRow_Case {
         const char* Title;
         QByteArray Row;
@@ -163,42 +164,59 @@ TEST(Xml_Quick_Check, Finds_Faults_In_A_Row_That_Repeats_The_Row_Before)
     const TRow_Case cases[] = {
         {"same_row", row, true},
         {"other_values", "<row Enable=\"N\" Name=\"Var_22\" MultiplicationFactor='1' Mnemonic=\"\"/>", true},
-        {"long_value", "<row Enable=\"Y\" Name=\"" + QByteArray(70, 'n') + "\" MultiplicationFactor='0,5' Mnemonic=\"m\"/>",
+        {"long_value",
+         "<row Enable=\"Y\" Name=\"" + QByteArray(70, 'n') + "\" MultiplicationFactor='0,5' Mnemonic=\"m\"/>",
          true},
-        {"references", "<row Enable=\"&amp;\" Name=\"a&lt;&#65;\" MultiplicationFactor='&apos;' Mnemonic=\"&quot;\"/>",
+        {"references",
+         "<row Enable=\"&amp;\" Name=\"a&lt;&#65;\" MultiplicationFactor='&apos;' Mnemonic=\"&quot;\"/>",
          true},
-        {"blanks_in_values", "<row Enable=\"\tY\" Name=\"a\nb\r\" MultiplicationFactor='0,5' Mnemonic=\"x\"/>", true},
-        {"other_quote_inside", "<row Enable=\"'\" Name=\"a'b\" MultiplicationFactor='\"' Mnemonic=\"x\"/>", true},
-        {"multi_byte_characters", "<row Enable=\"\xC3\xA9\" Name=\"\xE2\x82\xAC\" MultiplicationFactor='0,5' "
-                                  "Mnemonic=\"\xF0\x90\x80\x80\"/>",
+        {"blanks_in_values",
+         "<row Enable=\"\tY\" Name=\"a\nb\r\" MultiplicationFactor='0,5' Mnemonic=\"x\"/>", true},
+        {"other_quote_inside", "<row Enable=\"'\" Name=\"a'b\" MultiplicationFactor='\"' Mnemonic=\"x\"/>",
          true},
-        {"other_spacing", "<row  Enable = \"Y\"\nName='Var_1' MultiplicationFactor=\"0,5\" Mnemonic=\"m\" />", true},
-        {"greater_than_in_a_value", "<row Enable=\">\" Name=\"a>b\" MultiplicationFactor='0,5' Mnemonic=\"x\"/>", true},
+        {"multi_byte_characters",
+         "<row Enable=\"\xC3\xA9\" Name=\"\xE2\x82\xAC\" MultiplicationFactor='0,5' "
+         "Mnemonic=\"\xF0\x90\x80\x80\"/>",
+         true},
+        {"other_spacing", "<row  Enable = \"Y\"\nName='Var_1' MultiplicationFactor=\"0,5\" Mnemonic=\"m\" />",
+         true},
+        {"greater_than_in_a_value",
+         "<row Enable=\">\" Name=\"a>b\" MultiplicationFactor='0,5' Mnemonic=\"x\"/>", true},
         {"fewer_attributes", "<row Enable=\"Y\" Name=\"Var_1\"/>", true},
-        {"more_attributes", "<row Enable=\"Y\" Name=\"Var_1\" MultiplicationFactor='0,5' Mnemonic=\"m\" x=\"1\"/>",
-         true},
-        {"less_than_in_a_value", "<row Enable=\"Y\" Name=\"a<b\" MultiplicationFactor='0,5' Mnemonic=\"x\"/>", false},
-        {"bare_ampersand", "<row Enable=\"Y\" Name=\"a&b\" MultiplicationFactor='0,5' Mnemonic=\"x\"/>", false},
-        {"undefined_entity", "<row Enable=\"&nbsp;\" Name=\"a\" MultiplicationFactor='0,5' Mnemonic=\"x\"/>", false},
-        {"control_character", "<row Enable=\"Y\" Name=\"a\x01\" MultiplicationFactor='0,5' Mnemonic=\"x\"/>", false},
-        {"latin1_byte", "<row Enable=\"Y\" Name=\"S\xFC"
-                        "d\" MultiplicationFactor='0,5' Mnemonic=\"x\"/>",
+        {"more_attributes",
+         "<row Enable=\"Y\" Name=\"Var_1\" MultiplicationFactor='0,5' Mnemonic=\"m\" x=\"1\"/>", true},
+        {"less_than_in_a_value", "<row Enable=\"Y\" Name=\"a<b\" MultiplicationFactor='0,5' Mnemonic=\"x\"/>",
          false},
-        {"unclosed_value", "<row Enable=\"Y\" Name=\"Var_1 MultiplicationFactor='0,5' Mnemonic=\"x\"/>", false},
-        {"mismatched_quote", "<row Enable=\"Y' Name=\"Var_1\" MultiplicationFactor='0,5' Mnemonic=\"x\"/>", false},
+        {"bare_ampersand", "<row Enable=\"Y\" Name=\"a&b\" MultiplicationFactor='0,5' Mnemonic=\"x\"/>",
+         false},
+        {"undefined_entity", "<row Enable=\"&nbsp;\" Name=\"a\" MultiplicationFactor='0,5' Mnemonic=\"x\"/>",
+         false},
+        {"control_character", "<row Enable=\"Y\" Name=\"a\x01\" MultiplicationFactor='0,5' Mnemonic=\"x\"/>",
+         false},
+        {"latin1_byte",
+         "<row Enable=\"Y\" Name=\"S\xFC"
+         "d\" MultiplicationFactor='0,5' Mnemonic=\"x\"/>",
+         false},
+        {"unclosed_value", "<row Enable=\"Y\" Name=\"Var_1 MultiplicationFactor='0,5' Mnemonic=\"x\"/>",
+         false},
+        {"mismatched_quote", "<row Enable=\"Y' Name=\"Var_1\" MultiplicationFactor='0,5' Mnemonic=\"x\"/>",
+         false},
         {"duplicated_after_the_same_names",
          "<row Enable=\"Y\" Name=\"Var_1\" MultiplicationFactor='0,5' Mnemonic=\"x\" Name=\"2\"/>", false},
-        {"duplicated_instead_of_a_name",
-         "<row Enable=\"Y\" Name=\"Var_1\" Enable='0,5' Mnemonic=\"x\"/>", false},
-        {"name_that_goes_on", "<row Enable=\"Y\" Names=\"Var_1\" MultiplicationFactor='0,5' Mnemonic=\"x\"/>", true},
-        {"no_space_between", "<row Enable=\"Y\"Name=\"Var_1\" MultiplicationFactor='0,5' Mnemonic=\"x\"/>", false},
+        {"duplicated_instead_of_a_name", "<row Enable=\"Y\" Name=\"Var_1\" Enable='0,5' Mnemonic=\"x\"/>",
+         false},
+        {"name_that_goes_on", "<row Enable=\"Y\" Names=\"Var_1\" MultiplicationFactor='0,5' Mnemonic=\"x\"/>",
+         true},
+        {"no_space_between", "<row Enable=\"Y\"Name=\"Var_1\" MultiplicationFactor='0,5' Mnemonic=\"x\"/>",
+         false},
     };
     QByteArray tail;
     for (int i = 0; i < 8; ++i)
         tail += row;
     for (const TRow_Case& c : cases) {
         const QByteArray xml = "<IEC61850_Variables>" + row + row + c.Row + tail + "</IEC61850_Variables>";
-        EXPECT_EQ(Conforming_Xml(xml), c.Well_Formed) << c.Title << ": the case is not what it is meant to be";
+        EXPECT_EQ(Conforming_Xml(xml), c.Well_Formed)
+            << c.Title << ": the case is not what it is meant to be";
         EXPECT_EQ(Quick(xml), c.Well_Formed) << c.Title;
     }
 }
