@@ -5,6 +5,7 @@
 #include <QLocale>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 QString Trim_Blanks(const QString& text)
@@ -105,6 +106,52 @@ TFloat_Result Text_To_Float(const QString& text, QChar separator)
 TFloat_Result Text_To_Float(std::string_view text, QChar separator)
 {
     return Float_From_Units(reinterpret_cast<const unsigned char*>(text.data()), text.size(), separator);
+}
+
+std::optional<TFloat_Result> Short_Decimal_To_Float(std::string_view text, QChar separator)
+{
+    // With either separator both '.' and ',' are the decimal mark.
+    if (separator != u'.' && separator != u',')
+        return std::nullopt;
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* end = p + text.size();
+    while (p < end && *p <= ' ')
+        ++p;
+    while (end > p && end[-1] <= ' ')
+        --end;
+    bool negative = false;
+    if (p < end && (*p == '+' || *p == '-')) {
+        negative = *p == '-';
+        ++p;
+    }
+    // Up to 15 digits the digits are a double exactly, and so is the power of ten that
+    // divides them: the one rounding of the division is the correctly rounded value that
+    // the general conversion gives too.
+    static constexpr double powers_of_ten[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                               1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    std::uint64_t digits_value = 0;
+    int digits = 0;
+    int fraction = -1; // digits after the mark, -1 before a mark
+    for (; p < end; ++p) {
+        const unsigned c = *p;
+        if (c - '0' < 10) {
+            if (++digits > 15)
+                return std::nullopt;
+            digits_value = digits_value * 10 + (c - '0');
+            if (fraction >= 0)
+                ++fraction;
+        } else if ((c == '.' || c == ',') && fraction < 0) {
+            fraction = 0;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (digits == 0)
+        return std::nullopt;
+    double value = double(digits_value);
+    if (fraction > 0)
+        value /= powers_of_ten[fraction];
+    return TFloat_Result{true, float(negative ? -value : value)};
 }
 
 TIP_Split Split_IP_Address(const QString& text)

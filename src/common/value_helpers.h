@@ -3,6 +3,7 @@
 #include <QChar>
 #include <QString>
 #include <array>
+#include <optional>
 #include <string_view>
 
 // text without the characters up to U+0020 (blanks, tabs, line breaks) at its ends: a
@@ -27,6 +28,10 @@ TFloat_Result Text_To_Float(const QString& text, QChar separator);
 // The same on text held as bytes, each byte one character (Latin-1): for ASCII text it
 // reads what the QString form reads from that text.
 TFloat_Result Text_To_Float(std::string_view text, QChar separator);
+// The reading of Text_To_Float for a short plain decimal ("12", " -0,5", "1.25"; at most
+// 15 digits, no exponent) with separator '.' or ',', computed without the general
+// conversion; nullopt for any other text or separator.
+std::optional<TFloat_Result> Short_Decimal_To_Float(std::string_view text, QChar separator);
 
 struct TIP_Split {
     bool Ok = false;

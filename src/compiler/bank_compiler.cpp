@@ -9,7 +9,10 @@
 
 #include <QtEndian>
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <string>
+#include <utility>
 
 using namespace Parameter_Block;
 
@@ -85,12 +88,31 @@ bool Is_Y(const char* value)
 namespace VA = IEC61850_Variables_Attributes;
 namespace KA = TLS_Known_Cert_Attributes;
 
+// name is the I-th attribute name, compared byte by byte up to and with its terminating
+// zero (so no byte of name after the first that differs is read).
+template <std::size_t I, std::size_t... K> bool Name_Is(const char* name, std::index_sequence<K...>)
+{
+    return ((name[K] == VA::Names[I][K]) && ...);
+}
+
+template <std::size_t I> bool Name_Is(const char* name)
+{
+    return Name_Is<I>(name, std::make_index_sequence<std::char_traits<char>::length(VA::Names[I]) + 1>());
+}
+
+template <std::size_t... I>
+constexpr std::array<bool (*)(const char*), sizeof...(I)> Name_Tests(std::index_sequence<I...>)
+{
+    return {&Name_Is<I>...};
+}
+
 // Which attribute of a variables row a name is, or -1. The rows are scanned once, not
 // searched by name per attribute; as the table editor writes the attributes in file
 // order, the attribute at position 'at' of the row is tried first.
 int Variable_Attribute(const char* name, std::size_t at)
 {
-    if (at < VA::Count && std::strcmp(name, VA::Names[at]) == 0)
+    static constexpr auto at_position = Name_Tests(std::make_index_sequence<VA::Count>());
+    if (at < VA::Count && at_position[at](name))
         return int(at);
     for (std::size_t i = 0; i < VA::Count; ++i) {
         if (name[0] == VA::Names[i][0] && std::strcmp(name, VA::Names[i]) == 0)
@@ -114,17 +136,34 @@ void Append_Name(const char* name, std::string& names, TIEC61850_Var& v)
     v.Name_Size = uint32_t(names.size() - v.Name_Offset);
 }
 
-// The multiplication factor of a cell that is not "NONE", read as a number; 1.0 when it
-// is none. Plain ASCII is read in place.
+// The multiplication factor of a cell: 1.0 when it is none or not a number. Plain ASCII
+// is read in place, a short decimal without the general conversion.
 float Factor_Value(const char* value, QChar decimal_separator)
 {
-    const std::size_t length = std::strlen(value);
-    const bool ascii = std::all_of(value, value + length, [](char c) { return uint8_t(c) < 0x80; });
-    const TFloat_Result number =
-        ascii ? Text_To_Float(std::string_view(value, length), decimal_separator)
-              : Text_To_Float(QString::fromUtf8(value, qsizetype(length)), decimal_separator);
+    if (!value || Is_Exactly(value, "None"))
+        return 1.0f;
+    // A cell that starts with a digit, a sign or a decimal mark is no "NONE" however it
+    // is folded.
+    const char first = value[0];
+    const bool number_like =
+        (first >= '0' && first <= '9') || first == '-' || first == '+' || first == '.' || first == ',';
+    if (!number_like && Cell_Is(value, "NONE"))
+        return 1.0f;
+    std::size_t length = 0;
+    bool ascii = true;
+    for (; value[length]; ++length)
+        ascii = ascii && uint8_t(value[length]) < 0x80;
+    TFloat_Result number;
+    if (!ascii) {
+        number = Text_To_Float(QString::fromUtf8(value, qsizetype(length)), decimal_separator);
+    } else {
+        const std::string_view text(value, length);
+        const std::optional<TFloat_Result> quick = Short_Decimal_To_Float(text, decimal_separator);
+        number = quick ? *quick : Text_To_Float(text, decimal_separator);
+    }
     return number.Ok ? number.Value : 1.0f;
 }
+
 void Put_U16(uint8_t* p, uint16_t value)
 {
     qToUnaligned(qToLittleEndian(value), p);
@@ -229,38 +268,53 @@ QString TBank_Compiler::Load_IEC61850_Variables(const QString& path, QChar decim
         // The first attribute of a name counts, as with a lookup by name.
         const char* a[VA::Count] = {};
         std::size_t at = 0;
-        for (pugi::xml_attribute attribute = row.first_attribute(); attribute;
+        // An empty handle past the last attribute has the empty name, which no parsed
+        // attribute has.
+        for (pugi::xml_attribute attribute = row.first_attribute();;
              attribute = attribute.next_attribute(), ++at) {
-            const int column = Variable_Attribute(attribute.name(), at);
+            const char* name = attribute.name();
+            if (!*name)
+                break;
+            const int column = Variable_Attribute(name, at);
             if (column >= 0 && !a[column])
                 a[column] = attribute.value();
         }
-        if (!Is_Y(a[VA::Enable]))
+        const auto cell = [&](VA::Id id) { return a[id]; };
+        if (!Is_Y(cell(VA::Enable)))
             return;
         TIEC61850_Var v;
-        if (a[VA::Name])
-            Append_Name(a[VA::Name], IEC61850.Names, v);
+        if (const char* name = cell(VA::Name))
+            Append_Name(name, IEC61850.Names, v);
 
-        const TVariable_Place place =
-            Read_Variable_Place(a[VA::Type], a[VA::Length], a[VA::Position], a[VA::StartBit]);
+        const char* type = cell(VA::Type);
+        const char* length = cell(VA::Length);
+        const char* read_only = cell(VA::ReadOnly);
+        const char* position = cell(VA::Position);
+        const char* start_bit = cell(VA::StartBit);
+        const TVariable_Place place = Read_Variable_Place(type, length, position, start_bit);
         v.Data_Type = place.Data_Type;
         v.Length = place.Length;
-        v.Read_Only = Cell_Is(a[VA::ReadOnly], "Y") ? 1 : 0;
+        if (read_only && !Is_Exactly(read_only, "N"))
+            v.Read_Only = Is_Exactly(read_only, "Y") || Cell_Is(read_only, "Y") ? 1 : 0;
         v.Position = place.Position;
         v.Start_Bit = place.Start_Bit;
 
-        if (Cell_Is(a[VA::Conversion], "INT TO FLOAT"))
+        if (const char* conversion = cell(VA::Conversion); !conversion || Is_Exactly(conversion, "None"))
+            v.Operation = 0;
+        else if (Is_Exactly(conversion, "Int to Float"))
             v.Operation = 1;
-        else if (Cell_Is(a[VA::Conversion], "FLOAT TO INT"))
+        else if (Is_Exactly(conversion, "Float to Int"))
+            v.Operation = 2;
+        else if (Cell_Is(conversion, "INT TO FLOAT"))
+            v.Operation = 1;
+        else if (Cell_Is(conversion, "FLOAT TO INT"))
             v.Operation = 2;
 
-        v.Multiplication_Factor = 1.0f;
-        if (a[VA::MultiplicationFactor] && !Cell_Is(a[VA::MultiplicationFactor], "NONE"))
-            v.Multiplication_Factor = Factor_Value(a[VA::MultiplicationFactor], decimal_separator);
+        v.Multiplication_Factor = Factor_Value(cell(VA::MultiplicationFactor), decimal_separator);
 
-        if (Is_Y(a[VA::Swap]))
+        if (Is_Y(cell(VA::Swap)))
             v.Options |= 1;
-        if (Is_Y(a[VA::SwapWord]))
+        if (Is_Y(cell(VA::SwapWord)))
             v.Options |= 2;
 
         IEC61850.Variables.push_back(std::move(v));

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 // How the compiler reads the cells of a variable row. Anything that must show what the
 // device gets (the data-array map) reads the cells with these same functions.
@@ -97,6 +98,19 @@ template <std::size_t N> bool Cell_Is(const char* value, const char (&keyword)[N
     return equal;
 }
 
+// value (not null) is exactly text, as the table editor writes it. Reads no byte of value
+// after the first that differs, so never beyond its terminating zero.
+template <std::size_t N, std::size_t... K>
+bool Is_Exactly(const char* value, const char (&text)[N], std::index_sequence<K...>)
+{
+    return ((value[K] == text[K]) && ...);
+}
+
+template <std::size_t N> bool Is_Exactly(const char* value, const char (&text)[N])
+{
+    return Is_Exactly(value, text, std::make_index_sequence<N>());
+}
+
 // An integer attribute stored in 32 bits; missing (null) or not a number gives 0. Plain
 // digits, the usual case, are read in place (nine digits always fit); every other
 // text goes through the program's integer reader.
@@ -133,7 +147,14 @@ inline TVariable_Place Read_Variable_Place(const char* type, const char* length,
                                            const char* start_bit)
 {
     TVariable_Place place;
-    if (Cell_Is(type, "FLOAT"))
+    // The spellings the table editor writes are known without folding.
+    if (type && Is_Exactly(type, "Int"))
+        place.Data_Type = Data_Type_Int;
+    else if (type && Is_Exactly(type, "Float"))
+        place.Data_Type = Data_Type_Float;
+    else if (type && Is_Exactly(type, "Digital (Bit)"))
+        place.Data_Type = Data_Type_Bit;
+    else if (Cell_Is(type, "FLOAT"))
         place.Data_Type = Data_Type_Float;
     else if (Cell_Is(type, "DIGITAL (BIT)"))
         place.Data_Type = Data_Type_Bit;

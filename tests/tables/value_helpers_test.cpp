@@ -1,7 +1,12 @@
 #include "common/value_helpers.h"
 
 #include <QLocale>
+#include <bit>
+#include <cstdint>
 #include <gtest/gtest.h>
+#include <optional>
+#include <random>
+#include <string>
 
 namespace {
 
@@ -61,6 +66,106 @@ TEST(Text_To_Float, Takes_A_Leading_Plus_And_Trims_Only_Blanks)
 }
 
 // "Without surrounding blanks": the characters up to U+0020, never a Unicode space.
+// The short-decimal reading must give, bit for bit, what the general reading gives for
+// every text it takes, and must take the usual factors.
+void Expect_Same_As_General(const std::string& text, QChar separator)
+{
+    const std::optional<TFloat_Result> quick = Short_Decimal_To_Float(text, separator);
+    if (!quick)
+        return;
+    const TFloat_Result general = Text_To_Float(std::string_view(text), separator);
+    ASSERT_TRUE(general.Ok) << '"' << text << "\" with '" << char(separator.unicode()) << "'";
+    ASSERT_TRUE(quick->Ok) << text;
+    ASSERT_EQ(std::bit_cast<uint32_t>(quick->Value), std::bit_cast<uint32_t>(general.Value))
+        << '"' << text << "\" with '" << char(separator.unicode()) << "'";
+}
+
+TEST(Short_Decimal_To_Float, Takes_The_Usual_Factors_And_Leaves_The_Rest)
+{
+    struct TCase {
+        const char* Text;
+        bool Taken;
+    };
+    const TCase cases[] = {
+        {"0,5", true},
+        {"1.25", true},
+        {"-0", true},
+        {"+3", true},
+        {" 7 ", true},
+        {"\t2,5\r\n", true},
+        {".5", true},
+        {"5.", true},
+        {"-0,125", true},
+        {"999999999999999", true},
+        {"0.00000000000001", true},
+        {"1e3", false},
+        {"1,5e-2", false},
+        {".", false},
+        {"-", false},
+        {"+", false},
+        {"", false},
+        {"1.5.2", false},
+        {"1,5,2", false},
+        {"1 2", false},
+        {"+-1", false},
+        {"--1", false},
+        {"abc", false},
+        {"0x10", false},
+        {"1234567890123456", false},
+        {"0.000000000000001", false},
+        {"\2402,5", false},
+        {"None", false},
+    };
+    for (const TCase& c : cases) {
+        for (const QChar separator : {QChar(u'.'), QChar(u',')}) {
+            SCOPED_TRACE(std::string(c.Text) + " with '" + char(separator.unicode()) + "'");
+            EXPECT_EQ(Short_Decimal_To_Float(c.Text, separator).has_value(), c.Taken);
+            Expect_Same_As_General(c.Text, separator);
+        }
+    }
+    // Another separator leaves every text to the general reading.
+    EXPECT_FALSE(Short_Decimal_To_Float("0,5", QChar(0x066B)));
+}
+
+// Every text of up to five characters from the characters a number is made of, and a
+// million random decimals of up to 15 digits with the mark anywhere.
+TEST(Short_Decimal_To_Float, Reads_Exactly_What_The_General_Reading_Reads)
+{
+    const std::string alphabet = "0159.,+- e\t";
+    std::string text;
+    const auto all = [&](auto&& self, std::size_t length) -> void {
+        if (::testing::Test::HasFatalFailure())
+            return;
+        Expect_Same_As_General(text, u'.');
+        Expect_Same_As_General(text, u',');
+        if (length == 5)
+            return;
+        for (const char c : alphabet) {
+            text.push_back(c);
+            self(self, length + 1);
+            text.pop_back();
+        }
+    };
+    all(all, 0);
+
+    std::mt19937_64 random(19);
+    for (int n = 0; n < 1000000 && !::testing::Test::HasFatalFailure(); ++n) {
+        const int digits = int(random() % 15) + 1;
+        text.clear();
+        if (random() % 4 == 0)
+            text.push_back(random() % 2 ? '-' : '+');
+        const int mark = int(random() % uint64_t(digits + 1));
+        for (int k = 0; k < digits; ++k) {
+            if (k == mark)
+                text.push_back(random() % 2 ? '.' : ',');
+            // Long runs of nines and zeros, where rounding is closest to a tie, as well.
+            const uint64_t kind = random() % 8;
+            text.push_back(kind == 0 ? '9' : kind == 1 ? '0' : char('0' + random() % 10));
+        }
+        Expect_Same_As_General(text, random() % 2 ? u'.' : u',');
+    }
+}
+
 TEST(Trim_Blanks, Trims_Only_Characters_Up_To_U0020)
 {
     const std::pair<QString, QString> cases[] = {
