@@ -475,45 +475,50 @@ bool TQuick_Check::Attribute_Value(TByte quote)
 bool TQuick_Check::Repeated_Attributes(std::size_t& count, std::size_t before)
 {
     const auto load = [](const TByte* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); };
-    const __m128i double_quotes = _mm_set1_epi8('"');
-    const __m128i single_quotes = _mm_set1_epi8('\'');
-    const __m128i less = _mm_set1_epi8('<');
-    const __m128i amp = _mm_set1_epi8('&');
-    const __m128i greater = _mm_set1_epi8('>');
-    const __m128i controls = _mm_set1_epi8(0x20);
+    const auto byte = [](char c) { return _mm_set1_epi8(c); };
     // 48 bytes before Guard: room for the 32 compared and the 16 of a value after a
     // segment of up to 32 bytes.
-    while (count < before && Guard - P >= 48) {
-        TSegment& old = Segments[count];
+    const TByte* const last = Guard - 48;
+    const TByte* p = P;
+    TSegment* old = Segments + count;
+    TSegment* const end = Segments + before;
+    for (; old != end && p <= last; ++old) {
         const std::uint64_t same =
-            std::uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(load(P), load(old.Start)))))
-            | std::uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(load(P + 16), load(old.Start + 16)))))
+            std::uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(load(p), load(old->Start)))))
+            | std::uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(load(p + 16), load(old->Start + 16)))))
                   << 16;
-        if ((same & old.Whole_Mask) == old.Whole_Mask) {
+        if ((same & old->Whole_Mask) == old->Whole_Mask) {
             // The same bytes up to and with the closing quote: the same valid attribute.
-            old.Start = P;
-            P += old.Whole;
-            ++count;
+            old->Start = p;
+            p += old->Whole;
             continue;
         }
-        if ((same & old.Mask) != old.Mask)
-            return true;
-        old.Start = P;
-        P += old.Length;
-        ++count;
-        const __m128i v = load(P);
+        if ((same & old->Mask) != old->Mask)
+            break;
+        const TByte* const start = p;
+        p += old->Length;
+        const TByte quote = p[-1];
+        // Stops at '"', '\'' and '&' (0x26 | 1 is 0x27), '<' and '>' (0x3C | 2 is 0x3E),
+        // and every byte below 0x20 or from 0x80 (below 0x20 as signed bytes).
+        const __m128i v = load(p);
         const __m128i stop = _mm_or_si128(
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, double_quotes), _mm_cmpeq_epi8(v, single_quotes)),
-                         _mm_or_si128(_mm_cmpeq_epi8(v, less), _mm_cmpeq_epi8(v, amp))),
-            _mm_or_si128(_mm_cmpeq_epi8(v, greater), _mm_cmplt_epi8(v, controls)));
-        const unsigned mask = unsigned(_mm_movemask_epi8(stop));
-        const unsigned at = unsigned(std::countr_zero(mask | 0x10000u));
-        if (at < 16 && P[at] == P[-1])
-            P += at + 1;
-        else if (!Attribute_Value(P[-1]))
-            return false;
-        Set_Whole(old);
+            _mm_or_si128(_mm_cmpeq_epi8(v, byte('"')), _mm_cmpeq_epi8(_mm_or_si128(v, byte(1)), byte('\''))),
+            _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(v, byte(2)), byte('>')), _mm_cmplt_epi8(v, byte(0x20))));
+        const unsigned at = unsigned(std::countr_zero(unsigned(_mm_movemask_epi8(stop)) | 0x10000u));
+        if (at < 16 && p[at] == quote) {
+            p += at + 1;
+        } else {
+            P = p;
+            if (!Attribute_Value(quote))
+                return false;
+            p = P;
+        }
+        old->Start = start;
+        old->Whole = std::size_t(p - start);
+        old->Whole_Mask = Low_Bits(old->Whole);
     }
+    P = p;
+    count = std::size_t(old - Segments);
     return true;
 }
 #endif
