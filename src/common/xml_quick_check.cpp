@@ -1,6 +1,5 @@
 #include "common/xml_quick_check.h"
 
-#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -109,20 +108,12 @@ private:
     // Of each attribute of the tag before: its bytes from the white space before the name
     // to the opening quote. The same bytes in the same place of the next tag are the same
     // name, spaced and quoted as before, and are passed over with one comparison.
-    // Whole: the length up to and with the closing quote. The masks have one bit per
-    // byte of the segment or the whole attribute; one longer than 32 bytes has bits that
-    // a comparison of 32 bytes never sets.
+    // Whole: the length up to and with the closing quote.
     struct TSegment {
         const TByte* Start;
         std::size_t Length;
         std::size_t Whole;
-        std::uint64_t Mask;
-        std::uint64_t Whole_Mask;
     };
-    static std::uint64_t Low_Bits(std::size_t length)
-    {
-        return (std::uint64_t(1) << std::min<std::size_t>(length, 63)) - 1;
-    }
     TSegment Segments[Max_Attributes];
 
     std::size_t Left() const { return std::size_t(End - P); }
@@ -212,7 +203,6 @@ private:
     bool Cdata();
     bool Xml_Declaration();
     bool Repeated_Attributes(std::size_t& count, std::size_t before);
-    void Set_Whole(TSegment& segment);
     bool Start_Tag(bool& empty);
     bool End_Tag();
     void Run_Value(TByte quote);
@@ -483,17 +473,19 @@ bool TQuick_Check::Repeated_Attributes(std::size_t& count, std::size_t before)
     TSegment* old = Segments + count;
     TSegment* const end = Segments + before;
     for (; old != end && p <= last; ++old) {
-        const std::uint64_t same =
+        // How many of the first 32 bytes are the same as in the tag before.
+        const std::uint64_t differ = ~(
             std::uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(load(p), load(old->Start)))))
             | std::uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(load(p + 16), load(old->Start + 16)))))
-                  << 16;
-        if ((same & old->Whole_Mask) == old->Whole_Mask) {
+                  << 16);
+        const std::size_t same = std::size_t(std::countr_zero(differ));
+        if (same >= old->Whole) {
             // The same bytes up to and with the closing quote: the same valid attribute.
             old->Start = p;
             p += old->Whole;
             continue;
         }
-        if ((same & old->Mask) != old->Mask)
+        if (same < old->Length)
             break;
         const TByte* const start = p;
         p += old->Length;
@@ -503,7 +495,7 @@ bool TQuick_Check::Repeated_Attributes(std::size_t& count, std::size_t before)
         const __m128i v = load(p);
         const __m128i stop = _mm_or_si128(
             _mm_or_si128(_mm_cmpeq_epi8(v, byte('"')), _mm_cmpeq_epi8(_mm_or_si128(v, byte(1)), byte('\''))),
-            _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(v, byte(2)), byte('>')), _mm_cmplt_epi8(v, byte(0x20))));
+            _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(v, byte(2)), byte('>')), _mm_cmpgt_epi8(byte(0x20), v)));
         const unsigned at = unsigned(std::countr_zero(unsigned(_mm_movemask_epi8(stop)) | 0x10000u));
         if (at < 16 && p[at] == quote) {
             p += at + 1;
@@ -515,20 +507,12 @@ bool TQuick_Check::Repeated_Attributes(std::size_t& count, std::size_t before)
         }
         old->Start = start;
         old->Whole = std::size_t(p - start);
-        old->Whole_Mask = Low_Bits(old->Whole);
     }
     P = p;
     count = std::size_t(old - Segments);
     return true;
 }
 #endif
-
-// The length of a segment's whole attribute, P after its closing quote.
-void TQuick_Check::Set_Whole(TSegment& segment)
-{
-    segment.Whole = std::size_t(P - segment.Start);
-    segment.Whole_Mask = Low_Bits(segment.Whole);
-}
 
 // P after '<' (so at or before Guard). Reads to the end of the start tag; empty tells an
 // empty-element tag, else the element is left open.
@@ -618,10 +602,9 @@ bool TQuick_Check::Start_Tag(bool& empty)
         TSegment& recorded = Segments[count - 1];
         recorded.Start = segment;
         recorded.Length = std::size_t(P - segment);
-        recorded.Mask = Low_Bits(recorded.Length);
         if (!Attribute_Value(P[-1]))
             return false;
-        Set_Whole(recorded);
+        recorded.Whole = std::size_t(P - segment);
     }
     Attribute_Count = count;
     return true;

@@ -121,6 +121,36 @@ int Variable_Attribute(const char* name, std::size_t at)
     return -1;
 }
 
+// The values of a row's attributes from attribute on, the at-th of the row, by column
+// (null where the row has none). The first attribute of a name counts, as with a lookup
+// by name. An empty handle past the last attribute has the empty name, which no parsed
+// attribute has.
+void Take_Any_Order(pugi::xml_attribute attribute, std::size_t at, const char* (&a)[VA::Count])
+{
+    for (;; attribute = attribute.next_attribute(), ++at) {
+        const char* name = attribute.name();
+        if (!*name)
+            break;
+        const int column = Variable_Attribute(name, at);
+        if (column >= 0 && !a[column])
+            a[column] = attribute.value();
+    }
+}
+
+// The same from the I-th attribute on, while the attributes stand in the order the
+// table editor writes them: each name is compared with the one expected there only.
+template <std::size_t I> void Take_In_Order(pugi::xml_attribute attribute, const char* (&a)[VA::Count])
+{
+    if constexpr (I < VA::Count) {
+        if (Name_Is<I>(attribute.name())) {
+            a[I] = attribute.value();
+            Take_In_Order<I + 1>(attribute.next_attribute(), a);
+            return;
+        }
+    }
+    Take_Any_Order(attribute, I, a);
+}
+
 // Appends a variable's name to names as the bank stores it, one byte per UTF-16 code unit
 // (its low 8 bits). An ASCII name is those bytes already.
 void Append_Name(const char* name, std::string& names, TIEC61850_Var& v)
@@ -265,20 +295,8 @@ QString TBank_Compiler::Load_IEC61850_Variables(const QString& path, QChar decim
     uint32_t place_in_file = 0;
     For_Each_Row(doc, [&](pugi::xml_node row) {
         ++place_in_file;
-        // The first attribute of a name counts, as with a lookup by name.
         const char* a[VA::Count] = {};
-        std::size_t at = 0;
-        // An empty handle past the last attribute has the empty name, which no parsed
-        // attribute has.
-        for (pugi::xml_attribute attribute = row.first_attribute();;
-             attribute = attribute.next_attribute(), ++at) {
-            const char* name = attribute.name();
-            if (!*name)
-                break;
-            const int column = Variable_Attribute(name, at);
-            if (column >= 0 && !a[column])
-                a[column] = attribute.value();
-        }
+        Take_In_Order<0>(row.first_attribute(), a);
         const auto cell = [&](VA::Id id) { return a[id]; };
         if (!Is_Y(cell(VA::Enable)))
             return;
