@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
@@ -409,13 +410,20 @@ QString Replace_File_Atomic(const QString& path, const QByteArray& data, TFile_A
 
 void Remove_Stale_Temporaries(const QString& folder, const QString& file_name)
 {
-    const QRegularExpression ours(QStringLiteral("^\\.%1%2[A-Za-z0-9]{%3}$")
-                                      .arg(QRegularExpression::escape(file_name),
-                                           QRegularExpression::escape(QLatin1String(Temporary_Infix)))
-                                      .arg(Temporary_Random_Length));
+    // Only a name that begins as the pattern does is matched against it; the pattern is
+    // made the first time one does (in most folders none ever does).
+    const QString start = u'.' + file_name + QLatin1String(Temporary_Infix);
+    std::optional<QRegularExpression> ours;
     const QDir dir(folder);
     for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        if (ours.match(name).hasMatch())
+        if (!name.startsWith(start))
+            continue;
+        if (!ours)
+            ours.emplace(QStringLiteral("^\\.%1%2[A-Za-z0-9]{%3}$")
+                             .arg(QRegularExpression::escape(file_name),
+                                  QRegularExpression::escape(QLatin1String(Temporary_Infix)))
+                             .arg(Temporary_Random_Length));
+        if (ours->match(name).hasMatch())
             ::unlink(QFile::encodeName(dir.filePath(name)).constData());
     }
 }
