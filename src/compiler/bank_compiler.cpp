@@ -141,14 +141,16 @@ void Take_Any_Order(pugi::xml_attribute attribute, std::size_t at, const char* (
 // table editor writes them: each name is compared with the one expected there only.
 template <std::size_t I> void Take_In_Order(pugi::xml_attribute attribute, const char* (&a)[VA::Count])
 {
+    const char* name = attribute.name();
     if constexpr (I < VA::Count) {
-        if (Name_Is<I>(attribute.name())) {
+        if (Name_Is<I>(name)) {
             a[I] = attribute.value();
             Take_In_Order<I + 1>(attribute.next_attribute(), a);
             return;
         }
     }
-    Take_Any_Order(attribute, I, a);
+    if (*name)
+        Take_Any_Order(attribute, I, a);
 }
 
 // Appends a variable's name to names as the bank stores it, one byte per UTF-16 code unit
