@@ -144,7 +144,8 @@ template <std::size_t I> void Take_In_Order(pugi::xml_attribute attribute, const
     const char* name = attribute.name();
     if constexpr (I < VA::Count) {
         if (Name_Is<I>(name)) {
-            a[I] = attribute.value();
+            if constexpr (I != VA::Mnemonic) // no part of the bank
+                a[I] = attribute.value();
             Take_In_Order<I + 1>(attribute.next_attribute(), a);
             return;
         }
