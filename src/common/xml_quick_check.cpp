@@ -468,6 +468,8 @@ bool TQuick_Check::Repeated_Attributes(std::size_t& count, std::size_t before)
     const auto byte = [](char c) { return _mm_set1_epi8(c); };
     // 48 bytes before Guard: room for the 32 compared and the 16 of a value after a
     // segment of up to 32 bytes.
+    if (Guard - P < 48)
+        return true;
     const TByte* const last = Guard - 48;
     const TByte* p = P;
     TSegment* old = Segments + count;
