@@ -295,6 +295,9 @@ QString TBank_Compiler::Load_IEC61850_Variables(const QString& path, QChar decim
     For_Each_Row(doc, [&](pugi::xml_node) { ++rows; });
     IEC61850.Variables.reserve(rows);
     Variable_Rows.reserve(rows);
+    // Room for names of the usual length, so that the pool is not copied as it grows;
+    // what is never written is never touched.
+    IEC61850.Names.reserve(rows * 16);
     uint32_t place_in_file = 0;
     For_Each_Row(doc, [&](pugi::xml_node row) {
         ++place_in_file;
