@@ -30,6 +30,9 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -81,6 +84,11 @@ void TFTessaraFirmWare::Create_Windows()
     FTLS_Server_Known_Cert = new TFTLS_Server_Known_Cert(App, this);
     FIEC61850_Variables = new TFIEC61850_Variables(App, this);
     FBoot = new TFBoot(App, this);
+    // Start-up is over: the memory its reading and building freed goes back to the
+    // system instead of staying with the idle window.
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
 }
 
 TFTessaraFirmWare::~TFTessaraFirmWare() = default;
