@@ -896,6 +896,21 @@ TEST_F(Par_Gen_Form_Tls, each_opening_shows_the_lines_of_the_file_it_loaded)
     EXPECT_FALSE(Warned(key));
 }
 
+// Another language redraws the lines at once from what was read, without reading the
+// texts again.
+TEST_F(Par_Gen_Form_Tls, another_language_redraws_the_lines_at_once)
+{
+    ASSERT_EQ(Write_ParGen(App.Files.Par_Gen, Par), QString());
+    Open();
+    QLabel* root = Info("L_TLS_Server_Root_Cert_Info");
+    ASSERT_EQ(root->text(), "Expires on 2025-06-21, in 20 days");
+    App.Lang.Set(Txt::ParGen_TLS_Expires_Soon, QStringLiteral("Scade il %1, tra %2 giorni"));
+    Form->Set_Lang();
+    EXPECT_FALSE(Form->TLS_Inspector.Pending());
+    EXPECT_EQ(root->text(), "Scade il 2025-06-21, tra 20 giorni");
+    EXPECT_TRUE(Warned(root));
+}
+
 TEST_F(Par_Gen_Form_Tls, the_password_opens_the_key_as_it_is_typed_and_details_show_everything)
 {
     Par.TLS_Server_Key = Tls_Material::Key_Pem(Key, "Bay-1 key pass");

@@ -916,6 +916,16 @@ TEST_F(Known_Cert_Form_Tls, The_Certificate_Cell_Tells_What_It_Holds_And_A_Mark_
 }
 
 // A picture of the certificate cell's hint: run under Xvfb with TESSARA_SHOTS_DIR set.
+TEST_F(Known_Cert_Form_Tls, Another_Language_Redraws_The_Marks_At_Once)
+{
+    ASSERT_EQ(Tip(2, 0), QStringLiteral("The same certificate as row 1"));
+    App.Lang.Set(Txt::ParGen_TLS_Duplicate, QStringLiteral("Lo stesso certificato della riga %1"));
+    Form->Set_Lang();
+    EXPECT_FALSE(Form->TLS_Inspector.Pending());
+    EXPECT_EQ(Tip(2, 0), QStringLiteral("Lo stesso certificato della riga 1"));
+    EXPECT_TRUE(Marked(2));
+}
+
 TEST_F(Known_Cert_Form_Tls, Screenshot_Of_The_Hint)
 {
     const QString shots = qEnvironmentVariable("TESSARA_SHOTS_DIR");
