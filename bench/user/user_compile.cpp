@@ -64,6 +64,11 @@ int main(int argc, char** argv)
     // for the disk, which on a busy machine varies more than everything else.
     const QString memory_out = QStringLiteral("/dev/shm/bench_user_compile_%1").arg(getpid());
     const bool tmpfs = QFileInfo(QStringLiteral("/dev/shm")).isDir();
+    // Removed however the run ends, after the counted runs as well.
+    struct TRemove_At_End {
+        QString Path;
+        ~TRemove_At_End() { QDir(Path).removeRecursively(); }
+    } const remove_memory_out{memory_out};
     if (tmpfs)
         programs.push_back({"compile-shm",
                             {cli, "compile", config.toStdString(), "--out", memory_out.toStdString()},
@@ -100,8 +105,6 @@ int main(int argc, char** argv)
         }
     }
     std::printf("load average %s after\n", Load_Average().c_str());
-    if (tmpfs)
-        QDir(memory_out).removeRecursively();
     if (options.Has("--instructions")) {
         for (TProgram& program : programs)
             program.Instructions = Instructions(program.Argv);
