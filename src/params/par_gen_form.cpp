@@ -550,8 +550,8 @@ void TFParGen::Set_Lang()
     CB_TLS_Server_En_Known_Cert->setToolTip(t[Txt::ParGen_TLS_Known_Cert_Only_Hint]);
     Btn_TLS_Server_Details->setText(t[Txt::ParGen_TLS_Details]);
     Btn_TLS_Server_Details->setToolTip(t[Txt::ParGen_TLS_Details_Hint]);
-    if (Shown_TLS_Inspection)
-        Show_TLS_Inspection(*Shown_TLS_Inspection);
+    if (TLS_Inspector.Last())
+        Show_TLS_Inspection(*TLS_Inspector.Last());
 
     address(Ethernet_IP, Txt::ParGen_Ethernet_IP, Txt::ParGen_Ethernet_IP1_Hint);
     address(Ethernet_SM, Txt::ParGen_Ethernet_SM, Txt::ParGen_Ethernet_SM1_Hint);
@@ -625,7 +625,6 @@ void TFParGen::Renew_TLS_Inspection()
 
 void TFParGen::Show_TLS_Inspection(const TTLS_Inspection& inspection)
 {
-    Shown_TLS_Inspection = inspection;
     const auto show = [&](QLabel* label, TTLS_What what) {
         QStringList findings;
         for (const TTLS_Finding& f : inspection.Findings_Of(what))
@@ -650,7 +649,7 @@ void TFParGen::Clear_TLS_Inspection()
 {
     // The lines of the texts shown before would be wrong for the new ones until their
     // inspection is done.
-    Shown_TLS_Inspection.reset();
+    TLS_Inspector.Forget();
     QLabel* const lines[] = {L_TLS_Server_Key_Info, L_TLS_Server_Server_Cert_Info,
                              L_TLS_Server_Root_Cert_Info};
     for (QLabel* label : lines) {

@@ -9,7 +9,6 @@
 #include <QHash>
 #include <array>
 #include <functional>
-#include <optional>
 #include <vector>
 
 class QCheckBox;
@@ -146,7 +145,6 @@ private:
     void Add_TLS_Inspection();
     void Show_TLS_Inspection(const TTLS_Inspection& inspection);
     void Clear_TLS_Inspection();
-    std::optional<TTLS_Inspection> Shown_TLS_Inspection; // redrawn in another language
     QLabel* L_TLS_Server_Key_Info = nullptr;
     QLabel* L_TLS_Server_Server_Cert_Info = nullptr;
     QLabel* L_TLS_Server_Root_Cert_Info = nullptr;

@@ -70,6 +70,7 @@ void TTLS_Inspector::Work()
                 if (number != Asked)
                     return;
                 Handed = number;
+                Last_Result = inspection;
                 if (On_Result)
                     On_Result(inspection);
             },

@@ -30,6 +30,11 @@ public:
     // first frame is out, so that the inspection does not take the processor from it.
     void Hold();
     void Release();
+    // The result last handed over, kept for drawing it again (in another language);
+    // none before the first one and after Forget.
+    const std::optional<TTLS_Inspection>& Last() const { return Last_Result; }
+    // Drops the kept result: the texts it belongs to are no longer shown.
+    void Forget() { Last_Result.reset(); }
     // True from a request until its result has been handed over.
     bool Pending() const { return Handed != Asked; }
     // Handles the owner thread's events until the newest result has been handed over;
@@ -49,6 +54,7 @@ private:
     // The owner thread's count of requests and of the one whose result it holds.
     quint64 Asked = 0;
     quint64 Handed = 0;
+    std::optional<TTLS_Inspection> Last_Result;
 
     std::mutex Lock;
     std::condition_variable Wake;

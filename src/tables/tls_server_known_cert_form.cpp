@@ -139,8 +139,8 @@ void TFTLS_Server_Known_Cert::Set_Lang()
         Grid_Data->Set_Column(c, column);
     }
     ASG->Set_Load_File_Text(t[Txt::Certs_Load_Pem]);
-    if (Shown_TLS_Inspection)
-        Show_TLS_Inspection(*Shown_TLS_Inspection);
+    if (TLS_Inspector.Last())
+        Show_TLS_Inspection(*TLS_Inspector.Last());
 }
 
 void TFTLS_Server_Known_Cert::Schedule_TLS_Inspection()
@@ -163,7 +163,6 @@ void TFTLS_Server_Known_Cert::Renew_TLS_Inspection()
 
 void TFTLS_Server_Known_Cert::Show_TLS_Inspection(const TTLS_Inspection& inspection)
 {
-    Shown_TLS_Inspection = inspection;
     const TLang_Strings& t = App.Lang;
     Grid_Data->Hold_Changes();
     for (int r = 1; r < Grid_Data->Row_Count(); ++r) {
@@ -202,7 +201,7 @@ void TFTLS_Server_Known_Cert::Show_Rows(const QVector<TTLS_Known_Cert_Row>& rows
         Grid_Data->Set_Cell_Hint(r, Col_Certificate, QString());
         Grid_Data->Set_Row_Warning(r, QString());
     }
-    Shown_TLS_Inspection.reset();
+    TLS_Inspector.Forget();
     Grid_Data->Release_Changes();
     Loaded_Rows = Table_Rows();
     ASG->Set_Current(1, 1);

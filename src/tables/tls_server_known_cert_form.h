@@ -12,7 +12,6 @@
 #include <QStringList>
 #include <QVector>
 #include <functional>
-#include <optional>
 
 struct TApp_State;
 class TGrid_Model;
@@ -91,5 +90,4 @@ private:
     // The table as loaded, to tell unsaved edits.
     QVector<TTLS_Known_Cert_Row> Loaded_Rows;
     bool TLS_Inspection_Pending = false;
-    std::optional<TTLS_Inspection> Shown_TLS_Inspection; // redrawn in another language
 };

@@ -59,6 +59,11 @@ TEST(TLS_Inspector, Hands_Over_Only_The_Newest_Result_In_The_Owner_Thread)
     ASSERT_EQ(handed.size(), 1u);
     EXPECT_EQ(handed[0].At, Day(3));
     EXPECT_EQ(handed[0].Thread, QThread::currentThread());
+    // Kept for drawing again, until the texts it belongs to go.
+    ASSERT_TRUE(inspector.Last());
+    EXPECT_EQ(inspector.Last()->At, Day(3));
+    inspector.Forget();
+    EXPECT_FALSE(inspector.Last());
 
     // The result is the inspection itself, as it would have been made here.
     const TTLS_Inspection direct = Inspect_TLS(texts.Par, texts.Known, Day(3));
