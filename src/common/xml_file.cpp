@@ -202,7 +202,10 @@ QString Well_Formed_Refusal(const QByteArray& data, const QString& display_name,
 // saving a copy of the file. Gives nullopt, with doc empty, whenever it cannot say what
 // Load_Xml_File says: the file is missing or refused, grew while it was read, or pugixml
 // refuses it (its place is told in the bytes as read, which the parse has changed).
-std::optional<QString> Load_Xml_File_In_Place(const QString& path, pugi::xml_document& doc, qint64 limit)
+// A well-formed UTF-8 file is first offered to read_bytes (when given); when that reads it,
+// *read is set and doc stays empty.
+std::optional<QString> Load_Xml_File_In_Place(const QString& path, pugi::xml_document& doc, qint64 limit,
+                                              const TXml_Bytes_Reader* read_bytes, bool* read)
 {
     TInput_File file;
     if (!file.Open(path, limit))
@@ -221,6 +224,14 @@ std::optional<QString> Load_Xml_File_In_Place(const QString& path, pugi::xml_doc
     if (QString refusal = Well_Formed_Refusal(data, path, encoding); !refusal.isEmpty()) {
         pugi::get_memory_deallocation_function()(buffer);
         return refusal;
+    }
+    if (read_bytes && encoding == pugi::encoding_utf8) {
+        buffer[got] = '\0';
+        if ((*read_bytes)(buffer, std::size_t(got))) {
+            pugi::get_memory_deallocation_function()(buffer);
+            *read = true;
+            return QString();
+        }
     }
     if (doc.load_buffer_inplace_own(buffer, std::size_t(got), Load_Options, encoding))
         return QString();
@@ -252,12 +263,15 @@ bool Conforming_Xml(const QByteArray& data)
     return !Conformance_Refusal(data, Document_Encoding(data));
 }
 
-QString Load_Xml_File(const QString& path, pugi::xml_document& doc, bool* missing, qint64 limit)
+namespace {
+
+QString Load_Xml_File(const QString& path, pugi::xml_document& doc, bool* missing, qint64 limit,
+                      const TXml_Bytes_Reader* read_bytes, bool* read)
 {
     doc.reset();
     if (missing)
         *missing = false;
-    if (std::optional<QString> loaded = Load_Xml_File_In_Place(path, doc, limit))
+    if (std::optional<QString> loaded = Load_Xml_File_In_Place(path, doc, limit, read_bytes, read))
         return *loaded;
     const TFile_Content file = Read_Regular_File(path, limit);
     if (file.Missing) {
@@ -270,6 +284,30 @@ QString Load_Xml_File(const QString& path, pugi::xml_document& doc, bool* missin
     if (!file.Error.isEmpty())
         return file.Error;
     return Load_Xml_Buffer(file.Data, path, doc);
+}
+
+// Load_Config_Xml_File, with the bytes offered to read_bytes first (when given).
+QString Load_Config_File(const QString& path, pugi::xml_document& doc, bool* missing,
+                         const TXml_Bytes_Reader* read_bytes)
+{
+    bool read = false;
+    if (QString error = Load_Xml_File(path, doc, missing, File_Limits::Configuration_File, read_bytes, &read);
+        !error.isEmpty())
+        return error;
+    if ((missing && *missing) || read)
+        return {};
+    if (const QString cause = No_Usable_Root(doc); !cause.isEmpty()) {
+        doc.reset();
+        return QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), cause);
+    }
+    return {};
+}
+
+} // namespace
+
+QString Load_Xml_File(const QString& path, pugi::xml_document& doc, bool* missing, qint64 limit)
+{
+    return Load_Xml_File(path, doc, missing, limit, nullptr, nullptr);
 }
 
 QString No_Usable_Root(const pugi::xml_document& doc)
@@ -290,15 +328,13 @@ QString No_Usable_Root(const pugi::xml_document& doc)
 
 QString Load_Config_Xml_File(const QString& path, pugi::xml_document& doc, bool* missing)
 {
-    if (QString error = Load_Xml_File(path, doc, missing); !error.isEmpty())
-        return error;
-    if (missing && *missing)
-        return {};
-    if (const QString cause = No_Usable_Root(doc); !cause.isEmpty()) {
-        doc.reset();
-        return QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), cause);
-    }
-    return {};
+    return Load_Config_File(path, doc, missing, nullptr);
+}
+
+QString Load_Config_Xml_File(const QString& path, pugi::xml_document& doc, bool* missing,
+                             const TXml_Bytes_Reader& read_bytes)
+{
+    return Load_Config_File(path, doc, missing, &read_bytes);
 }
 
 bool Is_Xml_Char(char32_t c)

@@ -4,6 +4,8 @@
 
 #include <QString>
 #include <QStringView>
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <pugixml.hpp>
 
@@ -47,6 +49,16 @@ bool Conforming_Xml(const QByteArray& data);
 // ("starts with an XML declaration: no usable root").
 // missing as for Load_Xml_File: a file that does not exist sets it and is no error.
 QString Load_Config_Xml_File(const QString& path, pugi::xml_document& doc, bool* missing = nullptr);
+
+// Reads a document straight from its bytes instead of having it loaded: true when it did.
+// data is a well-formed UTF-8 document with a zero byte at data[size], which the reader
+// may write to but leaves as it was.
+using TXml_Bytes_Reader = std::function<bool(char* data, std::size_t size)>;
+
+// Load_Config_Xml_File, but a well-formed UTF-8 file is first offered to read_bytes; when
+// that reads it, doc stays empty. The messages are the same.
+QString Load_Config_Xml_File(const QString& path, pugi::xml_document& doc, bool* missing,
+                             const TXml_Bytes_Reader& read_bytes);
 
 // The cause when the first node of doc is not an element, else an empty text.
 QString No_Usable_Root(const pugi::xml_document& doc);

@@ -1,6 +1,7 @@
 #include "compiler/bank_compiler.h"
 
 #include "common/int_reader.h"
+#include "common/plain_rows.h"
 #include "common/table_attributes.h"
 #include "common/value_helpers.h"
 #include "common/xml_file.h"
@@ -87,72 +88,6 @@ bool Is_Y(const char* value)
 
 namespace VA = IEC61850_Variables_Attributes;
 namespace KA = TLS_Known_Cert_Attributes;
-
-// name is the I-th attribute name, compared byte by byte up to and with its terminating
-// zero (so no byte of name after the first that differs is read).
-template <std::size_t I, std::size_t... K> bool Name_Is(const char* name, std::index_sequence<K...>)
-{
-    return ((name[K] == VA::Names[I][K]) && ...);
-}
-
-template <std::size_t I> bool Name_Is(const char* name)
-{
-    return Name_Is<I>(name, std::make_index_sequence<std::char_traits<char>::length(VA::Names[I]) + 1>());
-}
-
-template <std::size_t... I>
-constexpr std::array<bool (*)(const char*), sizeof...(I)> Name_Tests(std::index_sequence<I...>)
-{
-    return {&Name_Is<I>...};
-}
-
-// Which attribute of a variables row a name is, or -1. The rows are scanned once, not
-// searched by name per attribute; as the table editor writes the attributes in file
-// order, the attribute at position 'at' of the row is tried first.
-int Variable_Attribute(const char* name, std::size_t at)
-{
-    static constexpr auto at_position = Name_Tests(std::make_index_sequence<VA::Count>());
-    if (at < VA::Count && at_position[at](name))
-        return int(at);
-    for (std::size_t i = 0; i < VA::Count; ++i) {
-        if (name[0] == VA::Names[i][0] && std::strcmp(name, VA::Names[i]) == 0)
-            return int(i);
-    }
-    return -1;
-}
-
-// The values of a row's attributes from attribute on, the at-th of the row, by column
-// (null where the row has none). The first attribute of a name counts, as with a lookup
-// by name. An empty handle past the last attribute has the empty name, which no parsed
-// attribute has.
-void Take_Any_Order(pugi::xml_attribute attribute, std::size_t at, const char* (&a)[VA::Count])
-{
-    for (;; attribute = attribute.next_attribute(), ++at) {
-        const char* name = attribute.name();
-        if (!*name)
-            break;
-        const int column = Variable_Attribute(name, at);
-        if (column >= 0 && !a[column])
-            a[column] = attribute.value();
-    }
-}
-
-// The same from the I-th attribute on, while the attributes stand in the order the
-// table editor writes them: each name is compared with the one expected there only.
-template <std::size_t I> void Take_In_Order(pugi::xml_attribute attribute, const char* (&a)[VA::Count])
-{
-    const char* name = attribute.name();
-    if constexpr (I < VA::Count) {
-        if (Name_Is<I>(name)) {
-            if constexpr (I != VA::Mnemonic) // no part of the bank
-                a[I] = attribute.value();
-            Take_In_Order<I + 1>(attribute.next_attribute(), a);
-            return;
-        }
-    }
-    if (*name)
-        Take_Any_Order(attribute, I, a);
-}
 
 // Appends a variable's name to names as the bank stores it, one byte per UTF-16 code unit
 // (its low 8 bits). An ASCII name is those bytes already.
@@ -283,26 +218,21 @@ void TBank_Compiler::Reset_IEC61850_Data()
 
 QString TBank_Compiler::Load_IEC61850_Variables(const QString& path, QChar decimal_separator)
 {
-    IEC61850.Var_Number = 0;
-    IEC61850.Variables.clear();
-    Variable_Rows.clear();
-    IEC61850.Names.clear();
-    pugi::xml_document doc;
-    bool missing = false;
-    if (QString error = Load_Config_Xml_File(path, doc, &missing); !error.isEmpty() || missing)
-        return error;
-    std::size_t rows = 0;
-    For_Each_Row(doc, [&](pugi::xml_node) { ++rows; });
-    IEC61850.Variables.reserve(rows);
-    Variable_Rows.reserve(rows);
-    // Room for names of the usual length, so that the pool is not copied as it grows;
-    // what is never written is never touched.
-    IEC61850.Names.reserve(rows * 16);
     uint32_t place_in_file = 0;
-    For_Each_Row(doc, [&](pugi::xml_node row) {
+    const auto start = [&](std::size_t rows) {
+        IEC61850.Var_Number = 0;
+        IEC61850.Variables.clear();
+        Variable_Rows.clear();
+        IEC61850.Names.clear();
+        place_in_file = 0;
+        IEC61850.Variables.reserve(rows);
+        Variable_Rows.reserve(rows);
+        // Room for names of the usual length, so that the pool is not copied as it grows;
+        // what is never written is never touched.
+        IEC61850.Names.reserve(rows * 16);
+    };
+    const auto take_row = [&](const char* const* a) {
         ++place_in_file;
-        const char* a[VA::Count] = {};
-        Take_In_Order<0>(row.first_attribute(), a);
         const auto cell = [&](VA::Id id) { return a[id]; };
         if (!Is_Y(cell(VA::Enable)))
             return;
@@ -344,6 +274,33 @@ QString TBank_Compiler::Load_IEC61850_Variables(const QString& path, QChar decim
         IEC61850.Variables.push_back(std::move(v));
         Variable_Rows.push_back(place_in_file);
         ++IEC61850.Var_Number;
+    };
+
+    start(0);
+    // A file of the plain shape the table editor writes is read from its bytes, without
+    // building a document; any other file is loaded as one.
+    bool read_plain = false;
+    const TXml_Bytes_Reader plain = [&](char* data, std::size_t size) {
+        // An editor's row takes about 200 bytes; a guess too small only costs a copy.
+        start(size / 128);
+        read_plain = Read_Plain_Rows(data, size, VA::Names, take_row);
+        return read_plain;
+    };
+    pugi::xml_document doc;
+    bool missing = false;
+    if (QString error = Load_Config_Xml_File(path, doc, &missing, plain); !error.isEmpty() || missing) {
+        start(0);
+        return error;
+    }
+    if (read_plain)
+        return {};
+    std::size_t rows = 0;
+    For_Each_Row(doc, [&](pugi::xml_node) { ++rows; });
+    start(rows);
+    For_Each_Row(doc, [&](pugi::xml_node row) {
+        const char* a[VA::Count];
+        Row_Values(row, VA::Names, a);
+        take_row(a);
     });
     return {};
 }
