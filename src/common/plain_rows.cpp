@@ -109,22 +109,24 @@ class TColumns {
 public:
     explicit TColumns(std::span<const char* const> names) : Names(names)
     {
-        for (const char* name : names)
+        for (const char* name : names) {
+            Name_Lengths.push_back(std::strlen(name));
             Attribute_Starts.push_back(' ' + std::string(name) + "=\"");
+        }
     }
-
-    std::size_t Count() const { return Names.size(); }
 
     // The bytes from p (data ends at end) start the attribute of column at as the
-    // editor writes it: one blank, the name, '=' and a double quote.
-    bool Starts_Attribute(const char* p, const char* end, std::size_t at) const
+    // editor writes it: one blank, the name, '=' and a double quote. Gives their count,
+    // or 0 when they are not there.
+    std::size_t Attribute_Start(const char* p, const char* end, std::size_t at) const
     {
         if (at >= Names.size())
-            return false;
+            return 0;
         const std::string& start = Attribute_Starts[at];
-        return std::size_t(end - p) > start.size() && Same_Bytes(p, start.data(), start.size());
+        if (std::size_t(end - p) <= start.size() || !Same_Bytes(p, start.data(), start.size()))
+            return 0;
+        return start.size();
     }
-    std::size_t Name_Length(std::size_t column) const { return Attribute_Starts[column].size() - 3; }
 
     int Of(const char* name, std::size_t length, std::size_t at) const
     {
@@ -140,10 +142,11 @@ public:
 private:
     bool Is_Column(std::size_t i, const char* name, std::size_t length) const
     {
-        return Name_Length(i) == length && std::memcmp(Names[i], name, length) == 0;
+        return Name_Lengths[i] == length && std::memcmp(Names[i], name, length) == 0;
     }
 
     std::span<const char* const> Names;
+    std::vector<std::size_t> Name_Lengths;
     std::vector<std::string> Attribute_Starts;
 };
 
@@ -201,15 +204,11 @@ bool Read_Plain_Rows(char* data, std::size_t size, std::span<const char* const> 
             return false;
         std::fill(values.begin(), values.end(), nullptr);
         for (std::size_t at = 0;; ++at) {
-            const char* name = nullptr;
-            std::size_t name_length = 0;
             char quote = '"';
             int column = -1;
-            if (columns.Starts_Attribute(p, end, at)) {
+            if (const std::size_t start = columns.Attribute_Start(p, end, at)) {
                 column = int(at);
-                name = p + 1;
-                name_length = columns.Name_Length(at);
-                p += name_length + 3;
+                p += start;
             } else {
                 char* const before = p;
                 p = Skip_Blanks(p);
@@ -222,11 +221,11 @@ bool Read_Plain_Rows(char* data, std::size_t size, std::span<const char* const> 
                 // Attributes stand apart by blanks; a '>' here means the row has content.
                 if (p == before)
                     return false;
-                name = p;
+                const char* const name = p;
                 p = Skip_Name(p);
                 if (!p)
                     return false;
-                name_length = std::size_t(p - name);
+                column = columns.Of(name, std::size_t(p - name), at);
                 p = Skip_Blanks(p);
                 if (*p != '=')
                     return false;
@@ -235,7 +234,6 @@ bool Read_Plain_Rows(char* data, std::size_t size, std::span<const char* const> 
                 if (quote != '"' && quote != '\'')
                     return false;
                 ++p;
-                column = columns.Of(name, name_length, at);
             }
             char* const value = p;
             for (;; ++p) {
