@@ -44,13 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!Load_Xml_Buffer(bytes, QStringLiteral("f.xml"), doc).isEmpty() || !No_Usable_Root(doc).isEmpty())
         __builtin_trap();
     std::vector<TRow> document_rows;
-    for (pugi::xml_node row = First_Node(doc).first_child(); row; row = row.next_sibling()) {
-        if (row.type() != pugi::node_element)
-            continue;
-        const char* values[VA::Count];
-        Row_Values(row, VA::Names, values);
-        document_rows.push_back(Row_Of(values));
-    }
+    Read_Document_Rows(doc, VA::Names, [&](const char* const* values) { document_rows.push_back(Row_Of(values)); });
     if (document_rows != plain_rows)
         __builtin_trap();
     return 0;

@@ -1,5 +1,7 @@
 #include "common/plain_rows.h"
 
+#include "common/xml_file.h"
+
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -255,20 +257,27 @@ bool Read_Plain_Rows(char* data, std::size_t size, std::span<const char* const> 
     }
 }
 
-void Row_Values(pugi::xml_node row, std::span<const char* const> names, const char** values)
+void Read_Document_Rows(const pugi::xml_document& doc, std::span<const char* const> names,
+                        const TPlain_Row_Handler& handle)
 {
-    std::fill(values, values + names.size(), nullptr);
-    std::size_t at = 0;
-    for (pugi::xml_attribute attribute = row.first_attribute(); attribute;
-         attribute = attribute.next_attribute(), ++at) {
-        const char* const name = attribute.name();
-        std::size_t column = at;
-        if (column >= names.size() || std::strcmp(names[column], name) != 0) {
-            column = 0;
-            while (column < names.size() && std::strcmp(names[column], name) != 0)
-                ++column;
+    std::vector<const char*> values(names.size());
+    for (pugi::xml_node row = First_Node(doc).first_child(); row; row = row.next_sibling()) {
+        if (row.type() != pugi::node_element)
+            continue;
+        std::fill(values.begin(), values.end(), nullptr);
+        std::size_t at = 0;
+        for (pugi::xml_attribute attribute = row.first_attribute(); attribute;
+             attribute = attribute.next_attribute(), ++at) {
+            const char* const name = attribute.name();
+            std::size_t column = at;
+            if (column >= names.size() || std::strcmp(names[column], name) != 0) {
+                column = 0;
+                while (column < names.size() && std::strcmp(names[column], name) != 0)
+                    ++column;
+            }
+            if (column < names.size() && !values[column])
+                values[column] = attribute.value();
         }
-        if (column < names.size() && !values[column])
-            values[column] = attribute.value();
+        handle(values.data());
     }
 }

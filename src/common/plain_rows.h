@@ -29,5 +29,7 @@ using TPlain_Row_Handler = std::function<void(const char* const* values)>;
 bool Read_Plain_Rows(char* data, std::size_t size, std::span<const char* const> names,
                      const TPlain_Row_Handler& handle);
 
-// The same values of a row element of a loaded document.
-void Row_Values(pugi::xml_node row, std::span<const char* const> names, const char** values);
+// The rows of a loaded document the same way: handle is called for each row, a child
+// element of the document's first node.
+void Read_Document_Rows(const pugi::xml_document& doc, std::span<const char* const> names,
+                        const TPlain_Row_Handler& handle);

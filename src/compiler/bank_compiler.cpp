@@ -297,11 +297,7 @@ QString TBank_Compiler::Load_IEC61850_Variables(const QString& path, QChar decim
     std::size_t rows = 0;
     For_Each_Row(doc, [&](pugi::xml_node) { ++rows; });
     start(rows);
-    For_Each_Row(doc, [&](pugi::xml_node row) {
-        const char* a[VA::Count];
-        Row_Values(row, VA::Names, a);
-        take_row(a);
-    });
+    Read_Document_Rows(doc, VA::Names, take_row);
     return {};
 }
 

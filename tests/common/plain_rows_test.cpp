@@ -39,19 +39,13 @@ std::optional<std::vector<TRow>> Plain_Rows(const QByteArray& xml)
     return rows;
 }
 
-// The rows of the loaded document: the child elements of its first node.
+// The rows of the loaded document.
 std::vector<TRow> Document_Rows(const QByteArray& xml)
 {
     pugi::xml_document doc;
     EXPECT_EQ(Load_Xml_Buffer(xml, QStringLiteral("v.xml"), doc), QString());
     std::vector<TRow> rows;
-    for (pugi::xml_node row = First_Node(doc).first_child(); row; row = row.next_sibling()) {
-        if (row.type() != pugi::node_element)
-            continue;
-        const char* values[VA::Count];
-        Row_Values(row, VA::Names, values);
-        rows.push_back(Row_Of(values));
-    }
+    Read_Document_Rows(doc, VA::Names, [&](const char* const* values) { rows.push_back(Row_Of(values)); });
     return rows;
 }
 
