@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -78,6 +79,7 @@ QFont Form_Font()
 {
     return QFont(Window_Style::Font_Family(), 8);
 }
+
 
 // A plain-text field one row high that shows exactly one line: the viewport is trimmed
 // to the line's height, so no half of the next line peeks in. Whenever the user is not
@@ -247,6 +249,9 @@ TFParGen::TAddress_Row TFParGen::Address(TCollapsible_Panel* panel, const char* 
             QFont f = Form_Font();
             f.setBold(true);
             dot->setFont(f);
+            // Resolved now, while the form is built, so that its first paint does not
+            // look the bold font up among the system's fonts.
+            (void)dot->fontMetrics().height();
         }
     }
     return r;
