@@ -1,30 +1,12 @@
 // Table rows read straight from the bytes against the loaded document: whenever the
 // reader takes a well-formed document, the document must load with a usable root and
 // give the same rows; and whatever the reader does, the bytes must be as they were.
-#include "common/plain_rows.h"
 #include "common/table_attributes.h"
 #include "common/xml_file.h"
+#include "fuzz/table_rows.h"
 
 #include <QByteArray>
 #include <QString>
-#include <optional>
-#include <string>
-#include <vector>
-
-namespace {
-
-namespace VA = IEC61850_Variables_Attributes;
-using TRow = std::vector<std::optional<std::string>>;
-
-TRow Row_Of(const char* const* values)
-{
-    TRow row;
-    for (std::size_t i = 0; i < VA::Count; ++i)
-        row.push_back(values[i] ? std::optional<std::string>(values[i]) : std::nullopt);
-    return row;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -33,9 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!Conforming_Xml(bytes))
         return 0;
     QByteArray copy = bytes;
-    std::vector<TRow> plain_rows;
-    const bool plain = Read_Plain_Rows(copy.data(), size, VA::Names,
-                                       [&](const char* const* values) { plain_rows.push_back(Row_Of(values)); });
+    const auto& names = IEC61850_Variables_Attributes::Names;
+    TRow_Collector plain_rows(names);
+    const bool plain = Read_Plain_Rows(copy.data(), size, names, plain_rows.Handler());
     if (copy != bytes)
         __builtin_trap();
     if (!plain)
@@ -43,9 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     pugi::xml_document doc;
     if (!Load_Xml_Buffer(bytes, QStringLiteral("f.xml"), doc).isEmpty() || !No_Usable_Root(doc).isEmpty())
         __builtin_trap();
-    std::vector<TRow> document_rows;
-    Read_Document_Rows(doc, VA::Names, [&](const char* const* values) { document_rows.push_back(Row_Of(values)); });
-    if (document_rows != plain_rows)
+    TRow_Collector document_rows(names);
+    Read_Document_Rows(doc, names, document_rows.Handler());
+    if (document_rows.Rows != plain_rows.Rows)
         __builtin_trap();
     return 0;
 }

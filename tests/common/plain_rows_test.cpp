@@ -1,5 +1,6 @@
 #include "common/plain_rows.h"
 
+#include "../../fuzz/table_rows.h"
 #include "common/table_attributes.h"
 #include "common/xml_file.h"
 
@@ -14,39 +15,27 @@ namespace {
 
 namespace VA = IEC61850_Variables_Attributes;
 
-// A row's values by column; nullopt where the row has none.
-using TRow = std::vector<std::optional<std::string>>;
-
-TRow Row_Of(const char* const* values)
-{
-    TRow row;
-    for (std::size_t i = 0; i < VA::Count; ++i)
-        row.push_back(values[i] ? std::optional<std::string>(values[i]) : std::nullopt);
-    return row;
-}
-
 // The rows read straight from the bytes, or nullopt when the reader declines. The bytes
 // must be as they were afterwards.
-std::optional<std::vector<TRow>> Plain_Rows(const QByteArray& xml)
+std::optional<std::vector<TRow_Texts>> Plain_Rows(const QByteArray& xml)
 {
     QByteArray data = xml;
-    std::vector<TRow> rows;
-    const bool plain = Read_Plain_Rows(data.data(), std::size_t(data.size()), VA::Names,
-                                       [&](const char* const* values) { rows.push_back(Row_Of(values)); });
+    TRow_Collector rows(VA::Names);
+    const bool plain = Read_Plain_Rows(data.data(), std::size_t(data.size()), VA::Names, rows.Handler());
     EXPECT_EQ(data, xml) << "the reader left its marks in the bytes";
     if (!plain)
         return std::nullopt;
-    return rows;
+    return rows.Rows;
 }
 
 // The rows of the loaded document.
-std::vector<TRow> Document_Rows(const QByteArray& xml)
+std::vector<TRow_Texts> Document_Rows(const QByteArray& xml)
 {
     pugi::xml_document doc;
     EXPECT_EQ(Load_Xml_Buffer(xml, QStringLiteral("v.xml"), doc), QString());
-    std::vector<TRow> rows;
-    Read_Document_Rows(doc, VA::Names, [&](const char* const* values) { rows.push_back(Row_Of(values)); });
-    return rows;
+    TRow_Collector rows(VA::Names);
+    Read_Document_Rows(doc, VA::Names, rows.Handler());
+    return rows.Rows;
 }
 
 struct TCase {
@@ -87,7 +76,7 @@ TEST(Plain_Rows, Give_The_Rows_Of_The_Document)
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Title);
-        const std::optional<std::vector<TRow>> plain = Plain_Rows(c.Xml);
+        const std::optional<std::vector<TRow_Texts>> plain = Plain_Rows(c.Xml);
         ASSERT_TRUE(plain.has_value());
         EXPECT_EQ(*plain, Document_Rows(c.Xml));
     }
