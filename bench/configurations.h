@@ -74,7 +74,7 @@ inline TConfig_Paths Write_Large_Configuration(const QString& dir)
             {"NTP_Poll_Time", QStringLiteral("3600")}};
         for (const auto& [name, value] : keys)
             Append_Text_Element(root, name, value);
-        Check(Save_Xml_File(paths.Par_Gen, doc));
+        Check(Save_Xml_File(paths.Par_Gen, doc, File_Limits::Configuration_File));
     }
     {
         pugi::xml_document doc;
@@ -98,7 +98,7 @@ inline TConfig_Paths Write_Large_Configuration(const QString& dir)
             row.append_attribute("SwapWord").set_value(i % 5 ? "N" : "Y");
             row.append_attribute("Mnemonic").set_value("hand-edited row");
         }
-        Check(Save_Xml_File(paths.IEC61850_Variables, doc));
+        Check(Save_Xml_File(paths.IEC61850_Variables, doc, File_Limits::Configuration_File));
     }
     {
         pugi::xml_document doc;
@@ -109,7 +109,7 @@ inline TConfig_Paths Write_Large_Configuration(const QString& dir)
             row.append_attribute("Certificate").set_value(Certificate_Text(i).toUtf8().constData());
             row.append_attribute("Mnemonic").set_value("client");
         }
-        Check(Save_Xml_File(paths.TLS_Known_Cert, doc));
+        Check(Save_Xml_File(paths.TLS_Known_Cert, doc, File_Limits::Configuration_File));
     }
     return paths;
 }

@@ -86,7 +86,8 @@ void BM_Read_Data_Array_Map_10000(benchmark::State& state)
             set("Position", QString::number(input.Place.Position));
             set("StartBit", QString::number(input.Place.Start_Bit));
         }
-        if (const QString error = Save_Xml_File(path, doc); !error.isEmpty()) {
+        if (const QString error = Save_Xml_File(path, doc, File_Limits::Configuration_File);
+            !error.isEmpty()) {
             std::fprintf(stderr, "%s\n", qPrintable(error));
             std::abort();
         }

@@ -1,24 +1,24 @@
 #include "app/main_window.h"
 
 #include "app/about_dialog.h"
-#include "session/app_state.h"
-#include "session/config_store.h"
-#include "common/build_identity.h"
-#include "common/messages.h"
-#include "app/soft_options_dialog.h"
-#include "session/version_check.h"
 #include "app/new_project_dialog.h"
 #include "app/open_conf_dialog.h"
+#include "app/soft_options_dialog.h"
+#include "common/build_identity.h"
+#include "common/messages.h"
 #include "common/url_opener.h"
-#include "widgets/window_style_ui.h"
-#include "update/boot_dialog.h"
-#include "params/par_gen_form.h"
-#include "tables/iec61850_variables_form.h"
-#include "tables/tls_server_known_cert_form.h"
+#include "common/value_helpers.h"
 #include "compiler/bank_compiler.h"
 #include "compiler/bank_files.h"
-#include "common/value_helpers.h"
 #include "lang/text_ids.h"
+#include "params/par_gen_form.h"
+#include "session/app_state.h"
+#include "session/config_store.h"
+#include "session/version_check.h"
+#include "tables/iec61850_variables_form.h"
+#include "tables/tls_server_known_cert_form.h"
+#include "update/boot_dialog.h"
+#include "widgets/window_style_ui.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -191,7 +191,8 @@ void TFTessaraFirmWare::Form_Create()
     L_Step_3 = Make_Step_Label("L_Step_3", Row_Step_3);
     Btn_IEC61850_Access = Make_Step_Button("Btn_IEC61850_Access", Button_X, Row_Step_3 - Label_Drop);
     L_Step_4 = Make_Step_Label("L_Step_4", Row_Step_4);
-    Btn_TLS_List_Certificates = Make_Step_Button("Btn_TLS_List_Certificates", Button_X, Row_Step_4 - Label_Drop);
+    Btn_TLS_List_Certificates =
+        Make_Step_Button("Btn_TLS_List_Certificates", Button_X, Row_Step_4 - Label_Drop);
     L_Step_5 = Make_Step_Label("L_Step_5", Row_Step_5);
     Btn_CreateBin = Make_Step_Button("Btn_CreateBin", Button_X, Row_Step_5 - Label_Drop);
     const int create_bin_top = Row_Step_5 - Label_Drop;
@@ -260,21 +261,21 @@ void TFTessaraFirmWare::Timer_UpdateTimer()
     // Sent without waiting, so a slow or silent service never freezes the window; the
     // timer runs again once the answer is in.
     Update_Check_Pending = true;
-    Check_Version_Async(
-        App.Http_Client, QString::fromLatin1(Build_Identity::Web_Site), this, [this](bool newer) {
-            Update_Check_Pending = false;
-            if (newer) {
-                LL_Update->setText(Notice_Link(QString::fromLatin1(Build_Identity::Web_Site),
-                                               App.Lang[Txt::Main_New_Version]));
-                LL_Update->show();
-            } else {
-                LL_Update->hide();
-            }
-            Timer_Update->setInterval(7200000);
-            // Options may have turned the check off while the answer was on its way.
-            if (App.Settings.Internet_Enabled && App.Settings.Update_Check_Enabled)
-                Timer_Update->start();
-        });
+    Check_Version_Async(App.Http_Client, QString::fromLatin1(Build_Identity::Web_Site), this,
+                        [this](bool newer) {
+                            Update_Check_Pending = false;
+                            if (newer) {
+                                LL_Update->setText(Notice_Link(QString::fromLatin1(Build_Identity::Web_Site),
+                                                               App.Lang[Txt::Main_New_Version]));
+                                LL_Update->show();
+                            } else {
+                                LL_Update->hide();
+                            }
+                            Timer_Update->setInterval(7200000);
+                            // Options may have turned the check off while the answer was on its way.
+                            if (App.Settings.Internet_Enabled && App.Settings.Update_Check_Enabled)
+                                Timer_Update->start();
+                        });
 }
 
 void TFTessaraFirmWare::Update_Header()
@@ -394,6 +395,9 @@ void TFTessaraFirmWare::Update_Device()
             App.Messages->Error(saved.Error());
         return;
     }
+    Create_Windows();
+    FBoot->Compiled_Banks =
+        TBank_Pair{saved.Banks.Bank1, saved.Banks.Bank2, App.Project_Dir + QStringLiteral("/bin")};
     Open_Update_Dialog();
 }
 

@@ -119,7 +119,8 @@ int Run_Export(const QStringList& arguments, TCli_Streams& streams)
                     << '\n';
 
     if (const QString out = parsed.Value(QStringLiteral("--out")); !out.isEmpty()) {
-        if (const QString error = Save_File_Atomic(out, csv); !error.isEmpty()) {
+        if (const QString error = Write_Named_Output(out, csv, TFile_Access::Default, File_Limits::Csv_File);
+            !error.isEmpty()) {
             streams.Err << "tessara-cli export: " << error << '\n';
             return Exit_Failure;
         }

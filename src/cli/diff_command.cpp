@@ -41,9 +41,9 @@ int Run_Diff(const QStringList& arguments, TCli_Streams& streams)
     if (parsed.Positional.size() == 2) {
         TBank_Pair old_pair;
         TBank_Pair new_pair;
-        QString error = Read_Bank_Pair(QDir::cleanPath(parsed.Positional[0]), old_pair);
+        QString error = Read_Bank_Pair(QDir::cleanPath(parsed.Positional[0]), old_pair, TPair_Source::Named);
         if (error.isEmpty())
-            error = Read_Bank_Pair(QDir::cleanPath(parsed.Positional[1]), new_pair);
+            error = Read_Bank_Pair(QDir::cleanPath(parsed.Positional[1]), new_pair, TPair_Source::Named);
         if (!error.isEmpty())
             return Trouble(streams, error);
         TBank_Diff diff = Compare_Bank_Pairs(old_pair, new_pair);

@@ -59,7 +59,7 @@ int Run_Map(const QStringList& arguments, TCli_Streams& streams)
         // The option only says which format; the file gets exactly the name given.
         const QByteArray picture = Load_Picture_Module().Module->Draw(
             read.Map, lang, option == QStringLiteral("--svg") ? TPicture_Format::Svg : TPicture_Format::Png);
-        const QString error = Save_File_Atomic(path, picture);
+        const QString error = Write_Named_Output(path, picture, TFile_Access::Default, File_Limits::Unread);
         if (!error.isEmpty()) {
             streams.Err << "tessara-cli map: " << error << '\n';
             code = Exit_Failure;

@@ -1,17 +1,17 @@
 #include "cli/cli_commands.h"
 #include "cli/config_review.h"
 
-#include "session/program_folder.h"
 #include "common/start_program.h"
 #include "common/value_helpers.h"
 #include "compiler/bank_files.h"
 #include "lang/lang_strings.h"
+#include "lang/text_ids.h"
+#include "session/program_folder.h"
 #include "update/echo_client.h"
 #include "update/ping_check.h"
 #include "update/update_run.h"
 #include "update/updater_launch.h"
 #include "update/updater_params.h"
-#include "lang/text_ids.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -104,6 +104,7 @@ int Run_Update_Command(const QStringList& arguments, TCli_Streams& streams)
     request.Read_Back = !parsed.Has_Flag(no_read_back);
     request.App_Dir = app_dir;
     request.Project_Dir = project_dir;
+    request.Compiled = TBank_Pair{saved.Banks.Bank1, saved.Banks.Bank2, bin_dir};
     const QString program = QDir::toNativeSeparators(Updater_Program_Path(app_dir));
     // Told before the long wait for the updater, so these lines come while it runs.
     request.Step_Passed = [&](TUpdate_Step step, const QString& address) {
@@ -149,6 +150,9 @@ int Run_Update_Command(const QStringList& arguments, TCli_Streams& streams)
     case TUpdate_End::Save_Failed:
         err << "parameters: " << outcome.Error << '\n';
         return Exit_Update_Parameters;
+    case TUpdate_End::Banks_Unusable:
+        err << "banks: " << outcome.Error << '\n';
+        return Exit_Update_Banks;
     case TUpdate_End::Updater_Timed_Out:
         err << "updater: still running after " << Updater_Limit_Ms / 1000 << " s; left running\n";
         return Exit_Update_Timed_Out;

@@ -449,20 +449,7 @@ QByteArray Xml_To_Bytes(const pugi::xml_document& doc)
     return bytes.replace('\r', "&#13;");
 }
 
-QString Save_File_Atomic(const QString& path, const QByteArray& data, TFile_Access access)
+QString Save_Xml_File(const QString& path, const pugi::xml_document& doc, qint64 limit, TFile_Access access)
 {
-    if (QString refusal = Symbolic_Link_Refusal(path); !refusal.isEmpty())
-        return refusal;
-    const QFileInfo info(path);
-    const TFolder_Lock lock(info.path());
-    if (!lock.Error().isEmpty())
-        return lock.Error();
-    if (lock.Held())
-        Remove_Stale_Temporaries(info.path(), info.fileName());
-    return Replace_File_Atomic(path, data, access);
-}
-
-QString Save_Xml_File(const QString& path, const pugi::xml_document& doc, TFile_Access access)
-{
-    return Save_File_Atomic(path, Xml_To_Bytes(doc), access);
+    return Save_File_Atomic(path, Xml_To_Bytes(doc), access, limit);
 }

@@ -105,14 +105,6 @@ pugi::xml_node Append_Text_Element(pugi::xml_node parent, const char* name, cons
 // Serialises the document as UTF-8, no declaration, no indentation.
 QByteArray Xml_To_Bytes(const pugi::xml_document& doc);
 
-// Replaces the file at path atomically: the bytes go to a temporary file beside it,
-// which is then renamed over the target, so a failed or interrupted save leaves the
-// old file intact. Owner_Only makes the new file readable and writable by its owner
-// only (for files that carry passwords or keys). A path that is a symbolic link is
-// refused, and the save waits for any other writer of the folder (TFolder_Lock).
-// Returns an empty text on success, otherwise a message for an error box naming the
-// file and the system's reason.
-QString Save_File_Atomic(const QString& path, const QByteArray& data, TFile_Access access = TFile_Access::Default);
-
-// Xml_To_Bytes followed by Save_File_Atomic.
-QString Save_Xml_File(const QString& path, const pugi::xml_document& doc, TFile_Access access = TFile_Access::Default);
+// Xml_To_Bytes followed by Save_File_Atomic; limit is the limit of the file's reader.
+QString Save_Xml_File(const QString& path, const pugi::xml_document& doc, qint64 limit,
+                      TFile_Access access = TFile_Access::Default);

@@ -1,5 +1,6 @@
 #include "compiler/bank_diff.h"
 
+#include "common/file_access.h"
 #include "compiler/bank_dump.h"
 #include "compiler/bank_files.h"
 
@@ -9,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <map>
@@ -450,24 +452,24 @@ TBank_Diff Compare_Bank_Pairs(const TBank_Pair& old_pair, const TBank_Pair& new_
     return diff;
 }
 
-QString Read_Bank_Pair(const QString& dir, TBank_Pair& pair)
+QString Read_Bank_Pair(const QString& dir, TBank_Pair& pair, TPair_Source source)
 {
     pair.Where = dir;
+    // No save into the folder replaces one bank while the other is read.
+    const TFolder_Lock lock(dir, TFolder_Lock::Default_Wait_Ms, TLock_Mode::Shared);
+    if (!lock.Error().isEmpty())
+        return lock.Error();
     for (auto [name, data] :
          {std::pair{Bank1_File_Name, &pair.Bank1}, std::pair{Bank2_File_Name, &pair.Bank2}}) {
-        const QString path = dir + u'/' + QLatin1String(name);
-        QFile file(path);
-        // Banks are small; anything far larger is no bank and is not read into memory.
-        constexpr qint64 Limit = 4 * 1024 * 1024;
-        if (!file.open(QIODevice::ReadOnly))
-            return QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), file.errorString());
-        if (file.size() > Limit)
-            return QStringLiteral("%1: not a bank (%2 bytes)")
-                .arg(QDir::toNativeSeparators(path))
-                .arg(file.size());
-        *data = file.read(Limit + 1);
-        if (file.error() != QFileDevice::NoError)
-            return QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), file.errorString());
+        // Anything larger than the device's bank region is no bank and is not read.
+        TFile_Content file =
+            Read_Settled(dir, QLatin1String(name), File_Limits::Bank_File, source == TPair_Source::Named);
+        if (file.Missing)
+            return QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(dir + u'/' + QLatin1String(name)),
+                                                System_Reason(ENOENT));
+        if (!file.Error.isEmpty())
+            return file.Error;
+        *data = std::move(file.Data);
     }
     return {};
 }

@@ -48,9 +48,17 @@ struct TBank_Diff {
 // alone changed); the known certificates added or removed, by fingerprint.
 TBank_Diff Compare_Bank_Pairs(const TBank_Pair& old_pair, const TBank_Pair& new_pair);
 
-// Reads dir/bank1.bin and dir/bank2.bin into pair (Where := dir). Returns the error text
-// of the first that is missing or cannot be read, empty on success.
-QString Read_Bank_Pair(const QString& dir, TBank_Pair& pair);
+// Where a bank pair is read from.
+enum class TPair_Source {
+    Kept,  // a folder of the program's (bin/, bin/sent/): regular files only, refused at once
+    Named, // a folder the user named: a bank there may also be a FIFO, read as a stream
+};
+
+// Reads dir/bank1.bin and dir/bank2.bin into pair (Where := dir), both of one save: the
+// folder's lock is held shared while they are read, and a save killed midway is read as
+// it completes (Read_Settled). Returns the error text of the first that is missing or
+// cannot be read, empty on success.
+QString Read_Bank_Pair(const QString& dir, TBank_Pair& pair, TPair_Source source = TPair_Source::Kept);
 
 // SHA-256 over the DER bytes of the first PEM certificate in text, as colon-separated
 // upper-case hex pairs; nullopt when text holds no readable certificate.

@@ -85,5 +85,5 @@ QString Write_ParGen(const QString& path, const TPar_Gen& par)
             key.Kind == K::Text ? par.*key.Text : QString::fromLatin1(par.*key.Flag ? "1" : "0");
         Append_Text_Element(root, key.Name, value);
     }
-    return Save_Xml_File(path, doc, TFile_Access::Owner_Only);
+    return Save_Xml_File(path, doc, File_Limits::Configuration_File, TFile_Access::Owner_Only);
 }

@@ -63,5 +63,5 @@ QString Save_Settings(const QString& path, const TApp_Settings& settings)
     Append_Text_Element(internet, "enable_update", flag(settings.Update_Check_Enabled));
     Append_Text_Element(internet, "enable_jump_field_tables", flag(settings.Jump_On_Enter));
     Append_Text_Element(internet, "Double_Click_Auto_Size", flag(settings.Auto_Size_On_Double_Click));
-    return Save_Xml_File(path, doc);
+    return Save_Xml_File(path, doc, File_Limits::Settings_File);
 }

@@ -320,5 +320,6 @@ QString Save_Data_Array_Map_Picture(const QString& path, const TData_Array_Map& 
                                     const TLang_Strings& lang)
 {
     const bool svg = path.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive);
-    return Save_File_Atomic(path, svg ? Data_Array_Map_Svg(map, lang) : Data_Array_Map_Png(map, lang));
+    return Save_File_Atomic(path, svg ? Data_Array_Map_Svg(map, lang) : Data_Array_Map_Png(map, lang),
+                            TFile_Access::Default, File_Limits::Unread);
 }

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QStringList>
+#include <cerrno>
 
 namespace {
 
@@ -182,18 +183,16 @@ QString File_Name(const QString& path)
 // The bytes of a CSV file, or the message why there are none.
 QString Read_Csv_Bytes(const QString& path, const TLang_Strings& lang, QByteArray& bytes)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return File_Name(path) + QStringLiteral(": ") + file.errorString();
-    if (file.size() > Csv_Max_File_Size)
-        return File_Name(path) + QStringLiteral(": ")
-               + Csv_Problem_Text({TCsv_Problem::Too_Large, 0, {}}, {}, lang);
-    bytes = file.read(Csv_Max_File_Size + 1);
-    if (file.error() != QFileDevice::NoError)
-        return File_Name(path) + QStringLiteral(": ") + file.errorString();
-    if (bytes.size() > Csv_Max_File_Size)
-        return File_Name(path) + QStringLiteral(": ")
-               + Csv_Problem_Text({TCsv_Problem::Too_Large, 0, {}}, {}, lang);
+    // The user names this file: a FIFO or "-" (standard input) is read as a stream.
+    TFile_Content file = Read_Named_Input(path, Csv_Max_File_Size);
+    if (file.Too_Large)
+        return File_Name(path == QStringLiteral("-") ? QStringLiteral("standard input") : path)
+               + QStringLiteral(": ") + Csv_Problem_Text({TCsv_Problem::Too_Large, 0, {}}, {}, lang);
+    if (file.Missing)
+        return File_Name(path) + QStringLiteral(": ") + System_Reason(ENOENT);
+    if (!file.Error.isEmpty())
+        return file.Error;
+    bytes = std::move(file.Data);
     return {};
 }
 
@@ -224,17 +223,17 @@ template <typename TRead> TRead With_File_Name(const QString& path, TRead read)
 
 const TCsv_Layout& IEC61850_Csv_Layout()
 {
-    static const TCsv_Layout layout{
-        QVector<const char*>(IEC61850_Variables_Attributes::Names.begin(), IEC61850_Variables_Attributes::Names.end()),
-        IEC61850_Table_Rows};
+    static const TCsv_Layout layout{QVector<const char*>(IEC61850_Variables_Attributes::Names.begin(),
+                                                         IEC61850_Variables_Attributes::Names.end()),
+                                    IEC61850_Table_Rows};
     return layout;
 }
 
 const TCsv_Layout& TLS_Known_Cert_Csv_Layout()
 {
-    static const TCsv_Layout layout{
-        QVector<const char*>(TLS_Known_Cert_Attributes::Names.begin(), TLS_Known_Cert_Attributes::Names.end()),
-        TLS_Known_Cert_Table_Rows};
+    static const TCsv_Layout layout{QVector<const char*>(TLS_Known_Cert_Attributes::Names.begin(),
+                                                         TLS_Known_Cert_Attributes::Names.end()),
+                                    TLS_Known_Cert_Table_Rows};
     return layout;
 }
 
@@ -419,11 +418,13 @@ TTLS_Known_Cert_Read Read_TLS_Known_Cert_Csv_File(const QString& path, const TLa
 QString Save_IEC61850_Csv_File(const QString& path, const QVector<TIEC61850_Variable_Row>& rows,
                                QChar separator)
 {
-    return Save_File_Atomic(path, IEC61850_To_Csv(rows, separator));
+    return Save_File_Atomic(path, IEC61850_To_Csv(rows, separator), TFile_Access::Default,
+                            File_Limits::Csv_File);
 }
 
 QString Save_TLS_Known_Cert_Csv_File(const QString& path, const QVector<TTLS_Known_Cert_Row>& rows,
                                      QChar separator)
 {
-    return Save_File_Atomic(path, TLS_Known_Cert_To_Csv(rows, separator));
+    return Save_File_Atomic(path, TLS_Known_Cert_To_Csv(rows, separator), TFile_Access::Default,
+                            File_Limits::Csv_File);
 }

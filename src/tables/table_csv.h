@@ -3,6 +3,8 @@
 #include "tables/iec61850_variables_file.h"
 #include "tables/tls_known_cert_file.h"
 
+#include "common/file_access.h"
+
 #include <QByteArray>
 #include <QChar>
 #include <QString>
@@ -75,7 +77,7 @@ QChar Csv_Default_Separator();
 
 // A CSV file larger than this is refused unread: the largest table is a few hundred
 // kilobytes.
-inline constexpr qint64 Csv_Max_File_Size = 16 * 1024 * 1024;
+inline constexpr qint64 Csv_Max_File_Size = File_Limits::Csv_File;
 
 // ---------------------------------------------------------------------------------
 // The two tables. The readers give what the table-file readers give: rows with the

@@ -54,7 +54,7 @@ QString Save_Table_File(const QString& path, const char* root_name, std::span<co
             row.append_attribute(attributes[i]).set_value(value.toUtf8().constData());
         }
     }
-    return Save_Xml_File(path, doc);
+    return Save_Xml_File(path, doc, File_Limits::Configuration_File);
 }
 
 QString Row_Numbers_Text(const QVector<int>& rows)

@@ -1,16 +1,16 @@
 #include "update/boot_dialog.h"
 
-#include "session/app_state.h"
 #include "common/build_identity.h"
 #include "common/input_block.h"
 #include "common/messages.h"
-#include "widgets/window_style_ui.h"
 #include "common/value_helpers.h"
+#include "lang/text_ids.h"
+#include "session/app_state.h"
 #include "update/bank_changes_dialog.h"
 #include "update/echo_client.h"
 #include "update/ping_check.h"
 #include "update/update_run.h"
-#include "lang/text_ids.h"
+#include "widgets/window_style_ui.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -378,6 +378,7 @@ void TFBoot::Btn_UpdateClick()
     request.Read_Back = CB_Update_Option_Read_Back->isChecked();
     request.App_Dir = App.App_Dir;
     request.Project_Dir = App.Project_Dir;
+    request.Compiled = Compiled_Banks;
     // Remembered as soon as the device has answered, in the form that was checked: the
     // wait for the updater hands timer events on, and whatever runs then sees the
     // address of this update.

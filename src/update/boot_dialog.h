@@ -45,6 +45,9 @@ public:
 
     // 1 = Ethernet, the only mode of this build.
     int Form_Type = 1;
+    // The banks Step 5 has just compiled into bin/: the update hands the updater only
+    // these (empty: whatever bin/ holds).
+    std::optional<TBank_Pair> Compiled_Banks;
 
 public slots:
     void reject() override;

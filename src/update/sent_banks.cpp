@@ -1,5 +1,6 @@
 #include "update/sent_banks.h"
 
+#include "common/file_access.h"
 #include "compiler/bank_files.h"
 
 #include <QDir>
@@ -11,6 +12,25 @@ namespace {
 QString Shown(const QString& path)
 {
     return QDir::toNativeSeparators(path);
+}
+
+// Whether a last-sent pair stands in dir: Never_Sent when neither bank is there at all,
+// Failed (with the reason) when something is there that cannot be examined, such as a
+// link to nothing in place of a bank or of the folder; Compared when a bank is there.
+TLast_Sent_Comparison::TKind Last_Sent_State(const QString& dir, QString& error)
+{
+    bool any = false;
+    for (const QString& path :
+         {dir, dir + u'/' + QLatin1String(Bank1_File_Name), dir + u'/' + QLatin1String(Bank2_File_Name)}) {
+        const TPath_Probe probe = Probe_Path(path);
+        if (probe.State == TPath_State::Unusable) {
+            error = probe.Error;
+            return TLast_Sent_Comparison::TKind::Failed;
+        }
+        if (path != dir)
+            any = any || probe.State == TPath_State::Present;
+    }
+    return any ? TLast_Sent_Comparison::TKind::Compared : TLast_Sent_Comparison::TKind::Never_Sent;
 }
 
 } // namespace
@@ -55,9 +75,8 @@ TLast_Sent_Comparison Compare_With_Last_Sent(const QString& project_dir, const T
 {
     TLast_Sent_Comparison comparison;
     const QString dir = Last_Sent_Dir(project_dir);
-    const bool has_bank1 = QFileInfo::exists(dir + u'/' + QLatin1String(Bank1_File_Name));
-    const bool has_bank2 = QFileInfo::exists(dir + u'/' + QLatin1String(Bank2_File_Name));
-    if (!has_bank1 && !has_bank2)
+    comparison.Kind = Last_Sent_State(dir, comparison.Error);
+    if (comparison.Kind != TLast_Sent_Comparison::TKind::Compared)
         return comparison;
     TBank_Pair sent;
     comparison.Error = Read_Bank_Pair(dir, sent);
@@ -74,10 +93,10 @@ TLast_Sent_Comparison Compare_With_Last_Sent(const QString& project_dir, const T
 TLast_Sent_Comparison Compare_Banks_With_Last_Sent(const QString& project_dir)
 {
     // Never sent is told first: it needs no bank of the configuration.
-    const QString dir = Last_Sent_Dir(project_dir);
-    if (!QFileInfo::exists(dir + u'/' + QLatin1String(Bank1_File_Name))
-        && !QFileInfo::exists(dir + u'/' + QLatin1String(Bank2_File_Name)))
-        return {};
+    TLast_Sent_Comparison state;
+    state.Kind = Last_Sent_State(Last_Sent_Dir(project_dir), state.Error);
+    if (state.Kind != TLast_Sent_Comparison::TKind::Compared)
+        return state;
     TBank_Pair current;
     if (QString error = Read_Bank_Pair(project_dir + QStringLiteral("/bin"), current); !error.isEmpty()) {
         TLast_Sent_Comparison failed;

@@ -1,5 +1,6 @@
 #include "update/update_run.h"
 
+#include "common/file_access.h"
 #include "common/start_program.h"
 #include "compiler/bank_files.h"
 #include "lang/lang_strings.h"
@@ -61,13 +62,6 @@ TUpdate_Outcome Run_Update(const TUpdate_Request& request, TPing_Check& check, T
     outcome.Device_Address = address;
     passed(TUpdate_Step::Device_Answered);
 
-    TUpdater_Parameters parameters = request;
-    parameters.Device_Address = address;
-    outcome.Error = Compile_XML_Parameter_New_Boot(parameters, file_names);
-    if (!outcome.Error.isEmpty())
-        return end(TUpdate_End::Save_Failed, TUpdate_Outcome::No_Text);
-    passed(TUpdate_Step::Parameters_Written);
-
     // The banks as the updater finds them when it starts: what it is given is what is
     // kept, whatever happens to the files while it runs. Missing banks are the
     // updater's to meet, as ever; then nothing was sent to keep.
@@ -75,8 +69,36 @@ TUpdate_Outcome Run_Update(const TUpdate_Request& request, TPing_Check& check, T
     const bool gives_banks = request.Update_Option != Firmware_Only
                              && QFileInfo::exists(bin_dir + u'/' + QLatin1String(Bank1_File_Name))
                              && QFileInfo::exists(bin_dir + u'/' + QLatin1String(Bank2_File_Name));
+    // Held until the updater has ended: a compile from elsewhere waits for it.
+    TSettled_Pair_Lock pair_lock;
     TBank_Pair given;
-    const QString read_error = gives_banks ? Read_Bank_Pair(bin_dir, given) : QString();
+    QString read_error;
+    if (gives_banks) {
+        pair_lock = Lock_Settled_Pair(bin_dir);
+        if (!pair_lock.Error.isEmpty()) {
+            outcome.Error = pair_lock.Error;
+            return end(TUpdate_End::Banks_Unusable, TUpdate_Outcome::No_Text);
+        }
+        read_error = Read_Bank_Pair(bin_dir, given);
+        if (request.Compiled
+            && (!read_error.isEmpty() || given.Bank1 != request.Compiled->Bank1
+                || given.Bank2 != request.Compiled->Bank2)) {
+            outcome.Error =
+                read_error.isEmpty()
+                    ? QStringLiteral("%1: the banks were replaced by another save after this update "
+                                     "compiled them; not sent")
+                          .arg(QDir::toNativeSeparators(bin_dir))
+                    : read_error;
+            return end(TUpdate_End::Banks_Unusable, TUpdate_Outcome::No_Text);
+        }
+    }
+
+    TUpdater_Parameters parameters = request;
+    parameters.Device_Address = address;
+    outcome.Error = Compile_XML_Parameter_New_Boot(parameters, file_names);
+    if (!outcome.Error.isEmpty())
+        return end(TUpdate_End::Save_Failed, TUpdate_Outcome::No_Text);
+    passed(TUpdate_Step::Parameters_Written);
 
     if (!starter) {
         outcome.Error = QStringLiteral("no way to start programs");
@@ -105,6 +127,7 @@ QString Outcome_Message(const TUpdate_Outcome& outcome, const TLang_Strings& lan
 {
     switch (outcome.End) {
     case TUpdate_End::Save_Failed:
+    case TUpdate_End::Banks_Unusable:
         return outcome.Error;
     case TUpdate_End::Updater_Not_Started:
         return lang[outcome.Text].arg(outcome.File, outcome.Error);

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "compiler/bank_diff.h"
 #include "update/updater_params.h"
 
 #include <QString>
 #include <functional>
+#include <optional>
 
 class TLang_Strings;
 class TPing_Check;
@@ -17,6 +19,7 @@ enum class TUpdate_End {
     Device_Not_Found,    // echoes went unanswered (text 1036, a warning)
     Address_Error,       // no echo could be sent (text 1037, an error)
     Save_Failed,         // the parameter file could not be written (Error, an error)
+    Banks_Unusable,      // the banks are in use by a save, or not the ones compiled (Error, an error)
     Updater_Not_Started, // the updater would not start (Error tells why; an error)
     Updater_Ran,         // it ran and ended with status 0
     Updater_Failed,      // it ended with another status, or was killed
@@ -34,6 +37,9 @@ enum class TUpdate_Step {
 // A step is told with the address in the form the run checks and writes.
 struct TUpdate_Request : TUpdater_Parameters {
     std::function<void(TUpdate_Step, const QString& device_address)> Step_Passed;
+    // The banks this update compiled into bin/, when it did: the updater is started only
+    // with these, not with a pair another save put there since.
+    std::optional<TBank_Pair> Compiled;
 };
 
 struct TUpdate_Outcome {
@@ -57,9 +63,9 @@ struct TUpdate_Outcome {
 
     bool Device_Answered() const
     {
-        return End == TUpdate_End::Save_Failed || End == TUpdate_End::Updater_Not_Started
-               || End == TUpdate_End::Updater_Ran || End == TUpdate_End::Updater_Failed
-               || End == TUpdate_End::Updater_Timed_Out;
+        return End == TUpdate_End::Save_Failed || End == TUpdate_End::Banks_Unusable
+               || End == TUpdate_End::Updater_Not_Started || End == TUpdate_End::Updater_Ran
+               || End == TUpdate_End::Updater_Failed || End == TUpdate_End::Updater_Timed_Out;
     }
 };
 
@@ -68,7 +74,9 @@ struct TUpdate_Outcome {
 // Windows form of the paths). Then the reachability check, and only after it succeeded
 // the parameter file and the updater, started with an empty command line and waited for.
 // Once the updater has started with the banks, the pair it was given becomes the
-// configuration's last-sent pair (bin/sent). The address is used in its canonical form
+// configuration's last-sent pair (bin/sent). From before the banks are read until the
+// updater has ended, bin/ is held with a shared lock: no compile changes the files the
+// updater reads. The address is used in its canonical form
 // throughout. Shows nothing and remembers nothing else; a null starter counts as an
 // updater that would not start.
 TUpdate_Outcome Run_Update(const TUpdate_Request& request, TPing_Check& check, TProgram_Starter* starter);

@@ -126,5 +126,5 @@ QString Compile_XML_Parameter_New_Boot(const TUpdater_Parameters& p, const QStri
     for (qsizetype k = 0; k < chosen.size(); ++k)
         Append_Operation(operations, chosen[k], p.Read_Back, k == chosen.size() - 1);
 
-    return Save_Xml_File(Updater_Parameter_Path(p.App_Dir), doc);
+    return Save_Xml_File(Updater_Parameter_Path(p.App_Dir), doc, File_Limits::Updater_Parameter_File);
 }

@@ -183,9 +183,9 @@ TEST(Save_File_Atomic, Never_Writes_Through_A_Link)
     const QString link = dir.filePath(QStringLiteral("ParGen.xml"));
     Symlink(outside, link);
     for (const TFile_Access access : {TFile_Access::Default, TFile_Access::Owner_Only}) {
-        EXPECT_EQ(Save_File_Atomic(link, "<Par_Gen/>", access),
+        EXPECT_EQ(Save_File_Atomic(link, "<Par_Gen/>", access, File_Limits::Configuration_File),
                   QDir::toNativeSeparators(link) + QStringLiteral(": is a symbolic link; not written"));
-        EXPECT_EQ(Replace_File_Atomic(link, "<Par_Gen/>", access),
+        EXPECT_EQ(Replace_File_Atomic(link, "<Par_Gen/>", access, File_Limits::Configuration_File),
                   QDir::toNativeSeparators(link) + QStringLiteral(": is a symbolic link; not written"));
     }
     EXPECT_EQ(Read_File_Bytes(outside), "notes");
@@ -205,7 +205,8 @@ TEST(Save_File_Atomic, Keeps_The_Permission_Bits_Of_The_File_It_Replaces)
     const QString path = dir.filePath(QStringLiteral("Tessara.xml"));
     Write_File_Bytes(path, "old");
     ::chmod(QFile::encodeName(path).constData(), 0640);
-    ASSERT_EQ(Save_File_Atomic(path, "new"), QString());
+    ASSERT_EQ(Save_File_Atomic(path, "new", TFile_Access::Default, File_Limits::Configuration_File),
+              QString());
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
@@ -229,8 +230,8 @@ TEST(Replace_Files_Atomic, Replaces_Both_Or_Neither)
     QString error;
     {
         const TFile_Size_Limit full_disk(4096);
-        error = Replace_Files_Atomic(
-            {{first, &small, TFile_Access::Owner_Only}, {second, &large, TFile_Access::Default}});
+        error = Replace_Files_Atomic({{first, &small, TFile_Access::Owner_Only, 1 << 20},
+                                      {second, &large, TFile_Access::Default, 1 << 20}});
     }
     EXPECT_TRUE(error.contains(QStringLiteral("bank1.bin"))) << error.toStdString();
     EXPECT_EQ(Read_File_Bytes(first), QByteArray("old first"));
@@ -239,8 +240,8 @@ TEST(Replace_Files_Atomic, Replaces_Both_Or_Neither)
               (QStringList{QStringLiteral("bank1.bin"), QStringLiteral("bank2.bin")}));
 
     const QByteArray new_second = "new second";
-    ASSERT_EQ(Replace_Files_Atomic(
-                  {{first, &small, TFile_Access::Owner_Only}, {second, &new_second, TFile_Access::Default}}),
+    ASSERT_EQ(Replace_Files_Atomic({{first, &small, TFile_Access::Owner_Only, 1 << 20},
+                                    {second, &new_second, TFile_Access::Default, 1 << 20}}),
               QString());
     EXPECT_EQ(Read_File_Bytes(first), small);
     EXPECT_EQ(Read_File_Bytes(second), new_second);

@@ -14,7 +14,8 @@ class Read_Integer_Test : public ::testing::TestWithParam<TCase> {};
 TEST_P(Read_Integer_Test, Reads_Or_Refuses)
 {
     const TCase& c = GetParam();
-    EXPECT_EQ(Read_Integer(QString::fromUtf16(c.Text)), c.Expected) << QString::fromUtf16(c.Text).toStdString();
+    EXPECT_EQ(Read_Integer(QString::fromUtf16(c.Text)), c.Expected)
+        << QString::fromUtf16(c.Text).toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(

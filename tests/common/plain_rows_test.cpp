@@ -54,7 +54,8 @@ TEST(Plain_Rows, Give_The_Rows_Of_The_Document)
          "ReadOnly=\"Y\" Position=\"1\" StartBit=\"1\" Conversion=\"Int to Float\" "
          "MultiplicationFactor=\"0,5\" Swap=\"N\" SwapWord=\"N\" Mnemonic=\"\"/></IEC61850_Variables>"
          "<!--SW_VERSION = 1.004-->"},
-        {"attributes_in_another_order", "<R><row Type=\"Float\" Name=\"B\" Enable=\"Y\" Position=\"7\"/></R>"},
+        {"attributes_in_another_order",
+         "<R><row Type=\"Float\" Name=\"B\" Enable=\"Y\" Position=\"7\"/></R>"},
         {"some_attributes_missing", "<R><row Name=\"A\"/><row/><row Enable=\"Y\"/></R>"},
         {"names_the_reader_does_not_know", "<R><row Colour=\"red\" Name=\"A\" Names=\"x\" Nam=\"y\"/></R>"},
         {"single_quotes_and_the_other_quote_inside",
@@ -72,7 +73,8 @@ TEST(Plain_Rows, Give_The_Rows_Of_The_Document)
          "<R><row Enable=\"Y\" Name=\"A\" Type=\"Int\" Length=\"4\" ReadOnly=\"N\" Position=\"0\" "
          "StartBit=\"0\" Conversion=\"None\" MultiplicationFactor=\"None\" Swap=\"Y\" SwapWord=\"Y\" "
          "Mnemonic=\"m\" Extra=\"1\" More=\"2\"/></R>"},
-        {"attribute_names_that_begin_like_a_column", "<R><row Enabled=\"N\" Enable=\"Y\" NameX=\"B\" Name=\"A\"/></R>"},
+        {"attribute_names_that_begin_like_a_column",
+         "<R><row Enabled=\"N\" Enable=\"Y\" NameX=\"B\" Name=\"A\"/></R>"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Title);

@@ -60,7 +60,8 @@ TEST(Xml_File, Find_Child_Element_Takes_The_First_Exact_Name)
 TEST(Xml_File, Parse_Error_Names_File_Reason_And_Place)
 {
     pugi::xml_document doc;
-    const QString error = Load_Xml_Buffer(QByteArray("<R>\n  <a>1</b>\n</R>"), QStringLiteral("/x/ParGen.xml"), doc);
+    const QString error =
+        Load_Xml_Buffer(QByteArray("<R>\n  <a>1</b>\n</R>"), QStringLiteral("/x/ParGen.xml"), doc);
     EXPECT_TRUE(error.contains(QStringLiteral("/x/ParGen.xml"))) << error.toStdString();
     EXPECT_TRUE(error.contains(QStringLiteral("line 2"))) << error.toStdString();
     EXPECT_FALSE(First_Node(doc));
@@ -172,9 +173,10 @@ TEST(Xml_File, Writes_Raw_Utf8_Root_First_Then_Version_Comment)
     Append_Text_Element(root, "A", QStringLiteral("caf\u00E9 <&>"));
     Append_Text_Element(root, "B", QString());
     root.append_child("row").append_attribute("Certificate") = "l1\nl2";
-    EXPECT_EQ(Xml_To_Bytes(doc).toStdString(),
-              std::string("<Par_Gen><A>caf\xC3\xA9 &lt;&amp;&gt;</A><B/><row Certificate=\"l1&#10;l2\"/></Par_Gen>"
-                         "<!--SW_VERSION = 1.004-->"));
+    EXPECT_EQ(
+        Xml_To_Bytes(doc).toStdString(),
+        std::string("<Par_Gen><A>caf\xC3\xA9 &lt;&amp;&gt;</A><B/><row Certificate=\"l1&#10;l2\"/></Par_Gen>"
+                    "<!--SW_VERSION = 1.004-->"));
 }
 
 TEST(Xml_File, Multi_Line_Attribute_And_Text_Round_Trip)
@@ -225,7 +227,8 @@ TEST(Save_File_Atomic, Replaces_The_File_And_Sets_Owner_Only_Access)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("f.bin"));
     Write_File_Bytes(path, "old");
-    ASSERT_TRUE(Save_File_Atomic(path, "new", TFile_Access::Owner_Only).isEmpty());
+    ASSERT_TRUE(
+        Save_File_Atomic(path, "new", TFile_Access::Owner_Only, File_Limits::Configuration_File).isEmpty());
     EXPECT_EQ(Read_File_Bytes(path), QByteArray("new"));
     struct stat st {};
     ASSERT_EQ(stat(QFile::encodeName(path).constData(), &st), 0);
@@ -245,9 +248,10 @@ TEST(Save_File_Atomic, Failure_Leaves_The_Old_File_And_Reports_The_Path)
     QString error;
     {
         const TPermission_Checks as_owner;
-        error = Save_File_Atomic(path, "new");
+        error = Save_File_Atomic(path, "new", TFile_Access::Default, File_Limits::Configuration_File);
     }
-    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(dir.path(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     EXPECT_TRUE(error.contains(QStringLiteral("f.xml"))) << error.toStdString();
     EXPECT_EQ(Read_File_Bytes(path), QByteArray("old"));
 }
@@ -265,7 +269,8 @@ TEST(Save_File_Atomic, A_Write_That_Fails_Midway_Leaves_The_Old_File)
         QString error;
         {
             const TFile_Size_Limit full_disk(4096);
-            error = Save_File_Atomic(path, QByteArray(size, 'x'));
+            error = Save_File_Atomic(path, QByteArray(size, 'x'), TFile_Access::Default,
+                                     File_Limits::Configuration_File);
         }
         EXPECT_FALSE(error.isEmpty());
         EXPECT_EQ(Read_File_Bytes(path), QByteArray("old content"));
@@ -277,7 +282,8 @@ TEST(Save_File_Atomic, A_Write_That_Fails_Midway_Leaves_The_Old_File)
 TEST(Save_File_Atomic, Missing_Folder_Is_An_Error)
 {
     QTemporaryDir dir;
-    const QString error = Save_File_Atomic(dir.filePath(QStringLiteral("no/such/f.xml")), "x");
+    const QString error = Save_File_Atomic(dir.filePath(QStringLiteral("no/such/f.xml")), "x",
+                                           TFile_Access::Default, File_Limits::Configuration_File);
     EXPECT_FALSE(error.isEmpty());
 }
 

@@ -18,7 +18,7 @@ void TConfig_Folder::Write_Par_Gen(const std::vector<TKey>& keys) const
     pugi::xml_node root = New_Xml_Document(doc, "Par_Gen", true);
     for (const TKey& key : keys)
         Append_Text_Element(root, key.Name, key.Value);
-    ASSERT_EQ(Save_Xml_File(Paths().Par_Gen, doc), QString());
+    ASSERT_EQ(Save_Xml_File(Paths().Par_Gen, doc, File_Limits::Configuration_File), QString());
 }
 
 namespace {
@@ -32,7 +32,7 @@ void Write_Rows(const QString& path, const char* root_name, const std::vector<TA
         for (const auto& [name, value] : attributes)
             row.append_attribute(name).set_value(value.toUtf8().constData());
     }
-    ASSERT_EQ(Save_Xml_File(path, doc), QString());
+    ASSERT_EQ(Save_Xml_File(path, doc, File_Limits::Configuration_File), QString());
 }
 
 } // namespace

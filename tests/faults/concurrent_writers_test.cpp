@@ -4,6 +4,7 @@
 // held waits, and after a bounded wait says "configuration in use".
 #include "common/file_access.h"
 #include "compiler/bank_compiler.h"
+#include "compiler/bank_diff.h"
 #include "compiler/bank_files.h"
 #include "params/par_gen.h"
 #include "support/test_support.h"
@@ -12,11 +13,15 @@
 #include "fault_support.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <atomic>
 #include <gtest/gtest.h>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -58,6 +63,17 @@ TPair Read_Pair(const QString& folder)
 {
     return {Read_File_Bytes(folder + QStringLiteral("/bank1.bin")),
             Read_File_Bytes(folder + QStringLiteral("/bank2.bin"))};
+}
+
+// tessara-cli diff OLD NEW --json: its exit code and output.
+std::pair<int, QByteArray> Diff_Json(const QString& old_dir, const QString& new_dir)
+{
+    QProcess diff;
+    diff.setProcessChannelMode(QProcess::MergedChannels);
+    diff.start(QStringLiteral(TESSARA_CLI),
+               {QStringLiteral("diff"), old_dir, new_dir, QStringLiteral("--json")});
+    diff.waitForFinished(60000);
+    return {diff.exitCode(), diff.readAll()};
 }
 
 // Files of the user's in the output folder, named like leftovers of a save.
@@ -125,6 +141,90 @@ TEST(Concurrent_Writers, Two_Compiles_Into_One_Folder_Leave_One_Compiles_Pair)
     RecordProperty("rounds_ending_with_the_large_configuration", last_large);
     for (const QString& name : User_Files)
         EXPECT_EQ(Read_File_Bytes(out + u'/' + name), "the user's " + name.toUtf8()) << name.toStdString();
+#endif
+}
+
+// Readers of the pair between two writers: while two shells compile into one folder
+// over and over, every read of the pair (as diff and the update step read it) gives one
+// compile's pair, in this process and in tessara-cli diff.
+TEST(Concurrent_Writers, Readers_Between_Two_Writers_See_One_Compiles_Pair)
+{
+#ifndef TESSARA_CLI
+    GTEST_SKIP() << "tessara-cli is not built";
+#else
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString large = dir.filePath(QStringLiteral("Large"));
+    const QString small = Test_Data(QStringLiteral("compiler/full"));
+    ASSERT_TRUE(QDir().mkpath(large));
+    ASSERT_NO_FATAL_FAILURE(Write_Large_Configuration(large));
+    QObject owner;
+    const QString configs[2] = {large, small};
+    TPair solo[2];
+    QString solo_dirs[2];
+    for (int k = 0; k < 2; ++k) {
+        solo_dirs[k] = dir.filePath(QStringLiteral("solo%1").arg(k));
+        QProcess* cli = Start_Compile(configs[k], solo_dirs[k], &owner);
+        ASSERT_TRUE(cli->waitForFinished(60000));
+        ASSERT_EQ(cli->exitCode(), 0) << cli->readAll().toStdString();
+        solo[k] = Read_Pair(solo_dirs[k]);
+    }
+    const QString out = dir.filePath(QStringLiteral("out"));
+    {
+        QProcess* cli = Start_Compile(small, out, &owner);
+        ASSERT_TRUE(cli->waitForFinished(60000));
+        ASSERT_EQ(cli->exitCode(), 0);
+    }
+
+    const auto [small_code, small_to_large] = Diff_Json(solo_dirs[1], solo_dirs[0]);
+    ASSERT_EQ(small_code, 1);
+
+    // Two writers, each compiling its configuration again and again.
+    std::atomic<bool> writing{true};
+    std::atomic<int> writes{0};
+    std::vector<std::thread> writers;
+    for (int k = 0; k < 2; ++k) {
+        writers.emplace_back([&, k] {
+            for (int n = 0; n < 40 && writing; ++n) {
+                QProcess cli;
+                cli.setProcessChannelMode(QProcess::MergedChannels);
+                cli.start(QStringLiteral(TESSARA_CLI),
+                          {QStringLiteral("compile"), configs[k], QStringLiteral("--out"), out});
+                cli.waitForFinished(60000);
+                writes += cli.exitCode() == 0;
+            }
+        });
+    }
+    // Readers: this process, and tessara-cli diff against each configuration's own pair
+    // (0: the same pair as one of them).
+    int reads = 0;
+    int mixed = 0;
+    int diff_runs = 0;
+    int diff_mixed = 0;
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 60000 && reads < 400) {
+        TBank_Pair pair;
+        ASSERT_EQ(Read_Bank_Pair(out, pair), QString());
+        ++reads;
+        const TPair read{pair.Bank1, pair.Bank2};
+        mixed += !(read == solo[0]) && !(read == solo[1]);
+        if (reads % 8 == 0) {
+            // Against the large configuration's pair: no change, or exactly the changes
+            // from the small one's; a mixed pair gives other changes.
+            const auto [code, text] = Diff_Json(out, solo_dirs[0]);
+            ++diff_runs;
+            diff_mixed += !(code == 0 || (code == 1 && text == small_to_large));
+        }
+    }
+    writing = false;
+    for (std::thread& writer : writers)
+        writer.join();
+    EXPECT_EQ(mixed, 0) << "of " << reads << " reads";
+    EXPECT_EQ(diff_mixed, 0) << "of " << diff_runs << " diff runs";
+    EXPECT_GT(writes, 10);
+    RecordProperty("reads", reads);
+    RecordProperty("writes", writes.load());
 #endif
 }
 

@@ -1,9 +1,10 @@
-// A compile killed at any moment (power cut, the user ending the program) leaves each
-// bank file as it was or as the compile makes it, never cut short or mixed, and no
-// temporary file behind.
+// A compile killed at any moment (power cut, the user ending the program) leaves the bank
+// pair as it was or as one compile makes it, never cut short or one bank of each.
 #include "fault_support.h"
 
+#include "common/file_access.h"
 #include "compiler/bank_compiler.h"
+#include "compiler/bank_diff.h"
 #include "compiler/bank_files.h"
 #include "params/par_gen.h"
 #include "support/test_support.h"
@@ -12,6 +13,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -24,19 +26,20 @@ namespace {
 
 // A configuration whose second bank is large (about 420 KB of known certificates),
 // so that writing it takes a while.
-void Write_Large_Configuration(const QString& folder)
+void Write_Large_Configuration(const QString& folder, int variant)
 {
     TPar_Gen par;
     par.TLS_Server_Enable = true;
     par.TLS_Server_Enable_Known_Cert = true;
     par.TLS_Server_Key = QStringLiteral("-----BEGIN PRIVATE KEY-----\nS0VZ\n-----END PRIVATE KEY-----");
-    par.NTP_Server_URL = QStringLiteral("ntp.example");
-    par.NTP_Poll_Time = QStringLiteral("60");
+    par.NTP_Server_URL = QStringLiteral("ntp%1.example").arg(variant);
+    par.NTP_Poll_Time = QString::number(60 + variant);
     ASSERT_EQ(Write_ParGen(folder + QStringLiteral("/ParGen.xml"), par), QString());
 
     QVector<TTLS_Known_Cert_Row> certificates;
     for (int i = 0; i < TLS_Known_Cert_Table_Rows; ++i)
-        certificates << TTLS_Known_Cert_Row{true, QStringLiteral("QUJD%1").arg(i).repeated(8400), QString()};
+        certificates << TTLS_Known_Cert_Row{
+            true, QStringLiteral("QUJD%1%2").arg(variant).arg(i).repeated(7600), QString()};
     ASSERT_EQ(Save_TLS_Known_Cert(folder + QStringLiteral("/TLS_Known_Cert.xml"), certificates), QString());
 
     QVector<TIEC61850_Variable_Row> variables;
@@ -59,80 +62,110 @@ TCompiled_Banks Compile_Folder(const QString& folder)
                                  u'.');
 }
 
-TEST(Killed_Compile, Leaves_Each_Bank_File_Old_Or_New)
+bool Same_Pair(const TBank_Pair& pair, const TCompiled_Banks& banks)
+{
+    return pair.Bank1 == banks.Bank1 && pair.Bank2 == banks.Bank2;
+}
+
+// Two configurations compile into one folder and one of the compiles is killed at a
+// random moment: whoever reads the pair next (a diff, the update step) reads one
+// compile's pair, and the next save puts that pair in place and clears what the killed
+// one left.
+TEST(Killed_Compile, Leaves_One_Compiles_Pair_For_Every_Reader)
 {
 #ifndef TESSARA_CLI
     GTEST_SKIP() << "tessara-cli is not built";
 #else
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString config = dir.filePath(QStringLiteral("Bay 1"));
-    const QString bin = config + QStringLiteral("/bin");
+    const QString configs[2] = {dir.filePath(QStringLiteral("Bay 1")), dir.filePath(QStringLiteral("Bay 2"))};
+    const QString bin = dir.filePath(QStringLiteral("out"));
     ASSERT_TRUE(QDir().mkpath(bin));
 
     // The old pair: what an earlier update left, from a small configuration.
-    const QString fallbacks = Test_Data(QStringLiteral("compiler/fallbacks"));
-    const TCompiled_Banks old_banks = Compile_Folder(fallbacks);
+    const TCompiled_Banks old_banks = Compile_Folder(Test_Data(QStringLiteral("compiler/fallbacks")));
     ASSERT_TRUE(old_banks.Ok());
-    ASSERT_NO_FATAL_FAILURE(Write_Large_Configuration(config));
-    const TCompiled_Banks new_banks = Compile_Folder(config);
-    ASSERT_TRUE(new_banks.Ok()) << new_banks.Error.toStdString();
-    ASSERT_GT(new_banks.Bank2.size(), 400000);
+    TCompiled_Banks new_banks[2];
+    for (int k = 0; k < 2; ++k) {
+        ASSERT_TRUE(QDir().mkpath(configs[k]));
+        ASSERT_NO_FATAL_FAILURE(Write_Large_Configuration(configs[k], k));
+        new_banks[k] = Compile_Folder(configs[k]);
+        ASSERT_TRUE(new_banks[k].Ok()) << new_banks[k].Error.toStdString();
+        ASSERT_GT(new_banks[k].Bank2.size(), 400000);
+    }
+    ASSERT_NE(new_banks[0].Bank1, new_banks[1].Bank1);
+    ASSERT_NE(new_banks[0].Bank2, new_banks[1].Bank2);
 
     const auto restore_old = [&] { ASSERT_EQ(Save_Bank_Files(bin, old_banks), QString()); };
-    const auto run = [&](int kill_after_us) {
-        QProcess cli;
+    const auto start = [&](int k, QProcess& cli) {
         cli.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         cli.setStandardOutputFile(QProcess::nullDevice());
-        cli.start(QStringLiteral(TESSARA_CLI), {QStringLiteral("compile"), config});
+        cli.start(QStringLiteral(TESSARA_CLI),
+                  {QStringLiteral("compile"), configs[k], QStringLiteral("--out"), bin});
         EXPECT_TRUE(cli.waitForStarted());
-        if (kill_after_us >= 0) {
-            QThread::usleep(unsigned(kill_after_us));
-            ::kill(pid_t(cli.processId()), SIGKILL);
-        }
-        EXPECT_TRUE(cli.waitForFinished(60000));
-        return cli.exitStatus() == QProcess::NormalExit && cli.exitCode() == 0;
     };
 
     // One whole run gives the time span in which the kills land.
     restore_old();
     QElapsedTimer timer;
     timer.start();
-    ASSERT_TRUE(run(-1));
-    const qint64 whole_us = qMax<qint64>(timer.nsecsElapsed() / 1000, 1000);
-    ASSERT_EQ(Read_File_Bytes(bin + QStringLiteral("/bank1.bin")), new_banks.Bank1);
-    ASSERT_EQ(Read_File_Bytes(bin + QStringLiteral("/bank2.bin")), new_banks.Bank2);
-
-    std::mt19937 random(20261220);
-    std::uniform_int_distribution<qint64> delay(0, whole_us * 5 / 4);
-    const QStringList pair = {QStringLiteral("bank1.bin"), QStringLiteral("bank2.bin")};
-    int killed_midway = 0;
-    for (int round = 0; round < 40; ++round) {
-        SCOPED_TRACE(round);
-        // The save before each round also clears the temporary file a killed one left.
-        restore_old();
-        EXPECT_EQ(Folder_Entries(bin), pair);
-        const bool finished = run(int(delay(random)));
-        const QByteArray bank1 = Read_File_Bytes(bin + QStringLiteral("/bank1.bin"));
-        const QByteArray bank2 = Read_File_Bytes(bin + QStringLiteral("/bank2.bin"));
-        EXPECT_TRUE(bank1 == old_banks.Bank1 || bank1 == new_banks.Bank1) << bank1.size() << " bytes";
-        EXPECT_TRUE(bank2 == old_banks.Bank2 || bank2 == new_banks.Bank2) << bank2.size() << " bytes";
-        // A killed program cannot remove its temporary file; nothing else may appear.
-        QStringList entries = Folder_Entries(bin);
-        entries.removeIf([](const QString& e) {
-            return QRegularExpression(QStringLiteral("^\\.bank[12]\\.bin\\.tessara-save-\\w{6}$"))
-                .match(e)
-                .hasMatch();
-        });
-        EXPECT_EQ(entries, pair);
-        if (!finished)
-            ++killed_midway;
-        if (finished) {
-            EXPECT_EQ(bank1, new_banks.Bank1);
-            EXPECT_EQ(bank2, new_banks.Bank2);
-        }
+    {
+        QProcess cli;
+        start(0, cli);
+        ASSERT_TRUE(cli.waitForFinished(60000));
+        ASSERT_EQ(cli.exitCode(), 0);
     }
-    RecordProperty("killed_before_the_end", killed_midway);
+    const qint64 whole_us = qMax<qint64>(timer.nsecsElapsed() / 1000, 1000);
+
+    std::mt19937 random(20270102);
+    std::uniform_int_distribution<qint64> delay(0, whole_us * 3 / 2);
+    const QRegularExpression leftover(QStringLiteral("^\\.bank[12]\\.bin\\.tessara-save-\\w{6}$"));
+    const QStringList pair_names = {QStringLiteral("bank1.bin"), QStringLiteral("bank2.bin")};
+    int mixed = 0;
+    int records_left = 0;
+    for (int round = 0; round < 60; ++round) {
+        SCOPED_TRACE(round);
+        // The save before each round also settles what a killed one left.
+        restore_old();
+        EXPECT_EQ(Folder_Entries(bin), pair_names);
+        const int victim = round % 2;
+        QProcess killed;
+        QProcess other;
+        start(victim, killed);
+        start(1 - victim, other);
+        QThread::usleep(unsigned(delay(random)));
+        ::kill(pid_t(killed.processId()), SIGKILL);
+        EXPECT_TRUE(killed.waitForFinished(60000));
+        EXPECT_TRUE(other.waitForFinished(60000));
+        EXPECT_EQ(other.exitCode(), 0);
+
+        QStringList entries = Folder_Entries(bin);
+        records_left += entries.contains(QLatin1String(Commit_Record_Name));
+        // A killed program cannot clear its temporaries or its commit record; nothing
+        // else may appear.
+        entries.removeIf([&](const QString& e) {
+            return leftover.match(e).hasMatch() || e == QLatin1String(Commit_Record_Name);
+        });
+        EXPECT_EQ(entries, pair_names);
+
+        TBank_Pair read;
+        ASSERT_EQ(Read_Bank_Pair(bin, read), QString());
+        const bool one_compiles =
+            Same_Pair(read, old_banks) || Same_Pair(read, new_banks[0]) || Same_Pair(read, new_banks[1]);
+        EXPECT_TRUE(one_compiles) << read.Bank1.size() << " and " << read.Bank2.size() << " bytes";
+        mixed += !one_compiles;
+        // What every reader read is what the next holder of the folder puts in place.
+        {
+            const TFolder_Lock lock(bin);
+            ASSERT_TRUE(lock.Held());
+            ASSERT_EQ(Settle_Folder(bin), QString());
+        }
+        EXPECT_EQ(Read_File_Bytes(bin + QStringLiteral("/bank1.bin")), read.Bank1);
+        EXPECT_EQ(Read_File_Bytes(bin + QStringLiteral("/bank2.bin")), read.Bank2);
+        EXPECT_FALSE(QFileInfo::exists(bin + u'/' + QLatin1String(Commit_Record_Name)));
+    }
+    EXPECT_EQ(mixed, 0);
+    RecordProperty("killed_after_the_commit_record", records_left);
 #endif
 }
 

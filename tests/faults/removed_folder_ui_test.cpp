@@ -1,8 +1,8 @@
 // The configuration folder disappears while its form is open (removed in a file
 // manager, a network share gone): OK reports the error and keeps the window and its
 // values; nothing crashes and the folder does not come back half-filled.
-#include "session/app_state.h"
 #include "params/par_gen_form.h"
+#include "session/app_state.h"
 #include "support/test_support.h"
 #include "tables/grid_model.h"
 #include "tables/iec61850_variables_file.h"
