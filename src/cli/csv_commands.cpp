@@ -126,6 +126,13 @@ int Run_Export(const QStringList& arguments, TCli_Streams& streams)
         }
         return Exit_Ok;
     }
+    // No CSV that import would refuse, wherever it goes.
+    if (const QString refusal =
+            Write_Limit_Refusal(QStringLiteral("standard output"), csv.size(), File_Limits::Csv_File);
+        !refusal.isEmpty()) {
+        streams.Err << "tessara-cli export: " << refusal << '\n';
+        return Exit_Failure;
+    }
     // The bytes as they are: the text stream would re-encode them.
     streams.Out.flush();
     if (std::fwrite(csv.constData(), 1, size_t(csv.size()), stdout) != size_t(csv.size())

@@ -3,15 +3,19 @@
 #include "support/test_support.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 #include <cerrno>
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -291,3 +295,337 @@ TEST(Folder_Lock, One_Holder_At_A_Time_And_A_Bounded_Wait)
 }
 
 } // namespace
+
+namespace {
+
+// The kind of what stands at path, without following a link.
+mode_t Node_Kind(const QString& path)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return 0;
+    return st.st_mode & S_IFMT;
+}
+
+void Make_Fifo(const QString& path)
+{
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0644), 0);
+}
+
+// A socket bound at path (kept open by the returned descriptor).
+int Make_Socket(const QString& path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray native = QFile::encodeName(path);
+    std::memcpy(address.sun_path, native.constData(), size_t(qMin<qsizetype>(native.size(), 100)));
+    EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    return fd;
+}
+
+} // namespace
+
+TEST(Save_File_Atomic, Refuses_A_File_Larger_Than_Its_Reader_Takes)
+{
+    struct TCase {
+        qsizetype Size;
+        qint64 Limit;
+        bool Written;
+    };
+    for (const TCase& c : {TCase{10, 10, true}, TCase{11, 10, false}, TCase{0, 0, true},
+                           TCase{File_Limits::Settings_File + 1, File_Limits::Settings_File, false}}) {
+        SCOPED_TRACE(c.Size);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Tessara.xml"));
+        Write_File_Bytes(path, "old");
+        const QString error = Save_File_Atomic(path, QByteArray(c.Size, 'x'), TFile_Access::Default, c.Limit);
+        if (c.Written) {
+            EXPECT_EQ(error, QString());
+            EXPECT_EQ(Read_File_Bytes(path).size(), c.Size);
+        } else {
+            EXPECT_EQ(error, QDir::toNativeSeparators(path)
+                                 + QStringLiteral(": would be %1 bytes, more than the %2 bytes its readers "
+                                                  "take; not written")
+                                       .arg(c.Size)
+                                       .arg(c.Limit));
+            EXPECT_EQ(Read_File_Bytes(path), QByteArray("old"));
+        }
+        EXPECT_EQ(Folder_Entries_Of(dir.path()), QStringList{QStringLiteral("Tessara.xml")});
+    }
+}
+
+TEST(Save_File_Atomic, Replaces_Only_A_Regular_File)
+{
+    struct TCase {
+        const char* Name;
+        std::function<void(const QString& path)> Make;
+        QString Says; // empty: written
+        bool Needs_Root = false;
+    };
+    int socket_fd = -1;
+    const std::vector<TCase> cases = {
+        {"missing", [](const QString&) {}, {}},
+        {"regular_file", [](const QString& path) { Write_File_Bytes(path, "old"); }, {}},
+        {"fifo", [](const QString& path) { Make_Fifo(path); },
+         QStringLiteral("is a FIFO (named pipe), not a regular file; not written")},
+        {"folder", [](const QString& path) { QDir().mkpath(path); },
+         QStringLiteral("is a folder, not a file; not written")},
+        {"socket", [&](const QString& path) { socket_fd = Make_Socket(path); },
+         QStringLiteral("is a socket, not a regular file; not written")},
+        {"link", [](const QString& path) { Symlink(QStringLiteral("/dev/null"), path); },
+         QStringLiteral("is a symbolic link; not written")},
+        // A device node of the folder's own (made as root): the null device's numbers.
+        {"character_device",
+         [](const QString& path) {
+             ::mknod(QFile::encodeName(path).constData(), S_IFCHR | 0666, makedev(1, 3));
+         },
+         QStringLiteral("is a device, not a regular file; not written"), true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (c.Needs_Root && ::geteuid() != 0)
+            continue;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("bank1.bin"));
+        c.Make(path);
+        const mode_t before = Node_Kind(path);
+        const QString error = Save_File_Atomic(path, "new", TFile_Access::Default, 100);
+        if (c.Says.isEmpty()) {
+            EXPECT_EQ(error, QString());
+            EXPECT_EQ(Read_File_Bytes(path), QByteArray("new"));
+        } else {
+            EXPECT_EQ(error, QDir::toNativeSeparators(path) + QStringLiteral(": ") + c.Says);
+            EXPECT_EQ(Node_Kind(path), before) << "the node is left as it was";
+        }
+        if (socket_fd >= 0)
+            ::close(socket_fd);
+        socket_fd = -1;
+        // Nothing is left beside it.
+        QStringList entries = Folder_Entries_Of(dir.path());
+        entries.removeAll(QStringLiteral("bank1.bin"));
+        EXPECT_EQ(entries, QStringList());
+    }
+}
+
+TEST(Write_Named_Output, Writes_Into_Streams_And_Replaces_Only_Regular_Files)
+{
+    QTemporaryDir dir;
+    // A regular file: replaced atomically.
+    const QString file = dir.filePath(QStringLiteral("map.svg"));
+    Write_File_Bytes(file, "old");
+    EXPECT_EQ(Write_Named_Output(file, "new", TFile_Access::Default, 100), QString());
+    EXPECT_EQ(Read_File_Bytes(file), QByteArray("new"));
+
+    // A FIFO with a reader: written into, and still a FIFO.
+    const QString fifo = dir.filePath(QStringLiteral("pipe"));
+    Make_Fifo(fifo);
+    QByteArray received;
+    std::thread reader([&] {
+        QFile in(fifo);
+        if (in.open(QIODevice::ReadOnly))
+            received = in.readAll();
+    });
+    QString error;
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        error = Write_Named_Output(fifo, "through the pipe", TFile_Access::Default, 100);
+        if (error.isEmpty())
+            break;
+        QThread::msleep(10); // the reader has not opened its end yet
+    }
+    reader.join();
+    EXPECT_EQ(error, QString());
+    EXPECT_EQ(received, QByteArray("through the pipe"));
+    EXPECT_EQ(Node_Kind(fifo), mode_t(S_IFIFO));
+
+    // A FIFO nobody reads: said at once, not waited for.
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(Write_Named_Output(fifo, "x", TFile_Access::Default, 100),
+              QDir::toNativeSeparators(fifo)
+                  + QStringLiteral(": no program reads from this FIFO; not written"));
+    EXPECT_LT(timer.elapsed(), 5000);
+
+    // Devices: written into, never replaced; a full one is an error.
+    EXPECT_EQ(Write_Named_Output(QStringLiteral("/dev/null"), "x", TFile_Access::Default, 100), QString());
+    EXPECT_EQ(Write_Named_Output(QStringLiteral("/dev/full"), "x", TFile_Access::Default, 100),
+              QStringLiteral("/dev/full: ") + Reason(ENOSPC));
+    EXPECT_EQ(Node_Kind(QStringLiteral("/dev/full")), mode_t(S_IFCHR));
+    // Beyond the reader's limit, nothing is written anywhere.
+    EXPECT_TRUE(Write_Named_Output(file, QByteArray(101, 'x'), TFile_Access::Default, 100)
+                    .endsWith(QStringLiteral("more than the 100 bytes its readers take; not written")));
+    EXPECT_EQ(Read_File_Bytes(file), QByteArray("new"));
+    // A folder is refused as by any save.
+    EXPECT_EQ(Write_Named_Output(dir.path(), "x", TFile_Access::Default, 100),
+              QDir::toNativeSeparators(dir.path())
+                  + QStringLiteral(": is a folder, not a file; not written"));
+}
+
+TEST(Read_Named_Input, Reads_Streams_Within_The_Bound_And_Never_Waits_Forever)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("points.csv"));
+    Make_Fifo(fifo);
+    {
+        // A writer that comes a moment later is waited for.
+        std::thread writer([&] {
+            QThread::msleep(100);
+            QFile out(fifo);
+            if (out.open(QIODevice::WriteOnly))
+                out.write("Enable,Name\r\nY,A\r\n");
+        });
+        const TFile_Content content = Read_Named_Input(fifo, 1000, 5000);
+        writer.join();
+        EXPECT_TRUE(content.Ok()) << content.Error.toStdString();
+        EXPECT_EQ(content.Data, QByteArray("Enable,Name\r\nY,A\r\n"));
+    }
+    {
+        // Nobody writes: given up after the wait.
+        const TFile_Content content = Read_Named_Input(fifo, 1000, 200);
+        EXPECT_EQ(content.Error, QDir::toNativeSeparators(fifo)
+                                     + QStringLiteral(": nothing was written into it for 0.2 s; not read"));
+    }
+    {
+        // More than the bound: refused, not held.
+        std::thread writer([&] {
+            QFile out(fifo);
+            if (out.open(QIODevice::WriteOnly))
+                out.write(QByteArray(5000, 'x'));
+        });
+        const TFile_Content content = Read_Named_Input(fifo, 1000, 5000);
+        writer.join();
+        EXPECT_TRUE(content.Too_Large);
+        EXPECT_TRUE(content.Data.isEmpty());
+        EXPECT_TRUE(content.Error.endsWith(
+            QStringLiteral("gives more than the 1000 bytes such a file may have; not read")))
+            << content.Error.toStdString();
+    }
+    EXPECT_TRUE(Read_Named_Input(QStringLiteral("/dev/zero"), 1000).Too_Large);
+    const TFile_Content empty = Read_Named_Input(QStringLiteral("/dev/null"), 1000);
+    EXPECT_TRUE(empty.Ok());
+    EXPECT_TRUE(empty.Data.isEmpty());
+    // A regular file and a missing one as Read_Regular_File has them.
+    Write_File_Bytes(dir.filePath(QStringLiteral("f.csv")), "abc");
+    EXPECT_EQ(Read_Named_Input(dir.filePath(QStringLiteral("f.csv")), 1000).Data, QByteArray("abc"));
+    EXPECT_TRUE(Read_Named_Input(dir.filePath(QStringLiteral("none.csv")), 1000).Missing);
+}
+
+TEST(Commit_Record, Only_A_Whole_Record_Of_Our_Own_Temporaries_Is_Read)
+{
+    const QString t1 = QStringLiteral(".bank1.bin.tessara-save-Ab12Cd");
+    const QString t2 = QStringLiteral(".bank2.bin.tessara-save-xY9z0Q");
+    const QByteArray whole =
+        Commit_Record_Text({{t2, QStringLiteral("bank2.bin")}, {t1, QStringLiteral("bank1.bin")}});
+    EXPECT_EQ(whole, QByteArray("tessara commit 1\n"
+                                ".bank2.bin.tessara-save-xY9z0Q\tbank2.bin\n"
+                                ".bank1.bin.tessara-save-Ab12Cd\tbank1.bin\n"
+                                "end\n"));
+    struct TCase {
+        const char* Name;
+        QByteArray Text;
+        bool Read;
+    };
+    const std::vector<TCase> cases = {
+        {"whole", whole, true},
+        {"cut_before_its_end", whole.left(whole.size() - 4), false},
+        {"cut_inside_its_end", whole.left(whole.size() - 2), false},
+        {"no_files", "tessara commit 1\nend\n", false},
+        {"empty", "", false},
+        {"another_version", QByteArray(whole).replace("commit 1", "commit 2"), false},
+        {"a_user_file_as_temporary", "tessara commit 1\nbank1.bin.OLD001\tbank1.bin\nend\n", false},
+        {"temporary_of_another_file", "tessara commit 1\n.bank2.bin.tessara-save-Ab12Cd\tbank1.bin\nend\n",
+         false},
+        {"target_in_another_folder", "tessara commit 1\n.x.tessara-save-Ab12Cd\t../x\nend\n", false},
+        {"short_random_part", "tessara commit 1\n.bank1.bin.tessara-save-Ab12\tbank1.bin\nend\n", false},
+        {"one_target_twice",
+         "tessara commit "
+         "1\n.bank1.bin.tessara-save-Ab12Cd\tbank1.bin\n.bank1.bin.tessara-save-Zz12Cd\tbank1.bin\nend\n",
+         false},
+        {"three_names_on_a_line", "tessara commit 1\n.bank1.bin.tessara-save-Ab12Cd\tbank1.bin\tx\nend\n",
+         false},
+        {"blank_line", "tessara commit 1\n\n.bank1.bin.tessara-save-Ab12Cd\tbank1.bin\nend\n", false},
+        {"something_after_its_end", whole + "x", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<std::pair<QString, QString>> renames;
+        EXPECT_EQ(Parse_Commit_Record(c.Text, renames), c.Read);
+        if (c.Read) {
+            EXPECT_EQ(Commit_Record_Text(renames), c.Text);
+        }
+    }
+}
+
+// What a save killed at each moment leaves, and what readers and the next holder of
+// the folder make of it.
+TEST(Settle_Folder, Carries_Out_A_Whole_Record_And_Drops_Any_Other)
+{
+    const QString t1 = QStringLiteral(".bank1.bin.tessara-save-Ab12Cd");
+    const QString t2 = QStringLiteral(".bank2.bin.tessara-save-xY9z0Q");
+    const QByteArray record =
+        Commit_Record_Text({{t2, QStringLiteral("bank2.bin")}, {t1, QStringLiteral("bank1.bin")}});
+    struct TCase {
+        const char* Name;
+        QByteArray Record;    // empty: none
+        bool Bank2_Renamed;   // the killed save had renamed bank2.bin already
+        QByteArray Expected1; // what readers read, and the folder then holds
+        QByteArray Expected2;
+    };
+    const std::vector<TCase> cases = {
+        {"killed_before_its_record", {}, false, "old1", "old2"},
+        {"killed_while_writing_its_record", record.left(40), false, "old1", "old2"},
+        {"killed_after_its_record", record, false, "new1", "new2"},
+        {"killed_between_the_renames", record, true, "new1", "new2"},
+        {"killed_before_removing_its_record", record, false, "new1", "new2"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QTemporaryDir dir;
+        const QString folder = dir.path();
+        const bool all_renamed = std::string(c.Name) == "killed_before_removing_its_record";
+        Write_File_Bytes(folder + QStringLiteral("/bank1.bin"), all_renamed ? "new1" : "old1");
+        Write_File_Bytes(folder + QStringLiteral("/bank2.bin"),
+                         all_renamed || c.Bank2_Renamed ? "new2" : "old2");
+        if (!all_renamed)
+            Write_File_Bytes(folder + u'/' + t1, "new1");
+        if (!all_renamed && !c.Bank2_Renamed)
+            Write_File_Bytes(folder + u'/' + t2, "new2");
+        if (!c.Record.isEmpty())
+            Write_File_Bytes(folder + u'/' + QLatin1String(Commit_Record_Name), c.Record);
+
+        EXPECT_EQ(Read_Settled(folder, QStringLiteral("bank1.bin"), 100).Data, c.Expected1);
+        EXPECT_EQ(Read_Settled(folder, QStringLiteral("bank2.bin"), 100).Data, c.Expected2);
+        {
+            const TFolder_Lock lock(folder);
+            ASSERT_TRUE(lock.Held());
+            EXPECT_EQ(Settle_Folder(folder), QString());
+            Remove_Stale_Temporaries(folder, QStringLiteral("bank1.bin"));
+            Remove_Stale_Temporaries(folder, QStringLiteral("bank2.bin"));
+        }
+        EXPECT_EQ(Read_File_Bytes(folder + QStringLiteral("/bank1.bin")), c.Expected1);
+        EXPECT_EQ(Read_File_Bytes(folder + QStringLiteral("/bank2.bin")), c.Expected2);
+        EXPECT_EQ(Folder_Entries_Of(folder),
+                  (QStringList{QStringLiteral("bank1.bin"), QStringLiteral("bank2.bin")}));
+    }
+}
+
+TEST(Folder_Lock, Readers_Share_It_And_Writers_Have_It_Alone)
+{
+    QTemporaryDir dir;
+    {
+        const TFolder_Lock reader(dir.path(), 50, TLock_Mode::Shared);
+        const TFolder_Lock other_reader(dir.path(), 50, TLock_Mode::Shared);
+        EXPECT_TRUE(reader.Held());
+        EXPECT_TRUE(other_reader.Held());
+        const TFolder_Lock writer(dir.path(), 50);
+        EXPECT_FALSE(writer.Held());
+        EXPECT_TRUE(writer.Error().endsWith(QStringLiteral("still running after 0.05 s; not written")));
+    }
+    const TFolder_Lock writer(dir.path(), 50);
+    ASSERT_TRUE(writer.Held());
+    const TFolder_Lock reader(dir.path(), 50, TLock_Mode::Shared);
+    EXPECT_FALSE(reader.Held());
+    EXPECT_EQ(reader.Error(), QDir::toNativeSeparators(dir.path())
+                                  + QStringLiteral(": configuration in use: a save into this folder is still "
+                                                   "running after 0.05 s; not read"));
+}

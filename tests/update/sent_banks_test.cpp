@@ -1,5 +1,7 @@
 // The last-sent pair: kept by the update run once the updater has started with the
 // banks, never through a link, and compared with the banks of the next update.
+#include "common/file_access.h"
+#include "lang/lang_strings.h"
 #include "support/test_support.h"
 #include "update/sent_banks.h"
 #include "update/update_run.h"
@@ -11,6 +13,7 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sys/stat.h>
 
 namespace {
@@ -212,6 +215,86 @@ TEST_F(Sent_Banks, A_Pair_That_Cannot_Be_Kept_Is_Told_And_The_Run_Goes_On)
     EXPECT_EQ(outcome.End, TUpdate_End::Updater_Ran);
     EXPECT_TRUE(outcome.Sent_Error.contains(QStringLiteral("symbolic link")))
         << outcome.Sent_Error.toStdString();
+}
+
+// While the updater runs, bin/ is held: a compile from another shell waits for the end
+// of the run, and the updater is handed only the pair this update compiled.
+TEST_F(Sent_Banks, The_Updater_Runs_With_The_Compiled_Pair_Held)
+{
+    const TBank_Pair full = Fixture_Pair("full");
+    const TBank_Pair fallbacks = Fixture_Pair("fallbacks");
+    const QString bin = Project + QStringLiteral("/bin");
+    struct TCase {
+        const char* Title;
+        std::optional<TBank_Pair> Compiled;
+        bool Started;
+    };
+    for (const TCase& c :
+         {TCase{"nothing_compiled_here", std::nullopt, true}, TCase{"the_compiled_pair", full, true},
+          TCase{"replaced_since_it_was_compiled", fallbacks, false}}) {
+        SCOPED_TRACE(c.Title);
+        Write_Bin(full);
+        QDir(Last_Sent_Dir(Project)).removeRecursively();
+        TUpdate_Request request;
+        request.Device_Address = QStringLiteral("127.0.0.1");
+        request.Update_Option = Configuration_Only;
+        request.App_Dir = Dir.path();
+        request.Project_Dir = Project;
+        request.Compiled = c.Compiled;
+        TActing_Starter starter;
+        QString writer_error;
+        starter.While_Running = [&] {
+            const TFolder_Lock writer(bin, 50);
+            writer_error = writer.Error();
+        };
+        TFake_Clock clock;
+        TFake_Echo_Client client(clock, [](int, qint64) { return Answered(); });
+        TPing_Check check(client, clock);
+        const TUpdate_Outcome outcome = Run_Update(request, check, &starter);
+        EXPECT_EQ(starter.Calls, c.Started ? 1 : 0);
+        if (c.Started) {
+            EXPECT_EQ(outcome.End, TUpdate_End::Updater_Ran);
+            EXPECT_TRUE(writer_error.contains(QStringLiteral("configuration in use")))
+                << writer_error.toStdString();
+            EXPECT_EQ(Read_File_Bytes(Sent("bank2.bin")), full.Bank2);
+        } else {
+            EXPECT_EQ(outcome.End, TUpdate_End::Banks_Unusable);
+            EXPECT_EQ(
+                Outcome_Message(outcome, TLang_Strings()),
+                QDir::toNativeSeparators(bin)
+                    + QStringLiteral(": the banks were replaced by another save after this update compiled "
+                                     "them; not sent"));
+            EXPECT_FALSE(QFileInfo::exists(Sent("bank1.bin")));
+        }
+        // Once the run has ended the folder is free again.
+        EXPECT_TRUE(TFolder_Lock(bin, 50).Held());
+    }
+}
+
+// A link to nothing in place of a kept bank (or of bin/sent) is no "never sent": it is
+// named, so that the user finds what broke the pair.
+TEST_F(Sent_Banks, A_Dangling_Link_In_The_Kept_Pair_Is_Named)
+{
+    const TBank_Pair full = Fixture_Pair("full");
+    for (const char* broken : {"bank1.bin", "bank2.bin", ""}) {
+        SCOPED_TRACE(broken);
+        QDir(Last_Sent_Dir(Project)).removeRecursively();
+        QString link = Last_Sent_Dir(Project);
+        if (*broken) {
+            ASSERT_EQ(Keep_Last_Sent_Pair(Project, full), QString());
+            link = Sent(broken);
+            QFile::remove(link);
+        }
+        ASSERT_TRUE(QFile::link(Dir.path() + QStringLiteral("/gone"), link));
+        const TLast_Sent_Comparison comparison = Compare_With_Last_Sent(Project, full);
+        EXPECT_EQ(comparison.Kind, TLast_Sent_Comparison::TKind::Failed);
+        EXPECT_TRUE(comparison.Error.startsWith(QDir::toNativeSeparators(link)
+                                                + QStringLiteral(": a symbolic link to nothing")))
+            << comparison.Error.toStdString();
+        Write_Bin(full);
+        EXPECT_EQ(Compare_Banks_With_Last_Sent(Project).Kind, TLast_Sent_Comparison::TKind::Failed);
+        QFile::remove(link);
+    }
 }
 
 } // namespace
