@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QString>
-#include <limits>
 #include <map>
 #include <memory>
 #include <sys/stat.h>
@@ -27,7 +26,7 @@ inline constexpr qint64 Csv_File = 16 * 1024 * 1024;          // a table's CSV f
 inline constexpr qint64 Bank_File = 524288;                   // the device's second bank region
 inline constexpr qint64 Updater_Parameter_File = 1024 * 1024; // Ethernet_Update.xml: a few paths
 // A file no reader of the program reads back (the map's pictures).
-inline constexpr qint64 Unread = std::numeric_limits<qint64>::max();
+inline constexpr qint64 Unread = qint64(1) << 62;
 } // namespace File_Limits
 
 // "<path>: would be N bytes, more than the M bytes its readers take; not written" when

@@ -1,5 +1,7 @@
 #include "update/updater_launch.h"
 
+#include "common/file_access.h"
+
 #include "common/input_block.h"
 #include "common/start_program.h"
 #include "update/updater_params.h"
@@ -29,8 +31,9 @@ QString TUpdater_Launch::Parameter() const
 
 bool Is_Windows_Program(const QString& path)
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) && file.read(2) == "MZ";
+    // Only its first two bytes are read; a FIFO in its place is never waited on.
+    TInput_File file;
+    return file.Open(path, File_Limits::Unread) && file.Read(2) == "MZ";
 }
 
 TUpdater_Launch Find_Updater_Launch(const QString& app_dir)
