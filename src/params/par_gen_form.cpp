@@ -825,7 +825,7 @@ QString TFParGen::Byte_Text_Warning(const TPar_Gen& par) const
     }
     if (lines.isEmpty())
         return {};
-    return t[Txt::ParGen_Byte_Text_Saved] + QStringLiteral("\n\n") + lines.join(u'\n');
+    return t[Txt::ParGen_Byte_Text_Saved] + QStringLiteral("\n\n") + lines.join(QStringLiteral("\n\n"));
 }
 
 void TFParGen::Btn_CancelClick()
