@@ -1,6 +1,7 @@
 #include "cli/config_review.h"
 
 #include "common/file_access.h"
+#include "compiler/compiled_texts.h"
 #include "lang/lang_strings.h"
 #include "params/par_gen.h"
 #include "params/par_gen_check.h"
@@ -37,6 +38,16 @@ QStringList Loss_Sentences(const TTable_Save_Loss& loss, const char* key_column,
     return sentences;
 }
 
+// What the compile leaves out of the file or stores otherwise than written, read as the
+// compile reads it (a missing Enable is no "Y" there).
+QStringList Compile_Warnings(const std::vector<TCompile_Finding>& findings, const TLang_Strings& lang)
+{
+    QStringList warnings;
+    for (const TCompile_Finding& finding : findings)
+        warnings << Compile_Finding_Text(finding, lang);
+    return warnings;
+}
+
 TFile_Review Review_Par_Gen(const QString& path, const TLang_Strings& lang)
 {
     TFile_Review review{QStringLiteral("ParGen.xml"), path, Exists(path), {}, {}, {}, {}, {}};
@@ -48,12 +59,23 @@ TFile_Review Review_Par_Gen(const QString& path, const TLang_Strings& lang)
     if (const std::optional<int> failed = Controllo_Dati(read.Values))
         review.Refusal = lang[*failed];
     review.Save = [path, values = read.Values] { return Write_ParGen(path, values); };
+    TBank_Compiler compiler;
+    if (compiler.Load_ParGen_Parameters(path).isEmpty())
+        review.Warnings = Compile_Warnings(compiler.Findings, lang);
     return review;
 }
 
 TFile_Review Review_Variables(const QString& path, const TLang_Strings& lang)
 {
-    return Review_Variables_Rows(path, Read_IEC61850_Variables(path, IEC61850_Table_Rows), lang);
+    TFile_Review review =
+        Review_Variables_Rows(path, Read_IEC61850_Variables(path, IEC61850_Table_Rows), lang);
+    if (!review.Load_Error.isEmpty())
+        return review;
+    // Before the map's problems: a row the compile leaves out is on no map.
+    TBank_Compiler compiler;
+    if (compiler.Load_IEC61850_Variables(path, u'.').isEmpty())
+        review.Warnings = Compile_Warnings(compiler.Findings, lang) + review.Warnings;
+    return review;
 }
 
 TFile_Review Review_Known_Certificates(const QString& path, const TLang_Strings& lang)

@@ -5,9 +5,11 @@
 #include "common/table_attributes.h"
 #include "common/value_helpers.h"
 #include "common/xml_file.h"
+#include "compiler/compiled_texts.h"
 #include "compiler/variable_cells.h"
 #include "params/par_gen_keys.h"
 
+#include <QDir>
 #include <QtEndian>
 #include <algorithm>
 #include <array>
@@ -90,16 +92,20 @@ namespace VA = IEC61850_Variables_Attributes;
 namespace KA = TLS_Known_Cert_Attributes;
 
 // Appends a variable's name to names as the bank stores it, one byte per UTF-16 code unit
-// (its low 8 bits). An ASCII name is those bytes already.
-void Append_Name(const char* name, std::string& names, TIEC61850_Var& v)
+// (its low 8 bits). An ASCII name is those bytes already; any other is judged for the
+// characters the device would not get.
+void Append_Name(const char* name, std::string& names, TIEC61850_Var& v, int row,
+                 std::vector<TCompile_Finding>& findings)
 {
     v.Name_Offset = uint32_t(names.size());
     const std::size_t length = std::strlen(name);
     if (std::all_of(name, name + length, [](char c) { return uint8_t(c) < 0x80; })) {
         names.append(name, length);
     } else {
-        for (const QChar c : QString::fromUtf8(name, qsizetype(length)))
+        const QString text = Cell_Text(name, qsizetype(length));
+        for (const QChar c : text)
             names.push_back(char(uint8_t(c.unicode())));
+        Add_Byte_Text_Findings(findings, TCompile_File::Variables, row, "Name", text, -1, false);
     }
     v.Name_Size = uint32_t(names.size() - v.Name_Offset);
 }
@@ -208,6 +214,15 @@ QString TBank_Compiler::Load_ParGen_Parameters(const QString& path)
     NTP_Server_Text = MQTT.NTP_Server_Address;
     MQTT.NTP_Server_Poll = uint32_t(Key_Integer(root, Par_Gen_Key("NTP_Poll_Time")));
     Block.Put_U32(Parameter_Block::NTP_Poll_Time, MQTT.NTP_Server_Poll);
+
+    // The device name, the server password and the NTP text went in one byte per code unit.
+    const QString stored[] = {name, IEC61850.Password, NTP_Server_Text};
+    static_assert(std::size(stored) == std::tuple_size_v<std::array<TByte_Text_Key, 3>>);
+    for (std::size_t i = 0; i < std::size(stored); ++i) {
+        const TByte_Text_Key& k = Par_Gen_Byte_Text_Keys()[i];
+        Add_Byte_Text_Findings(Findings, TCompile_File::Par_Gen, 0, k.Key, stored[i], k.Stored_Units,
+                               k.Secret);
+    }
     return {};
 }
 
@@ -219,7 +234,10 @@ void TBank_Compiler::Reset_IEC61850_Data()
 QString TBank_Compiler::Load_IEC61850_Variables(const QString& path, QChar decimal_separator)
 {
     uint32_t place_in_file = 0;
+    // The findings of an earlier file stay; those of a reading begun again do not.
+    const std::size_t earlier_findings = Findings.size();
     const auto start = [&](std::size_t rows) {
+        Findings.erase(Findings.begin() + std::ptrdiff_t(earlier_findings), Findings.end());
         IEC61850.Var_Number = 0;
         IEC61850.Variables.clear();
         Variable_Rows.clear();
@@ -234,11 +252,22 @@ QString TBank_Compiler::Load_IEC61850_Variables(const QString& path, QChar decim
     const auto take_row = [&](const char* const* a) {
         ++place_in_file;
         const auto cell = [&](VA::Id id) { return a[id]; };
-        if (!Is_Y(cell(VA::Enable)))
+        if (const char* enable = cell(VA::Enable); !Is_Y(enable)) {
+            if (!Enable_Is_Plain(enable)) {
+                TCompile_Finding f;
+                f.Kind = enable ? TCompile_Finding::TKind::Enable_Unclear
+                                : TCompile_Finding::TKind::Enable_Missing;
+                f.File = TCompile_File::Variables;
+                f.Row = int(place_in_file);
+                if (enable)
+                    f.Value = Cell_Text(enable);
+                Findings.push_back(std::move(f));
+            }
             return;
+        }
         TIEC61850_Var v;
         if (const char* name = cell(VA::Name))
-            Append_Name(name, IEC61850.Names, v);
+            Append_Name(name, IEC61850.Names, v, int(place_in_file), Findings);
 
         const char* type = cell(VA::Type);
         const char* length = cell(VA::Length);
@@ -492,6 +521,7 @@ QString TBank_Compiler::Compile_Configuration(const TConfig_Paths& paths, QChar 
     Reset_IEC61850_Data();
     MQTT = TMQTT();
     NTP_Server_Text.clear();
+    Findings.clear();
     Bank1_Length = 0;
     Bank2_Length = 0;
     Bank2_Buffer.clear();
@@ -504,6 +534,13 @@ QString TBank_Compiler::Compile_Configuration(const TConfig_Paths& paths, QChar 
         return error;
     if (QString error = Load_TLS_Known_Certificates(paths.TLS_Known_Cert); !error.isEmpty())
         return error;
+    for (const TCompile_Finding& finding : Findings) {
+        if (finding.Refused())
+            return Compile_Refusal_Text(finding,
+                                        QDir::toNativeSeparators(finding.File == TCompile_File::Par_Gen
+                                                                     ? paths.Par_Gen
+                                                                     : paths.IEC61850_Variables));
+    }
 
     Block.Put_U32(Parameter_Block::NTP_Text_Address, NTP_Server_Text.isEmpty() ? 0 : NTP_Text_Device_Address);
     Block.Put_U32(Parameter_Block::IEC61850_Data_Address, IEC61850_Section_Device_Address);

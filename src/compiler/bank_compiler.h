@@ -1,6 +1,7 @@
 #pragma once
 
 #include "compiler/bank_records.h"
+#include "compiler/compiled_texts.h"
 #include "compiler/parameter_block.h"
 
 #include <QByteArray>
@@ -101,6 +102,10 @@ public:
     std::vector<uint32_t> Variable_Rows;
     TMQTT MQTT;
     QString NTP_Server_Text;
+    // What the loading left out of the files or stored otherwise than written, in file
+    // order: rows whose Enable is neither "Y" nor "N", texts stored one byte per code unit
+    // holding characters beyond U+00FF. One that is Refused() stops the compile.
+    std::vector<TCompile_Finding> Findings;
 
     QByteArray Bank1_Buffer = QByteArray(qsizetype(Parameter_Block::Size), '\0');
     std::size_t Bank1_Length = 0;

@@ -277,6 +277,10 @@ const TDefault_Text Default_Texts[] = {
     {983, u"byte %1"},
     {984, u"bytes %1"},
     {985, u" and "},
+    {986, u"row %1: Enable is \"%2\", neither \"Y\" nor \"N\": the compile leaves the row out"},
+    {987, u"row %1 has no Enable: the compile leaves the row out (the window shows it enabled, and its OK "
+          u"writes \"Y\")"},
+    {988, u"row %1, Name"},
     {1002, u"Update Device by Ethernet (UDP)"},
     {1003, u"Update Device Using the Ethernet Port"},
     {1006, u"Insert the IP Address of Device"},
@@ -339,6 +343,12 @@ const TDefault_Text Default_Texts[] = {
     {1117, u"Line %1: more than %2 rows; the table holds %2"},
     {1118, u"Line %1: the character %2 cannot be stored in the table file"},
     {1119, u"The file is larger than %1 MB; no table is that large"},
+    {1140, u"%1 holds U+%2 (character %3), which the bank stores as %4: the device gets another character"},
+    {1141, u"%1 holds U+%2 (character %3), whose low byte is zero: the device would see the text end there, "
+           u"so the compile refuses it"},
+    {1142, u"%1 holds a character beyond U+00FF (character %2): the device gets another character"},
+    {1143, u"%1 holds a character whose low byte is zero (character %2): the device would see the text end "
+           u"there, so the compile refuses it"},
     {1190, u"Yes"},
     {1191, u"No"},
     {1192, u"OK"},
@@ -409,6 +419,8 @@ const TDefault_Text Default_Texts[] = {
     {2001, u"TLS is enabled but the key is empty"},
     {2002, u"TLS is enabled but the server certificate is empty"},
     {2003, u"Only known certificates are accepted, but no enabled known certificate can be read"},
+    {2020, u"%1, %2"},
+    {2021, u"Saved. The device does not get these texts as they are written:"},
     {2090, u"Lines in the field: %1"},
 };
 const int Default_Texts_Count = int(sizeof(Default_Texts) / sizeof(Default_Texts[0]));

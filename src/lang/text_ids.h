@@ -290,6 +290,9 @@ enum Id : int {
     Vars_Map_One_Byte = 983,
     Vars_Map_Bytes = 984,
     Vars_Map_And = 985,
+    Vars_Enable_Unclear = 986,
+    Vars_Enable_Missing = 987,
+    Vars_Name_Field = 988,
 
     // Device update, 1000-1099. The update options are a run in option order.
     Boot_Title = 1002,
@@ -356,6 +359,10 @@ enum Id : int {
     Msg_Csv_Too_Many_Rows = 1117,
     Msg_Csv_Bad_Character = 1118,
     Msg_Csv_Too_Large = 1119,
+    Msg_Byte_Char_Changed = 1140,
+    Msg_Byte_Char_Ends = 1141,
+    Msg_Byte_Secret_Changed = 1142,
+    Msg_Byte_Secret_Ends = 1143,
     Msg_Button_Yes = 1190,
     Msg_Button_No = 1191,
     Msg_Button_OK = 1192,
@@ -428,6 +435,8 @@ enum Id : int {
     ParGen_TLS_Missing_Key = 2001,
     ParGen_TLS_Missing_Server_Cert = 2002,
     ParGen_TLS_Missing_Known_Cert = 2003,
+    ParGen_Byte_Text_Field = 2020,
+    ParGen_Byte_Text_Saved = 2021,
     ParGen_Field_Lines = 2090,
 };
 } // namespace Txt

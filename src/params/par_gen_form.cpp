@@ -3,6 +3,7 @@
 #include "session/app_state.h"
 #include "common/build_identity.h"
 #include "common/messages.h"
+#include "compiler/compiled_texts.h"
 #include "lang/text_ids.h"
 #include "widgets/window_style_ui.h"
 #include "widgets/collapsible_panel_ui.h"
@@ -30,6 +31,8 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <limits>
+#include <string_view>
+#include <utility>
 
 namespace {
 
@@ -791,13 +794,38 @@ void TFParGen::Btn_OKClick()
 {
     if (!Controllo_Dati())
         return;
-    const QString error = Write_ParGen(App.Files.Par_Gen, Build_Par_Gen());
+    const TPar_Gen par = Build_Par_Gen();
+    const QString error = Write_ParGen(App.Files.Par_Gen, par);
     if (!error.isEmpty()) {
         if (App.Messages)
             App.Messages->Error(error);
         return;
     }
+    // Saved as typed; what the banks cannot carry as typed is told, not refused.
+    if (const QString warning = Byte_Text_Warning(par); !warning.isEmpty() && App.Messages)
+        App.Messages->Warning(warning);
     accept();
+}
+
+QString TFParGen::Byte_Text_Warning(const TPar_Gen& par) const
+{
+    const TLang_Strings& t = App.Lang;
+    QStringList lines;
+    for (const TCompile_Finding& finding : Par_Gen_Compile_Findings(par)) {
+        const std::string_view key = finding.Key;
+        const auto [panel, caption] = key == "Eth_Conn_Device_Name"
+                                          ? std::pair(Txt::ParGen_Connection_Panel, Txt::ParGen_Device_Name)
+                                      : key == "IEC61850_Server_Password"
+                                          ? std::pair(Txt::ParGen_Server_Panel, Txt::ParGen_Server_Password)
+                                          : std::pair(Txt::ParGen_NTP_Panel, Txt::ParGen_NTP_Server_URL);
+        QString line =
+            Compile_Finding_Text(finding, t, t[Txt::ParGen_Byte_Text_Field].arg(t[panel], t[caption]));
+        line[0] = line[0].toUpper();
+        lines << line;
+    }
+    if (lines.isEmpty())
+        return {};
+    return t[Txt::ParGen_Byte_Text_Saved] + QStringLiteral("\n\n") + lines.join(QStringLiteral("\n\n"));
 }
 
 void TFParGen::Btn_CancelClick()

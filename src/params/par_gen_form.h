@@ -83,6 +83,9 @@ private:
     bool Key_Press(QLineEdit* edit, QKeyEvent* event);
     bool Form_Mouse_Wheel(QWheelEvent* event);
     bool Controllo_Dati();
+    // What OK tells after saving about the texts the banks store one byte per character
+    // (device name, server password, NTP server): empty when they reach the device as typed.
+    QString Byte_Text_Warning(const TPar_Gen& par) const;
     // Brings a field the user must correct into view and gives it the focus.
     void Show_Field(QWidget* field);
 

@@ -123,6 +123,29 @@ QVector<int> IEC61850_Rows_Lost_On_Save(const QVector<TIEC61850_Variable_Row>& r
     return lost;
 }
 
+std::vector<TCompile_Finding> IEC61850_Compile_Findings(const QVector<TIEC61850_Variable_Row>& rows)
+{
+    std::vector<TCompile_Finding> findings;
+    const qsizetype used = IEC61850_Used_Rows(rows);
+    for (qsizetype i = 0; i < used; ++i) {
+        const TIEC61850_Variable_Row& row = rows[i];
+        const int r = int(i + 1);
+        const QString& enable = row[IEC61850_Col::Enable];
+        if (!Enable_Is_Plain(enable)) {
+            TCompile_Finding f;
+            f.Kind = TCompile_Finding::TKind::Enable_Unclear;
+            f.File = TCompile_File::Variables;
+            f.Row = r;
+            f.Value = enable;
+            findings.push_back(std::move(f));
+        } else if (enable == Yes) {
+            Add_Byte_Text_Findings(findings, TCompile_File::Variables, r, "Name", row[IEC61850_Col::Name], -1,
+                                   false);
+        }
+    }
+    return findings;
+}
+
 QString Save_IEC61850_Variables(const QString& path, const QVector<TIEC61850_Variable_Row>& rows)
 {
     QVector<QVector<QString>> values;

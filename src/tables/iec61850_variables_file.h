@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/table_attributes.h"
+#include "compiler/compiled_texts.h"
 #include "tables/table_file.h"
 
 #include <QString>
@@ -8,6 +9,7 @@
 #include <QVector>
 #include <array>
 #include <optional>
+#include <vector>
 
 class TLang_Strings;
 
@@ -90,6 +92,11 @@ qsizetype IEC61850_Used_Rows(const QVector<TIEC61850_Variable_Row>& rows);
 // first row with an empty Name on, those with a cell that is not blank, the check-box
 // columns (Enable, Read Only, Swap, Swap Word) left aside as paste does.
 QVector<int> IEC61850_Rows_Lost_On_Save(const QVector<TIEC61850_Variable_Row>& rows);
+
+// What the compile would make of the rows OK saves (before the first empty Name), rows
+// numbered from 1: an Enable neither "Y" nor "N" leaves its row out; the Name of a row
+// the compile takes ("Y") may hold characters the bank stores otherwise.
+std::vector<TCompile_Finding> IEC61850_Compile_Findings(const QVector<TIEC61850_Variable_Row>& rows);
 
 // Checks the enabled rows before the first empty Name; returns the message of the
 // first failing check, or an empty text when every row is valid.

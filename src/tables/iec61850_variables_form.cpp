@@ -227,16 +227,22 @@ void TFIEC61850_Variables::hideEvent(QHideEvent* event)
 void TFIEC61850_Variables::Update_Map()
 {
     Map_Timer->stop();
-    Map = Analyse_Data_Array(Map_Inputs_From_Table(Table_Rows()));
+    const QVector<TIEC61850_Variable_Row> rows = Table_Rows();
+    Map = Analyse_Data_Array(Map_Inputs_From_Table(rows));
     QVector<QStringList> warnings(Grid_Data->Row_Count());
-    for (const TMap_Problem& problem : Map.Problems) {
-        QString text = Map_Problem_Text(problem, App.Lang);
+    const auto add = [&](int row, QString text) {
         if (!text.isEmpty())
             text[0] = text[0].toUpper();
-        for (const int row : problem.Rows) {
-            if (row > 0 && row < warnings.size())
-                warnings[row] << text;
-        }
+        if (row > 0 && row < warnings.size())
+            warnings[row] << text;
+    };
+    // What the compile leaves out or stores otherwise first: a row it leaves out is on no map.
+    for (const TCompile_Finding& finding : IEC61850_Compile_Findings(rows))
+        add(finding.Row, Compile_Finding_Text(finding, App.Lang));
+    for (const TMap_Problem& problem : Map.Problems) {
+        const QString text = Map_Problem_Text(problem, App.Lang);
+        for (const int row : problem.Rows)
+            add(row, text);
     }
     for (int r = 1; r < Grid_Data->Row_Count(); ++r)
         Grid_Data->Set_Row_Warning(r, warnings[r].join(u'\n'));

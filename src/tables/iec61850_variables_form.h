@@ -50,7 +50,8 @@ public:
     void Btn_MapClick();
 
     // Where the enabled rows that OK would save lie in the data array; rows with a
-    // layout problem get a warning mark. Runs on its own after every edit.
+    // layout problem, an Enable neither "Y" nor "N" or a Name the bank stores otherwise
+    // get a warning mark. Runs on its own after every edit.
     void Update_Map();
     const TData_Array_Map& Data_Map() const { return Map; }
     // Fills the table from a CSV file (asking first when it holds data); OK saves it.

@@ -87,14 +87,20 @@ TEST_P(Update_Device_Failure, Shows_The_Error_And_Stops)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Update_Device_Failure,
-    ::testing::Values(TFailure_Case{"parameters_not_XML", "ParGen.xml", "<Par_Gen><a></Par_Gen>",
-                                    "ParGen.xml"},
-                      TFailure_Case{"certificates_not_XML", "TLS_Known_Cert.xml", "<r", "TLS_Known_Cert.xml"},
-                      TFailure_Case{"bin_is_a_file", "bin", "x", "bin"},
-                      TFailure_Case{"too_large", "IEC61850_Variables.xml",
-                                    "<IEC61850_Variables><row Enable=\"Y\" Name=\"" + QByteArray(600000, 'n')
-                                        + "\"/></IEC61850_Variables>",
-                                    "524288"}),
+    ::testing::Values(
+        TFailure_Case{"parameters_not_XML", "ParGen.xml", "<Par_Gen><a></Par_Gen>", "ParGen.xml"},
+        TFailure_Case{"certificates_not_XML", "TLS_Known_Cert.xml", "<r", "TLS_Known_Cert.xml"},
+        TFailure_Case{"bin_is_a_file", "bin", "x", "bin"},
+        TFailure_Case{"too_large", "IEC61850_Variables.xml",
+                      "<IEC61850_Variables><row Enable=\"Y\" Name=\"" + QByteArray(600000, 'n')
+                          + "\"/></IEC61850_Variables>",
+                      "524288"},
+        // A name the device would see end after its first character.
+        TFailure_Case{"name_ends_early", "IEC61850_Variables.xml",
+                      "<IEC61850_Variables><row Enable=\"Y\" Name=\"P\xC4\x80\"/>"
+                      "</IEC61850_Variables>",
+                      "IEC61850_Variables.xml: row 1, Name holds U+0100 (character 2), whose low "
+                      "byte is zero: the device would see the text end there"}),
     [](const auto& info) { return std::string(info.param.Title); });
 
 // Step 2 never confirmed: the banks would carry the default network identity, which may
