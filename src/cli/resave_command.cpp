@@ -33,6 +33,8 @@ int Run_Resave(const QStringList& arguments, TCli_Streams& streams)
         return Exit_Failure;
     }
     const bool drop_lost_rows = parsed.Has_Flag(drop_option);
+    // A refused file leaves the others rewritten: what was written is told all the same.
+    streams.Last_Result = Exit_Failure;
 
     const TLang_Strings lang;
     bool all_saved = true;
