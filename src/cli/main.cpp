@@ -85,7 +85,8 @@ const TCli_Command Commands[] = {
      "  --png FILE   also draw the map as a PNG picture into FILE\n"
      "\n"
      "Exit status: 0 mapped, with or without problems; 1 CONFIG_DIR is no folder, the file\n"
-     "cannot be read or parsed, or a picture cannot be written; 2 usage error.\n",
+     "cannot be read or parsed, or a picture cannot be written (then no problem is printed\n"
+     "either); 2 usage error.\n",
      Run_Map},
     {"tls", "CONFIG_DIR [--json] [--at YYYY-MM-DD]",
      "inspect the TLS key and certificates of a configuration",
@@ -142,7 +143,8 @@ const TCli_Command Commands[] = {
      "CONFIG_DIR/bin/sent as the pair last sent (see 'diff'); when that fails, a line\n"
      "'sent: ...' says why.\n"
      "\n"
-     "  --ip A.B.C.D     address of the device (four numbers 0 to 255)\n"
+     "  --ip A.B.C.D     address of the device (four numbers 0 to 255, the first not 0);\n"
+     "                   any other text is a usage error, before anything is written\n"
      "  --option WHAT    what the updater writes: firmware+configuration (default),\n"
      "                   firmware, or configuration\n"
      "  --no-read-back   the updater does not read back what it wrote\n"
@@ -279,7 +281,12 @@ void Print_Usage(QTextStream& out)
            "Commands:\n";
     for (const TCli_Command& command : Commands)
         out << "  " << QString::fromLatin1(command.Name).leftJustified(10) << command.Summary << '\n';
-    out << "\nRun 'tessara-cli COMMAND --help' for the arguments of a command.\n";
+    out << "\nRun 'tessara-cli COMMAND --help' for the arguments of a command.\n"
+           "\n"
+           "Options go as --opt VALUE or --opt=VALUE (the latter for a VALUE beginning with\n"
+           "'-'), each at most once; '--' ends the options. A command judges all its arguments\n"
+           "before it reads or writes anything (a usage error is exit status 2) and prints\n"
+           "nothing on standard output when it fails.\n";
 }
 
 void Print_Command_Help(QTextStream& out, const TCli_Command& command)
