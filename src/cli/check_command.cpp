@@ -1,9 +1,10 @@
 #include "cli/cli_commands.h"
 #include "cli/config_review.h"
 
+#include "common/terminal_text.h"
+#include "common/value_helpers.h"
 #include "compiler/bank_compiler.h"
 #include "lang/lang_strings.h"
-#include "common/value_helpers.h"
 #include "params/tls_inspection.h"
 
 #include <QDir>
@@ -11,9 +12,10 @@
 
 int Run_Check(const QStringList& arguments, TCli_Streams& streams)
 {
-    const TParsed_Arguments parsed = Parse_Arguments(arguments, {QStringLiteral("--strict")}, {});
-    if (!parsed.Error.isEmpty())
-        return Usage_Error(streams, "check", parsed.Error);
+    const TParsed_Arguments parsed =
+        Parse_Arguments(streams, "check", arguments, {QStringLiteral("--strict")}, {});
+    if (parsed.Finished)
+        return *parsed.Finished;
     if (parsed.Positional.size() != 1)
         return Usage_Error(streams, "check",
                            parsed.Positional.isEmpty()
@@ -25,6 +27,11 @@ int Run_Check(const QStringList& arguments, TCli_Streams& streams)
         return Exit_Failure;
     }
 
+    // Findings are the result: they are printed with exit status 1 too.
+    streams.Last_Result = Exit_Failure;
+    // One line each; what they quote from the files cannot break or turn them.
+    const auto print = [&](const QString& line) { streams.Out << Terminal_Text(line) << '\n'; };
+
     // The messages the forms show with the built-in English texts.
     const TLang_Strings lang;
     bool passes = true;
@@ -34,33 +41,32 @@ int Run_Check(const QStringList& arguments, TCli_Streams& streams)
         const QString name = file.Name + QStringLiteral(": ");
         if (!file.Load_Error.isEmpty()) {
             // The reader's message names the file itself.
-            streams.Out << file.Load_Error << '\n';
+            print(file.Load_Error);
             passes = all_loaded = false;
             continue;
         }
         if (!file.Exists && file.Refusal.isEmpty()) {
-            streams.Out << name << "not present (an empty table)\n";
+            print(name + QStringLiteral("not present (an empty table)"));
             continue;
         }
         if (!file.Refusal.isEmpty()) {
-            streams.Out << name
-                        << (file.Exists ? QString()
-                                        : QStringLiteral("not present; the form's defaults "
-                                                         "are refused: "))
-                        << file.Refusal << '\n';
+            print(
+                name
+                + (file.Exists ? QString() : QStringLiteral("not present; the form's defaults are refused: "))
+                + file.Refusal);
         }
         for (const QString& loss : file.Losses)
-            streams.Out << name << loss << '\n';
+            print(name + loss);
         if (file.Passes())
-            streams.Out << name << "ok\n";
+            print(name + QStringLiteral("ok"));
         passes = passes && file.Passes();
         for (const QString& warning : file.Warnings)
-            streams.Out << "warning: " << warning << '\n';
+            print(QStringLiteral("warning: ") + warning);
         warned = warned || !file.Warnings.isEmpty();
     }
 
     if (!all_loaded) {
-        streams.Out << "banks: not compiled, a file above cannot be read\n";
+        print(QStringLiteral("banks: not compiled, a file above cannot be read"));
         return Exit_Failure;
     }
     // Warnings, as in the windows: they fail the check only when asked to.
@@ -70,13 +76,13 @@ int Run_Check(const QStringList& arguments, TCli_Streams& streams)
         Inspect_TLS_Files(paths.Par_Gen, paths.TLS_Known_Cert, QDateTime::currentDateTimeUtc(), &tls_error),
         lang);
     for (const QString& warning : warnings)
-        streams.Out << warning << '\n';
+        print(warning);
     if (parsed.Has_Flag(QStringLiteral("--strict")) && !warnings.isEmpty())
         passes = false;
 
     const TCompiled_Banks banks = Compile_Configuration(paths, Get_Decimal_Separator());
     if (!banks.Ok()) {
-        streams.Out << "banks: " << banks.Error << '\n';
+        print(QStringLiteral("banks: ") + banks.Error);
         return Exit_Failure;
     }
     streams.Out << "banks: ok, bank1.bin " << banks.Bank1.size() << " bytes, bank2.bin " << banks.Bank2.size()

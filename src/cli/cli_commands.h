@@ -2,6 +2,7 @@
 
 #include <QStringList>
 #include <QTextStream>
+#include <optional>
 
 // tessara-cli: one entry per command, so a new command is one more table row.
 
@@ -20,9 +21,16 @@ enum TUpdate_Exit_Code {
     Exit_Update_Failed = 10,     // the updater ended with a status other than 0, or was killed
 };
 
+// What a command prints. Standard output is held until the command ends and printed only
+// when its exit status is a result; a command that failed prints nothing there. Both
+// streams show the characters of Is_Terminal_Control as codes (common/terminal_text.h).
 struct TCli_Streams {
     QTextStream& Out;
     QTextStream& Err;
+    // The highest exit status whose output is a result (check's findings, diff's changes).
+    int Last_Result = Exit_Ok;
+    // The exit status when standard output cannot be written.
+    int Output_Failure = Exit_Failure;
 };
 
 struct TCli_Command {
@@ -49,17 +57,21 @@ struct TParsed_Arguments {
     QStringList Positional;
     QStringList Flags;                     // options without a value, e.g. "--json"
     QList<QPair<QString, QString>> Values; // options with a value, e.g. "--out" DIR
-    bool Help = false;
-    QString Error; // a usage error, empty when the arguments parse
+    // Set when the command is done already: its help was printed (Exit_Ok) or a usage
+    // error (Exit_Usage).
+    std::optional<int> Finished;
 
     QString Value(const QString& option) const;
     bool Has_Flag(const QString& flag) const { return Flags.contains(flag); }
 };
 
-// Splits arguments; flags and value_options are the options the command knows.
-// "--opt=value" and "--opt value" both work; "--" ends the options.
-TParsed_Arguments Parse_Arguments(const QStringList& arguments, const QStringList& flags,
-                                  const QStringList& value_options);
+// Splits a command's arguments; flags and value_options are the options it knows.
+// "--opt=value" and "--opt value" both work, the latter only for a value that does not
+// begin with '-'; an option given twice is a usage error; "--" ends the options.
+// "--help" (or "-h") prints the command's help, with positional arguments beside it but
+// no other option.
+TParsed_Arguments Parse_Arguments(TCli_Streams& streams, const char* command, const QStringList& arguments,
+                                  const QStringList& flags, const QStringList& value_options);
 
 // Prints a usage error with a pointer to the command's help; returns Exit_Usage.
 int Usage_Error(TCli_Streams& streams, const char* command, const QString& message);

@@ -1,17 +1,19 @@
 #include "cli/cli_commands.h"
 #include "cli/config_review.h"
 
-#include "compiler/bank_files.h"
+#include "common/terminal_text.h"
 #include "common/value_helpers.h"
+#include "compiler/bank_files.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 int Run_Compile(const QStringList& arguments, TCli_Streams& streams)
 {
-    const TParsed_Arguments parsed = Parse_Arguments(arguments, {}, {QStringLiteral("--out")});
-    if (!parsed.Error.isEmpty())
-        return Usage_Error(streams, "compile", parsed.Error);
+    const TParsed_Arguments parsed =
+        Parse_Arguments(streams, "compile", arguments, {}, {QStringLiteral("--out")});
+    if (parsed.Finished)
+        return *parsed.Finished;
     if (parsed.Positional.size() != 1)
         return Usage_Error(streams, "compile",
                            parsed.Positional.isEmpty()
@@ -41,7 +43,7 @@ int Run_Compile(const QStringList& arguments, TCli_Streams& streams)
         return Exit_Failure;
     }
     const TCompiled_Banks& banks = saved.Banks;
-    const QString shown = QDir::toNativeSeparators(out_dir);
+    const QString shown = Terminal_Text(QDir::toNativeSeparators(out_dir));
     streams.Out << shown << '/' << Bank1_File_Name << ": " << banks.Bank1.size() << " bytes\n"
                 << shown << '/' << Bank2_File_Name << ": " << banks.Bank2.size() << " bytes\n";
     return Exit_Ok;

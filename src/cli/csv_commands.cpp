@@ -54,10 +54,10 @@ int Check_Target(TCli_Streams& streams, const char* command, const QString& conf
 
 int Run_Export(const QStringList& arguments, TCli_Streams& streams)
 {
-    const TParsed_Arguments parsed =
-        Parse_Arguments(arguments, {}, {QStringLiteral("--out"), QStringLiteral("--separator")});
-    if (!parsed.Error.isEmpty())
-        return Usage_Error(streams, "export", parsed.Error);
+    const TParsed_Arguments parsed = Parse_Arguments(
+        streams, "export", arguments, {}, {QStringLiteral("--out"), QStringLiteral("--separator")});
+    if (parsed.Finished)
+        return *parsed.Finished;
     if (parsed.Positional.size() != 2)
         return Usage_Error(streams, "export",
                            QStringLiteral("expected CONFIG_DIR and variables|certificates"));
@@ -145,9 +145,10 @@ int Run_Export(const QStringList& arguments, TCli_Streams& streams)
 
 int Run_Import(const QStringList& arguments, TCli_Streams& streams)
 {
-    const TParsed_Arguments parsed = Parse_Arguments(arguments, {}, {QStringLiteral("--separator")});
-    if (!parsed.Error.isEmpty())
-        return Usage_Error(streams, "import", parsed.Error);
+    const TParsed_Arguments parsed =
+        Parse_Arguments(streams, "import", arguments, {}, {QStringLiteral("--separator")});
+    if (parsed.Finished)
+        return *parsed.Finished;
     if (parsed.Positional.size() != 3)
         return Usage_Error(streams, "import",
                            QStringLiteral("expected CONFIG_DIR, variables|certificates and FILE"));

@@ -23,10 +23,13 @@ int Trouble(TCli_Streams& streams, const QString& message)
 
 int Run_Diff(const QStringList& arguments, TCli_Streams& streams)
 {
+    // Changes are a result; trouble is any failure, also of standard output.
+    streams.Last_Result = Exit_Diff_Changes;
+    streams.Output_Failure = Exit_Diff_Trouble;
     const QString json = QStringLiteral("--json");
-    const TParsed_Arguments parsed = Parse_Arguments(arguments, {json}, {});
-    if (!parsed.Error.isEmpty())
-        return Usage_Error(streams, "diff", parsed.Error);
+    const TParsed_Arguments parsed = Parse_Arguments(streams, "diff", arguments, {json}, {});
+    if (parsed.Finished)
+        return *parsed.Finished;
     if (parsed.Positional.isEmpty() || parsed.Positional.size() > 2)
         return Usage_Error(streams, "diff",
                            parsed.Positional.isEmpty()

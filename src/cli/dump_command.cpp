@@ -1,6 +1,7 @@
 #include "cli/cli_commands.h"
 
 #include "common/file_access.h"
+#include "common/terminal_text.h"
 #include "compiler/bank_compiler.h"
 #include "compiler/bank_dump.h"
 
@@ -11,10 +12,10 @@
 
 int Run_Dump(const QStringList& arguments, TCli_Streams& streams)
 {
-    const TParsed_Arguments parsed =
-        Parse_Arguments(arguments, {QStringLiteral("--json"), QStringLiteral("--show-secrets")}, {});
-    if (!parsed.Error.isEmpty())
-        return Usage_Error(streams, "dump", parsed.Error);
+    const TParsed_Arguments parsed = Parse_Arguments(
+        streams, "dump", arguments, {QStringLiteral("--json"), QStringLiteral("--show-secrets")}, {});
+    if (parsed.Finished)
+        return *parsed.Finished;
     if (parsed.Positional.size() != 1)
         return Usage_Error(streams, "dump",
                            parsed.Positional.isEmpty()
@@ -47,7 +48,7 @@ int Run_Dump(const QStringList& arguments, TCli_Streams& streams)
         streams.Out << QString::fromUtf8(
             QJsonDocument(Dump_To_Json(dump.Root).toObject()).toJson(QJsonDocument::Indented));
     } else {
-        streams.Out << shown << ":\n" << Dump_To_Text(dump.Root);
+        streams.Out << Terminal_Text(shown) << ":\n" << Dump_To_Text(dump.Root);
     }
     return Exit_Ok;
 }

@@ -4,8 +4,13 @@
 #include "cli/cli_modules.h"
 
 #include "common/build_identity.h"
+#include "common/file_access.h"
+#include "common/terminal_text.h"
 
 #include <QCoreApplication>
+#include <QIODevice>
+#include <QStringDecoder>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -80,7 +85,8 @@ const TCli_Command Commands[] = {
      "  --png FILE   also draw the map as a PNG picture into FILE\n"
      "\n"
      "Exit status: 0 mapped, with or without problems; 1 CONFIG_DIR is no folder, the file\n"
-     "cannot be read or parsed, or a picture cannot be written; 2 usage error.\n",
+     "cannot be read or parsed, or a picture cannot be written (then no problem is printed\n"
+     "either); 2 usage error.\n",
      Run_Map},
     {"tls", "CONFIG_DIR [--json] [--at YYYY-MM-DD]",
      "inspect the TLS key and certificates of a configuration",
@@ -137,7 +143,8 @@ const TCli_Command Commands[] = {
      "CONFIG_DIR/bin/sent as the pair last sent (see 'diff'); when that fails, a line\n"
      "'sent: ...' says why.\n"
      "\n"
-     "  --ip A.B.C.D     address of the device (four numbers 0 to 255)\n"
+     "  --ip A.B.C.D     address of the device (four numbers 0 to 255, the first not 0);\n"
+     "                   any other text is a usage error, before anything is written\n"
      "  --option WHAT    what the updater writes: firmware+configuration (default),\n"
      "                   firmware, or configuration\n"
      "  --no-read-back   the updater does not read back what it wrote\n"
@@ -229,6 +236,34 @@ void Quiet_Runtime_Dir_Notice(QtMsgType type, const QMessageLogContext& context,
         Default_Message_Handler(type, context, message);
 }
 
+// Standard error as the commands write it: each piece at once (update tells its stages
+// while it waits), with the terminal's controls as codes.
+class TTerminal_Device : public QIODevice {
+public:
+    explicit TTerminal_Device(FILE* file)
+        : File(file)
+    {
+        open(QIODevice::WriteOnly);
+    }
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override
+    {
+        // The decoder keeps a character that a piece ends inside for the next piece.
+        const QString text = Decoder.decode(QByteArrayView(data, size));
+        const QByteArray bytes = Terminal_Output(text).toUtf8();
+        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), File);
+        std::fflush(File);
+        return size;
+    }
+
+private:
+    FILE* File;
+    QStringDecoder Decoder{QStringDecoder::Utf8};
+};
+
 const TCli_Command* Find_Command(const QString& name)
 {
     for (const TCli_Command& command : Commands) {
@@ -246,7 +281,12 @@ void Print_Usage(QTextStream& out)
            "Commands:\n";
     for (const TCli_Command& command : Commands)
         out << "  " << QString::fromLatin1(command.Name).leftJustified(10) << command.Summary << '\n';
-    out << "\nRun 'tessara-cli COMMAND --help' for the arguments of a command.\n";
+    out << "\nRun 'tessara-cli COMMAND --help' for the arguments of a command.\n"
+           "\n"
+           "Options go as --opt VALUE or --opt=VALUE (the latter for a VALUE beginning with\n"
+           "'-'), each at most once; '--' ends the options. A command judges all its arguments\n"
+           "before it reads or writes anything (a usage error is exit status 2) and prints\n"
+           "nothing on standard output when it fails.\n";
 }
 
 void Print_Command_Help(QTextStream& out, const TCli_Command& command)
@@ -254,6 +294,59 @@ void Print_Command_Help(QTextStream& out, const TCli_Command& command)
     out << "Usage: tessara-cli " << command.Name << ' ' << command.Synopsis << "\n\n"
         << command.Summary << ".\n\n"
         << command.Help;
+}
+
+int Program_Usage_Error(TCli_Streams& streams, const QString& message, const QString& hint = {})
+{
+    streams.Err << "tessara-cli: " << message << "\nTry 'tessara-cli " << (hint.isEmpty() ? "--help" : hint)
+                << "'.\n";
+    return Exit_Usage;
+}
+
+bool Is_Help(const QString& argument)
+{
+    return argument == QStringLiteral("--help") || argument == QStringLiteral("-h");
+}
+
+// The program's own arguments (--help, --version, help COMMAND) or a command's run.
+int Run_Program(QStringList arguments, TCli_Streams& streams)
+{
+    if (arguments.isEmpty()) {
+        Print_Usage(streams.Err);
+        return Exit_Usage;
+    }
+    const QString first = arguments.takeFirst();
+    if (Is_Help(first) || first == QStringLiteral("--version")) {
+        // "--help compile" most likely wants the command's help, but gets neither.
+        if (!arguments.isEmpty())
+            return Program_Usage_Error(
+                streams, QStringLiteral("%1 takes no arguments").arg(first),
+                Find_Command(arguments.first()) ? arguments.first() + QStringLiteral(" --help") : QString());
+        if (Is_Help(first))
+            Print_Usage(streams.Out);
+        else
+            streams.Out << "tessara-cli " << Build_Identity::Software_Version << " ("
+                        << Build_Identity::Software_Code << ", " << Build_Identity::Device_Description
+                        << ")\n";
+        return Exit_Ok;
+    }
+    if (first == QStringLiteral("help")) {
+        if (arguments.isEmpty()) {
+            Print_Usage(streams.Out);
+            return Exit_Ok;
+        }
+        if (arguments.size() > 1)
+            return Program_Usage_Error(streams, QStringLiteral("help takes one COMMAND"));
+        if (const TCli_Command* command = Find_Command(arguments.first())) {
+            Print_Command_Help(streams.Out, *command);
+            return Exit_Ok;
+        }
+        return Program_Usage_Error(streams, QStringLiteral("unknown command '%1'").arg(arguments.first()));
+    }
+    const TCli_Command* command = Find_Command(first);
+    if (!command)
+        return Program_Usage_Error(streams, QStringLiteral("unknown command '%1'").arg(first));
+    return command->Run(arguments, streams);
 }
 
 } // namespace
@@ -267,11 +360,17 @@ QString TParsed_Arguments::Value(const QString& option) const
     return {};
 }
 
-TParsed_Arguments Parse_Arguments(const QStringList& arguments, const QStringList& flags,
-                                  const QStringList& value_options)
+TParsed_Arguments Parse_Arguments(TCli_Streams& streams, const char* command, const QStringList& arguments,
+                                  const QStringList& flags, const QStringList& value_options)
 {
     TParsed_Arguments parsed;
+    const auto refuse = [&](const QString& message) {
+        parsed.Finished = Usage_Error(streams, command, message);
+        return parsed;
+    };
     bool options_end = false;
+    int helps = 0;
+    QStringList given;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& a = arguments[i];
         if (options_end || !a.startsWith(u'-') || a == QStringLiteral("-")) {
@@ -282,33 +381,47 @@ TParsed_Arguments Parse_Arguments(const QStringList& arguments, const QStringLis
             options_end = true;
             continue;
         }
-        if (a == QStringLiteral("--help") || a == QStringLiteral("-h")) {
-            parsed.Help = true;
+        if (Is_Help(a)) {
+            ++helps;
             continue;
         }
         const qsizetype equals = a.indexOf(u'=');
         const QString name = equals < 0 ? a : a.left(equals);
-        if (flags.contains(name) && equals < 0) {
+        if (given.contains(name))
+            return refuse(QStringLiteral("option '%1' given twice").arg(name));
+        if (flags.contains(name)) {
+            if (equals >= 0)
+                return refuse(QStringLiteral("option '%1' takes no value").arg(name));
             parsed.Flags << name;
         } else if (value_options.contains(name)) {
             QString value;
             if (equals >= 0) {
                 value = a.mid(equals + 1);
             } else if (i + 1 < arguments.size()) {
+                // "--out --json" is far more likely a forgotten value than a file name.
+                const QString& next = arguments[i + 1];
+                if (next.startsWith(u'-') && next != QStringLiteral("-"))
+                    return refuse(
+                        QStringLiteral("option '%1' needs a value (write %1=VALUE for one beginning "
+                                       "with '-')")
+                            .arg(name));
                 value = arguments[++i];
-            } else {
-                parsed.Error = QStringLiteral("option '%1' needs a value").arg(name);
-                return parsed;
             }
-            if (value.isEmpty()) {
-                parsed.Error = QStringLiteral("option '%1' needs a value").arg(name);
-                return parsed;
-            }
+            if (value.isEmpty())
+                return refuse(QStringLiteral("option '%1' needs a value").arg(name));
             parsed.Values.append({name, value});
         } else {
-            parsed.Error = QStringLiteral("unknown option '%1'").arg(a);
-            return parsed;
+            return refuse(QStringLiteral("unknown option '%1'").arg(a));
         }
+        given << name;
+    }
+    if (helps > 0) {
+        // Help for a command line that asks for more is a guess; nothing is done instead.
+        if (helps > 1 || !given.isEmpty())
+            return refuse(QStringLiteral("--help takes no other options"));
+        if (const TCli_Command* found = Find_Command(QString::fromLatin1(command)))
+            Print_Command_Help(streams.Out, *found);
+        parsed.Finished = Exit_Ok;
     }
     return parsed;
 }
@@ -339,49 +452,24 @@ int main(int argc, char** argv)
     }
     if (!application)
         application = std::make_unique<QCoreApplication>(argc, argv);
-    QTextStream out(stdout);
-    QTextStream err(stderr);
-    TCli_Streams streams{out, err};
+    QString out_text;
+    QTextStream out(&out_text);
+    TTerminal_Device err_device(stderr);
+    QTextStream err(&err_device);
+    TCli_Streams streams{out, err, Exit_Ok, Exit_Failure};
 
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
-    if (arguments.isEmpty()) {
-        Print_Usage(err);
-        return Exit_Usage;
-    }
-    const QString first = arguments.takeFirst();
-    if (first == QStringLiteral("--help") || first == QStringLiteral("-h")) {
-        Print_Usage(out);
-        return Exit_Ok;
-    }
-    if (first == QStringLiteral("help")) {
-        if (arguments.isEmpty()) {
-            Print_Usage(out);
-            return Exit_Ok;
-        }
-        if (const TCli_Command* command = Find_Command(arguments.first())) {
-            Print_Command_Help(out, *command);
-            return Exit_Ok;
-        }
-        err << "tessara-cli: unknown command '" << arguments.first() << "'\nTry 'tessara-cli --help'.\n";
-        return Exit_Usage;
-    }
-    if (first == QStringLiteral("--version")) {
-        out << "tessara-cli " << Build_Identity::Software_Version << " (" << Build_Identity::Software_Code
-            << ", " << Build_Identity::Device_Description << ")\n";
-        return Exit_Ok;
-    }
-    const TCli_Command* command = Find_Command(first);
-    if (!command) {
-        err << "tessara-cli: unknown command '" << first << "'\nTry 'tessara-cli --help'.\n";
-        return Exit_Usage;
-    }
-    if (arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("-h"))) {
-        Print_Command_Help(out, *command);
-        return Exit_Ok;
-    }
-    const int code = command->Run(arguments, streams);
+    const int code = Run_Program(arguments, streams);
     out.flush();
+    if (code <= streams.Last_Result && !out_text.isEmpty()) {
+        const QByteArray bytes = Terminal_Output(out_text).toUtf8();
+        if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) != size_t(bytes.size())
+            || std::fflush(stdout) != 0) {
+            err << "tessara-cli: standard output cannot be written: " << System_Reason(errno) << '\n';
+            return streams.Output_Failure;
+        }
+    }
     err.flush();
     return code;
 }

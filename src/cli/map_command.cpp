@@ -2,6 +2,7 @@
 #include "cli/cli_modules.h"
 #include "cli/config_review.h"
 
+#include "common/terminal_text.h"
 #include "common/xml_file.h"
 #include "lang/lang_strings.h"
 #include "tables/data_array_map.h"
@@ -12,23 +13,15 @@
 
 int Run_Map(const QStringList& arguments, TCli_Streams& streams)
 {
-    const TParsed_Arguments parsed = Parse_Arguments(arguments, {QStringLiteral("--json")},
+    const TParsed_Arguments parsed = Parse_Arguments(streams, "map", arguments, {QStringLiteral("--json")},
                                                      {QStringLiteral("--svg"), QStringLiteral("--png")});
-    if (!parsed.Error.isEmpty())
-        return Usage_Error(streams, "map", parsed.Error);
+    if (parsed.Finished)
+        return *parsed.Finished;
     if (parsed.Positional.size() != 1)
         return Usage_Error(streams, "map",
                            parsed.Positional.isEmpty()
                                ? QStringLiteral("missing CONFIG_DIR")
                                : QStringLiteral("only one CONFIG_DIR is mapped at a time"));
-    for (const char* option : {"--svg", "--png"}) {
-        int count = 0;
-        for (const auto& value : parsed.Values)
-            count += value.first == QLatin1String(option);
-        if (count > 1)
-            return Usage_Error(streams, "map",
-                               QStringLiteral("option '%1' given twice").arg(QLatin1String(option)));
-    }
     // main loaded the module when the arguments asked for a picture.
     if (!parsed.Values.isEmpty() && !Load_Picture_Module().Module) {
         streams.Err << "tessara-cli map: " << Load_Picture_Module().Error << '\n';
@@ -51,7 +44,7 @@ int Run_Map(const QStringList& arguments, TCli_Streams& streams)
         streams.Out << QString::fromUtf8(Data_Array_Map_Json(read.Map));
     } else {
         for (const TMap_Problem& problem : read.Map.Problems)
-            streams.Out << Map_Problem_Text(problem, lang) << '\n';
+            streams.Out << Terminal_Text(Map_Problem_Text(problem, lang)) << '\n';
     }
 
     int code = Exit_Ok;

@@ -19,9 +19,9 @@ QByteArray File_Bytes(const QString& path)
 int Run_Resave(const QStringList& arguments, TCli_Streams& streams)
 {
     const QString drop_option = QStringLiteral("--drop-lost-rows");
-    const TParsed_Arguments parsed = Parse_Arguments(arguments, {drop_option}, {});
-    if (!parsed.Error.isEmpty())
-        return Usage_Error(streams, "resave", parsed.Error);
+    const TParsed_Arguments parsed = Parse_Arguments(streams, "resave", arguments, {drop_option}, {});
+    if (parsed.Finished)
+        return *parsed.Finished;
     if (parsed.Positional.size() != 1)
         return Usage_Error(streams, "resave",
                            parsed.Positional.isEmpty()
@@ -33,6 +33,8 @@ int Run_Resave(const QStringList& arguments, TCli_Streams& streams)
         return Exit_Failure;
     }
     const bool drop_lost_rows = parsed.Has_Flag(drop_option);
+    // A refused file leaves the others rewritten: what was written is told all the same.
+    streams.Last_Result = Exit_Failure;
 
     const TLang_Strings lang;
     bool all_saved = true;

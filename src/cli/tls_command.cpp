@@ -1,6 +1,7 @@
 #include "cli/cli_commands.h"
 #include "cli/config_review.h"
 
+#include "common/terminal_text.h"
 #include "lang/lang_strings.h"
 #include "params/tls_inspection.h"
 
@@ -86,9 +87,9 @@ QStringList TLS_Warning_Lines(const TTLS_Inspection& inspection, const TLang_Str
 int Run_Tls(const QStringList& arguments, TCli_Streams& streams)
 {
     const TParsed_Arguments parsed =
-        Parse_Arguments(arguments, {QStringLiteral("--json")}, {QStringLiteral("--at")});
-    if (!parsed.Error.isEmpty())
-        return Usage_Error(streams, "tls", parsed.Error);
+        Parse_Arguments(streams, "tls", arguments, {QStringLiteral("--json")}, {QStringLiteral("--at")});
+    if (parsed.Finished)
+        return *parsed.Finished;
     if (parsed.Positional.size() != 1)
         return Usage_Error(streams, "tls",
                            parsed.Positional.isEmpty()
@@ -124,13 +125,13 @@ int Run_Tls(const QStringList& arguments, TCli_Streams& streams)
     streams.Out << "TLS " << (inspection.TLS_Enable ? "enabled" : "disabled") << ", only known certificates "
                 << (inspection.Known_Only ? "enabled" : "disabled") << ", at " << TLS_Time_Text(at) << '\n';
     for (const TTLS_Item& item : inspection.Items)
-        streams.Out << Item_Line(item) << '\n';
+        streams.Out << Terminal_Text(Item_Line(item)) << '\n';
     if (inspection.Findings.isEmpty()) {
         streams.Out << "no findings\n";
         return Exit_Ok;
     }
     streams.Out << "findings:\n";
     for (const TTLS_Finding& f : inspection.Findings)
-        streams.Out << "  " << Finding_Line(f, inspection, lang) << '\n';
+        streams.Out << "  " << Terminal_Text(Finding_Line(f, inspection, lang)) << '\n';
     return Exit_Ok;
 }

@@ -40,10 +40,10 @@ int Run_Update_Command(const QStringList& arguments, TCli_Streams& streams)
     const QString option_option = QStringLiteral("--option");
     const QString app_dir_option = QStringLiteral("--app-dir");
     const QString no_read_back = QStringLiteral("--no-read-back");
-    const TParsed_Arguments parsed =
-        Parse_Arguments(arguments, {no_read_back}, {ip_option, option_option, app_dir_option});
-    if (!parsed.Error.isEmpty())
-        return Usage_Error(streams, "update", parsed.Error);
+    const TParsed_Arguments parsed = Parse_Arguments(streams, "update", arguments, {no_read_back},
+                                                     {ip_option, option_option, app_dir_option});
+    if (parsed.Finished)
+        return *parsed.Finished;
     if (parsed.Positional.size() != 1)
         return Usage_Error(streams, "update",
                            parsed.Positional.isEmpty()
@@ -51,6 +51,12 @@ int Run_Update_Command(const QStringList& arguments, TCli_Streams& streams)
                                : QStringLiteral("only one CONFIG_DIR is updated at a time"));
     if (parsed.Value(ip_option).isEmpty())
         return Usage_Error(streams, "update", QStringLiteral("missing --ip A.B.C.D"));
+    // Judged before the banks are written: a mistyped address changes nothing.
+    if (!Canonical_Device_Address(parsed.Value(ip_option)))
+        return Usage_Error(streams, "update",
+                           QStringLiteral("--ip takes a device address A.B.C.D (four numbers 0 to 255, the "
+                                          "first not 0), not '%1'")
+                               .arg(parsed.Value(ip_option)));
 
     const TLang_Strings lang;
     const TOption_Name* option = &Option_Names[0];

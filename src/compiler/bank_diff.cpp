@@ -1,6 +1,7 @@
 #include "compiler/bank_diff.h"
 
 #include "common/file_access.h"
+#include "common/terminal_text.h"
 #include "compiler/bank_dump.h"
 #include "compiler/bank_files.h"
 
@@ -257,8 +258,6 @@ QJsonObject Record_Value(const TDump_Node& record)
     return object;
 }
 
-QString Plain_Text(const QString& text);
-
 QJsonArray Names_Value(const std::vector<QString>& names)
 {
     QJsonArray array;
@@ -271,7 +270,7 @@ QString Names_Shown(const std::vector<QString>& names)
 {
     QStringList shown;
     for (const QString& name : names)
-        shown << (name.isEmpty() ? QStringLiteral("\"\"") : Plain_Text(name));
+        shown << (name.isEmpty() ? QStringLiteral("\"\"") : Terminal_Text(name));
     return shown.join(QStringLiteral(", "));
 }
 
@@ -402,21 +401,6 @@ void Compare_Known_Certificates(const TDump_Node& old_root, const TDump_Node& ne
         else
             out.push_back(entry(k, TChange_Kind::Added));
     }
-}
-
-// A text as it stands, control characters as codes so that they reach no terminal.
-QString Plain_Text(const QString& text)
-{
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u < 0x20 || (u >= 0x7F && u < 0xA0))
-            out += QStringLiteral("\\x%1").arg(uint(u), 2, 16, QLatin1Char('0'));
-        else
-            out += c;
-    }
-    return out;
 }
 
 QString Json_Text(const QJsonValue& value)
@@ -573,7 +557,7 @@ QString Change_Subject(const TBank_Change& change)
 {
     if (change.Section == TChange_Section::Variables && change.Name) {
         // A variable without a name still needs something to stand for it.
-        const QString name = change.Name->isEmpty() ? QStringLiteral("\"\"") : Plain_Text(*change.Name);
+        const QString name = change.Name->isEmpty() ? QStringLiteral("\"\"") : Terminal_Text(*change.Name);
         return change.Change == TChange_Kind::Changed ? name + QStringLiteral(": ") + change.Field : name;
     }
     return change.Field;

@@ -1,5 +1,6 @@
 #include "compiler/bank_dump.h"
 
+#include "common/terminal_text.h"
 #include "compiler/bank_compiler.h"
 #include "compiler/parameter_block.h"
 
@@ -444,9 +445,8 @@ QString Escaped(const QString& text)
             out += QStringLiteral("\\r");
         } else if (u == u'\t') {
             out += QStringLiteral("\\t");
-        } else if (u < 0x20 || (u >= 0x7F && u < 0xA0)) {
-            // Control characters would reach the terminal; show them as codes.
-            out += QStringLiteral("\\x%1").arg(uint(u), 2, 16, QLatin1Char('0'));
+        } else if (Is_Terminal_Control(u)) {
+            out += Terminal_Text(QStringView(&c, 1));
         } else {
             out += c;
         }

@@ -215,3 +215,51 @@ TEST_F(Cli_Tls, Check_Warns_While_TLS_Is_On_And_Fails_Only_When_Strict)
         EXPECT_EQ(strict.Out, run.Out);
     }
 }
+
+// A subject that turns its line around (U+202E shows "elpmaxe" as "example") and one
+// with a line separator reach the terminal as codes; JSON reads back the names as made.
+TEST_F(Cli_Tls, Certificate_Names_Cannot_Turn_A_Line)
+{
+    const QString turned = QStringLiteral("bay1\u202Eelpmaxe.evil");
+    const QString separated = QStringLiteral("Bay\u2028Root\u0085");
+    Par.TLS_Server_Server_Certificate = Certificate_Pem({.Subject = turned,
+                                                         .Key = Server_Key,
+                                                         .Issuer = separated,
+                                                         .Issuer_Key = Root_Key,
+                                                         .Not_Before = Day(2025, 1, 1),
+                                                         .Not_After = Day(2025, 6, 11)});
+    Par.TLS_Server_Root_Certificate = Certificate_Pem(
+        {.Subject = separated, .Key = Root_Key, .Not_After = Day(2035, 1, 1), .Authority = true});
+    Write();
+    const QString turned_shown = QStringLiteral("CN=bay1\\u202eelpmaxe.evil,O=Tessara Test");
+    const QString separated_shown = QStringLiteral("CN=Bay\\u2028Root\\x85,O=Tessara Test");
+
+    const TCli_Result text = Run_Tessara_Cli(
+        {QStringLiteral("tls"), Dir.path(), QStringLiteral("--at"), QStringLiteral("2025-06-01")});
+    ASSERT_EQ(text.Code, 0) << text.Err.toStdString();
+    for (const QChar c : QStringLiteral("\u202E\u2028\u0085"))
+        EXPECT_FALSE(text.Out.contains(c)) << text.Out.toStdString();
+    EXPECT_TRUE(text.Out.contains(QStringLiteral("server_certificate: subject ") + turned_shown
+                                  + QStringLiteral(", issuer ") + separated_shown + QStringLiteral(", ")))
+        << text.Out.toStdString();
+    EXPECT_TRUE(text.Out.contains(QStringLiteral("root_certificate: subject ") + separated_shown))
+        << text.Out.toStdString();
+
+    const TCli_Result json = Run_Tessara_Cli({QStringLiteral("tls"), Dir.path(), QStringLiteral("--json"),
+                                              QStringLiteral("--at"), QStringLiteral("2025-06-01")});
+    ASSERT_EQ(json.Code, 0) << json.Err.toStdString();
+    for (const QChar c : QStringLiteral("\u202E\u2028\u0085"))
+        EXPECT_FALSE(json.Out.contains(c)) << json.Out.toStdString();
+    EXPECT_TRUE(
+        json.Out.contains(QStringLiteral("\"subject\": \"CN=bay1\\u202eelpmaxe.evil,O=Tessara Test\"")))
+        << json.Out.toStdString();
+    QJsonParseError error;
+    const QJsonArray items =
+        QJsonDocument::fromJson(json.Out.toUtf8(), &error).object()[QStringLiteral("items")].toArray();
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << json.Out.toStdString();
+    ASSERT_GE(items.size(), 3);
+    EXPECT_EQ(items[1].toObject()[QStringLiteral("subject")].toString(),
+              QStringLiteral("CN=") + turned + QStringLiteral(",O=Tessara Test"));
+    EXPECT_EQ(items[1].toObject()[QStringLiteral("issuer")].toString(),
+              QStringLiteral("CN=") + separated + QStringLiteral(",O=Tessara Test"));
+}
