@@ -182,6 +182,7 @@ int Bad_Utf8_Line(QByteArrayView bytes)
         qsizetype end = start;
         while (end < bytes.size() && bytes[end] != '\n' && bytes[end] != '\r')
             ++end;
+        // Decoded for the decoder's error flag only.
         QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         const QString decoded = utf8.decode(bytes.sliced(start, end - start));
         if (utf8.hasError())
