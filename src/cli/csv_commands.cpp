@@ -4,6 +4,7 @@
 
 #include "common/xml_file.h"
 #include "lang/lang_strings.h"
+#include "lang/text_ids.h"
 #include "tables/table_csv.h"
 
 #include <QDir>
@@ -17,6 +18,13 @@ enum class TTable { Variables, Certificates };
 
 constexpr int Text_Too_Many_Variables = 946;
 constexpr int Text_Too_Many_Certificates = 822;
+
+const QString Formulas_As_Text = QStringLiteral("--formulas-as-text");
+
+TCsv_Formulas Formulas_Of(const TParsed_Arguments& parsed)
+{
+    return parsed.Has_Flag(Formulas_As_Text) ? TCsv_Formulas::As_Text : TCsv_Formulas::As_Is;
+}
 
 std::optional<TTable> Table_Of(const QString& name)
 {
@@ -55,7 +63,7 @@ int Check_Target(TCli_Streams& streams, const char* command, const QString& conf
 int Run_Export(const QStringList& arguments, TCli_Streams& streams)
 {
     const TParsed_Arguments parsed = Parse_Arguments(
-        streams, "export", arguments, {}, {QStringLiteral("--out"), QStringLiteral("--separator")});
+        streams, "export", arguments, {Formulas_As_Text}, {QStringLiteral("--out"), QStringLiteral("--separator")});
     if (parsed.Finished)
         return *parsed.Finished;
     if (parsed.Positional.size() != 2)
@@ -73,7 +81,9 @@ int Run_Export(const QStringList& arguments, TCli_Streams& streams)
     // The table as its form shows it, and the rows its OK would save.
     const TConfig_Paths paths = Config_Paths(config_dir);
     const TLang_Strings lang;
+    const TCsv_Formulas formulas = Formulas_Of(parsed);
     QByteArray csv;
+    QString formula_cells; // named when they go out as they are
     TTable_Save_Loss loss;
     QString key;
     QString too_many;
@@ -85,7 +95,10 @@ int Run_Export(const QStringList& arguments, TCli_Streams& streams)
             streams.Err << "tessara-cli export: " << read.Error << '\n';
             return Exit_Failure;
         }
-        csv = IEC61850_To_Csv(IEC61850_Form_Rows(read), *separator);
+        const QVector<TIEC61850_Variable_Row> rows = IEC61850_Form_Rows(read);
+        csv = IEC61850_To_Csv(rows, *separator, formulas);
+        if (formulas == TCsv_Formulas::As_Is)
+            formula_cells = Csv_Cells_Text(IEC61850_Csv_Formula_Cells(rows), IEC61850_Csv_Layout(), lang);
         loss = IEC61850_Save_Loss(read);
         key = QStringLiteral("Name");
         too_many = lang[Text_Too_Many_Variables];
@@ -97,7 +110,11 @@ int Run_Export(const QStringList& arguments, TCli_Streams& streams)
             streams.Err << "tessara-cli export: " << read.Error << '\n';
             return Exit_Failure;
         }
-        csv = TLS_Known_Cert_To_Csv(TLS_Known_Cert_Form_Rows(read), *separator);
+        const QVector<TTLS_Known_Cert_Row> rows = TLS_Known_Cert_Form_Rows(read);
+        csv = TLS_Known_Cert_To_Csv(rows, *separator, formulas);
+        if (formulas == TCsv_Formulas::As_Is)
+            formula_cells =
+                Csv_Cells_Text(TLS_Known_Cert_Csv_Formula_Cells(rows), TLS_Known_Cert_Csv_Layout(), lang);
         loss = TLS_Known_Cert_Save_Loss(read);
         key = QStringLiteral("Certificate");
         too_many = lang[Text_Too_Many_Certificates];
@@ -116,6 +133,9 @@ int Run_Export(const QStringList& arguments, TCli_Streams& streams)
                     << '\n';
     if (loss.Beyond_Table > 0)
         streams.Err << "tessara-cli export: warning: " << too_many.arg(loss.File_Rows).arg(table_rows)
+                    << '\n';
+    if (!formula_cells.isEmpty())
+        streams.Err << "tessara-cli export: warning: " << lang[Txt::Msg_Csv_Formula_Cells].arg(formula_cells)
                     << '\n';
 
     if (const QString out = parsed.Value(QStringLiteral("--out")); !out.isEmpty()) {
@@ -146,7 +166,7 @@ int Run_Export(const QStringList& arguments, TCli_Streams& streams)
 int Run_Import(const QStringList& arguments, TCli_Streams& streams)
 {
     const TParsed_Arguments parsed =
-        Parse_Arguments(streams, "import", arguments, {}, {QStringLiteral("--separator")});
+        Parse_Arguments(streams, "import", arguments, {Formulas_As_Text}, {QStringLiteral("--separator")});
     if (parsed.Finished)
         return *parsed.Finished;
     if (parsed.Positional.size() != 3)
@@ -162,15 +182,17 @@ int Run_Import(const QStringList& arguments, TCli_Streams& streams)
     if (const int code = Check_Target(streams, "import", config_dir, parsed.Positional[1]); code != Exit_Ok)
         return code;
     const QString csv_path = parsed.Positional[2];
+    const TCsv_Formulas formulas = Formulas_Of(parsed);
 
     const TConfig_Paths paths = Config_Paths(config_dir);
     const TLang_Strings lang;
     const TFile_Review review =
         *Table_Of(parsed.Positional[1]) == TTable::Variables
             ? Review_Variables_Rows(paths.IEC61850_Variables,
-                                    Read_IEC61850_Csv_File(csv_path, lang, separator), lang)
-            : Review_Known_Certificates_Rows(paths.TLS_Known_Cert,
-                                             Read_TLS_Known_Cert_Csv_File(csv_path, lang, separator), lang);
+                                    Read_IEC61850_Csv_File(csv_path, lang, separator, formulas), lang)
+            : Review_Known_Certificates_Rows(
+                paths.TLS_Known_Cert, Read_TLS_Known_Cert_Csv_File(csv_path, lang, separator, formulas),
+                lang);
     const QString nothing_written = QStringLiteral("; nothing written\n");
     if (!review.Load_Error.isEmpty()) {
         streams.Err << "tessara-cli import: " << review.Load_Error << nothing_written;

@@ -167,7 +167,7 @@ const TCli_Command Commands[] = {
      "  9  updater: still running after 150 s (left running)\n"
      "  10 updater: ended with a status other than 0, or was killed\n",
      Run_Update_Command},
-    {"export", "CONFIG_DIR variables|certificates [--out FILE] [--separator ,|;]",
+    {"export", "CONFIG_DIR variables|certificates [--out FILE] [--separator ,|;] [--formulas-as-text]",
      "write a table of a configuration as a CSV file for spreadsheets",
      "Reads IEC61850_Variables.xml (variables) or TLS_Known_Cert.xml (certificates) of\n"
      "CONFIG_DIR as its form does and writes the rows its OK would save as CSV: a header\n"
@@ -175,14 +175,19 @@ const TCli_Command Commands[] = {
      "cell's text unchanged; UTF-8 with a byte-order mark, lines ending CR LF, fields quoted\n"
      "as RFC 4180 asks. Rows that OK would drop are left out, with a warning on standard\n"
      "error. A missing table file is an empty table (the header line only).\n"
+     "A cell that begins with =, +, -, @, tab or CR is evaluated by a spreadsheet as a\n"
+     "formula: such cells are named in a warning on standard error (line and column).\n"
      "\n"
-     "  --out FILE        write FILE (replaced atomically); default standard output\n"
-     "  --separator SEP   , (default) or ;\n"
+     "  --out FILE          write FILE (replaced atomically); default standard output\n"
+     "  --separator SEP     , (default) or ;\n"
+     "  --formulas-as-text  write ' before such a cell (and before one whose leading 's\n"
+     "                      are followed by such a character), so that a spreadsheet shows\n"
+     "                      it as text; 'import --formulas-as-text' takes the ' away again\n"
      "\n"
      "Exit status: 0 written; 1 CONFIG_DIR is no folder, the table file cannot be read\n"
      "or parsed, or FILE cannot be written; 2 usage error.\n",
      Run_Export},
-    {"import", "CONFIG_DIR variables|certificates FILE [--separator ,|;|tab]",
+    {"import", "CONFIG_DIR variables|certificates FILE [--separator ,|;|tab] [--formulas-as-text]",
      "replace a table of a configuration by the rows of a CSV file",
      "Reads the CSV file FILE (as 'export' writes it, or as a spreadsheet saves it) and,\n"
      "when it passes, writes IEC61850_Variables.xml or TLS_Known_Cert.xml of CONFIG_DIR as\n"
@@ -191,14 +196,20 @@ const TCli_Command Commands[] = {
      "Windows-1252; lines may end CR LF, LF or CR; quoted fields may span lines. The header\n"
      "line names the columns in any order and letter case; a column it leaves out takes the\n"
      "value the table file gives a missing attribute (Enable Y; ReadOnly, Swap and SwapWord\n"
-     "N; others empty). Values are taken unchanged.\n"
+     "N; others empty). Values are taken unchanged, except in the check-box columns (Enable,\n"
+     "ReadOnly, Swap, SwapWord): y, yes, true, 1 are Y and n, no, false, 0 or an empty\n"
+     "field N, in any letter case and with blanks around.\n"
      "Refused, with the line and nothing written: an unknown or repeated column, a line\n"
      "with more fields than the header, an unterminated quote, more rows than the table\n"
-     "holds (50 variables, 10 certificates), a character the table file cannot hold; then\n"
-     "the form's checks (the first failing one, as 'check' prints it) and rows that OK\n"
-     "would drop (after the first empty Name or Certificate).\n"
+     "holds (50 variables, 10 certificates), a character the table file cannot hold, any\n"
+     "other value in a check-box column, bytes that are not the UTF-8 or UTF-16 their\n"
+     "byte-order mark names; then the form's checks (the first failing one, as 'check'\n"
+     "prints it) and rows that OK would drop (after the first empty Name or Certificate).\n"
      "\n"
-     "  --separator SEP   , or ; or tab; default: the one the header line uses\n"
+     "  --separator SEP     , or ; or tab; default: the one the header line uses\n"
+     "  --formulas-as-text  remove the ' that 'export --formulas-as-text' wrote: one leading\n"
+     "                      ' of a cell whose next character is =, +, -, @, tab, CR or '\n"
+     "                      followed by them; without it nothing is removed\n"
      "\n"
      "Exit status: 0 written; 1 refused, FILE cannot be read, CONFIG_DIR is no folder, or\n"
      "the table file cannot be written; 2 usage error.\n",

@@ -343,6 +343,13 @@ const TDefault_Text Default_Texts[] = {
     {1117, u"Line %1: more than %2 rows; the table holds %2"},
     {1118, u"Line %1: the character %2 cannot be stored in the table file"},
     {1119, u"The file is larger than %1 MB; no table is that large"},
+    {1120, u"Line %1: %2 is \"%3\", not Y or N"},
+    {1121, u"Line %1: the bytes are not %2, as the byte-order mark at the start of the file says"},
+    {1122, u"cells that a spreadsheet evaluates as formulas: %1"},
+    {1123, u"line %1 %2"},
+    {1124, u"Formulas as text: write ' before a cell that begins with =, +, -, @, tab or CR"},
+    {1125, u"Formulas as text: remove the ' that export wrote before such a cell"},
+    {1126, u"%1 is written. A spreadsheet evaluates these cells as formulas, since they begin with =, +, -, @, tab or CR: %2. Export with \"Formulas as text\" to have them read as text."},
     {1140, u"%1 holds U+%2 (character %3), which the bank stores as %4: the device gets another character"},
     {1141, u"%1 holds U+%2 (character %3), whose low byte is zero: the device would see the text end there, "
            u"so the compile refuses it"},

@@ -42,6 +42,8 @@ struct TApp_State {
     bool Read_Back = true;
     // The folder the table windows last imported from or exported to; never saved.
     QString Csv_Folder;
+    // The "Formulas as text" check box of those file dialogs, as the user left it last.
+    bool Csv_Formulas_As_Text = false;
 
     // Outside services; main sets the real ones, tests pass fakes.
     TMessages* Messages = nullptr;

@@ -1,15 +1,16 @@
 #include "tables/iec61850_variables_form.h"
 
-#include "session/app_state.h"
 #include "common/messages.h"
-#include "tables/grid_model.h"
-#include "widgets/grid_view_ui.h"
-#include "tables/iec61850_variables_file.h"
+#include "lang/text_ids.h"
+#include "session/app_state.h"
 #include "tables/data_array_map_window.h"
+#include "tables/grid_model.h"
+#include "tables/iec61850_variables_file.h"
 #include "tables/row_operations.h"
 #include "tables/table_csv.h"
-#include "lang/text_ids.h"
+#include "widgets/grid_view_ui.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -84,7 +85,8 @@ TFIEC61850_Variables::TFIEC61850_Variables(TApp_State& app, QWidget* parent)
 
     Choose_Import_File = [this] {
         QString folder = App.Csv_Folder.isEmpty() ? App.Project_Dir : App.Csv_Folder;
-        const QString path = Ask_Csv_Import_File(this, App.Lang, App.Lang[Txt::Vars_Import_Title], folder);
+        const QString path = Ask_Csv_Import_File(this, App.Lang, App.Lang[Txt::Vars_Import_Title], folder,
+                                                 App.Csv_Formulas_As_Text);
         if (!path.isEmpty())
             App.Csv_Folder = folder;
         return path;
@@ -95,7 +97,8 @@ TFIEC61850_Variables::TFIEC61850_Variables(TApp_State& app, QWidget* parent)
         if (!App.Active_Config_Name.isEmpty())
             name = App.Active_Config_Name + u'_' + name;
         const TCsv_Export_Choice choice =
-            Ask_Csv_Export_File(this, App.Lang, App.Lang[Txt::Vars_Export_Title], folder, name, separator);
+            Ask_Csv_Export_File(this, App.Lang, App.Lang[Txt::Vars_Export_Title], folder, name, separator,
+                                App.Csv_Formulas_As_Text);
         if (!choice.Path.isEmpty())
             App.Csv_Folder = folder;
         return choice;
@@ -347,7 +350,8 @@ void TFIEC61850_Variables::Btn_ImportClick()
     const QString path = Choose_Import_File();
     if (path.isEmpty())
         return;
-    const TIEC61850_Variables_Read file = Read_IEC61850_Csv_File(path, App.Lang);
+    const TIEC61850_Variables_Read file =
+        Read_IEC61850_Csv_File(path, App.Lang, {}, Csv_Formulas(App.Csv_Formulas_As_Text));
     if (!file.Error.isEmpty()) {
         App.Messages->Error(file.Error);
         return;
@@ -359,7 +363,8 @@ void TFIEC61850_Variables::Btn_ImportClick()
     // Saving stops at the first empty Name; say so before OK drops the rows after it.
     const TTable_Save_Loss loss = IEC61850_Save_Loss(file);
     if (loss.First_Empty_Key > 0)
-        App.Messages->Warning(App.Lang[Txt::Msg_Csv_Row_Loss].arg(loss.First_Empty_Key).arg(App.Lang[Txt::Vars_Col_Name]));
+        App.Messages->Warning(
+            App.Lang[Txt::Msg_Csv_Row_Loss].arg(loss.First_Empty_Key).arg(App.Lang[Txt::Vars_Col_Name]));
 }
 
 void TFIEC61850_Variables::Btn_ExportClick()
@@ -372,6 +377,16 @@ void TFIEC61850_Variables::Btn_ExportClick()
     const TCsv_Export_Choice choice = Choose_Export_File(Csv_Default_Separator());
     if (choice.Path.isEmpty())
         return;
-    if (const QString error = Save_IEC61850_Csv_File(choice.Path, rows, choice.Separator); !error.isEmpty())
+    const TCsv_Formulas formulas = Csv_Formulas(App.Csv_Formulas_As_Text);
+    if (const QString error = Save_IEC61850_Csv_File(choice.Path, rows, choice.Separator, formulas);
+        !error.isEmpty()) {
         App.Messages->Error(error);
+        return;
+    }
+    if (formulas == TCsv_Formulas::As_Text)
+        return;
+    if (const QVector<TCsv_Cell> cells = IEC61850_Csv_Formula_Cells(rows); !cells.isEmpty())
+        App.Messages->Warning(App.Lang[Txt::Msg_Csv_Formulas_Exported].arg(
+            QDir::toNativeSeparators(choice.Path),
+            Csv_Cells_Text(cells, IEC61850_Csv_Layout(), App.Lang, Csv_Formula_Cells_Shown)));
 }

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringDecoder>
 #include <QStringList>
 #include <cerrno>
 
@@ -43,9 +44,12 @@ public:
     int Line() const { return Line_No; }
 
     // The fields of the next record; false with Problem set when the text is refused.
+    // Field_Lines holds the line each field starts on.
     bool Next(QStringList& fields)
     {
         fields.clear();
+        Field_Lines.clear();
+        Field_Lines << Line_No;
         QString field;
         bool field_start = true;
         bool quoted = false;
@@ -98,6 +102,7 @@ public:
                 fields << field;
                 field.clear();
                 field_start = true;
+                Field_Lines << Line_No;
                 continue;
             }
             // Only a quote that opens a field quotes it; elsewhere, as after a closing
@@ -120,6 +125,7 @@ public:
     }
 
     TCsv_Problem Problem;
+    QVector<int> Field_Lines;
 
 private:
     const QString& Text;
@@ -154,6 +160,127 @@ QChar Detect_Separator(const QString& text)
     if (tab > comma && tab > semicolon)
         return u'\t';
     return u',';
+}
+
+// Line ends as the scanner counts them: CR LF, LF or CR.
+template <typename TText> qsizetype Line_Ends(const TText& text)
+{
+    qsizetype ends = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n')))
+            ++ends;
+    }
+    return ends;
+}
+
+// The line of the first bytes that are not UTF-8. CR and LF are never part of a longer
+// sequence, so each line can be checked by itself.
+int Bad_Utf8_Line(QByteArrayView bytes)
+{
+    int line = 1;
+    qsizetype start = 0;
+    while (start <= bytes.size()) {
+        qsizetype end = start;
+        while (end < bytes.size() && bytes[end] != '\n' && bytes[end] != '\r')
+            ++end;
+        // Decoded for the decoder's error flag only.
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString decoded = utf8.decode(bytes.sliced(start, end - start));
+        if (utf8.hasError())
+            return line;
+        if (end < bytes.size() && bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n')
+            ++end;
+        start = end + 1;
+        ++line;
+    }
+    return line - 1;
+}
+
+// The text of CSV bytes, decoded as language files are, except that bytes which do not
+// follow the encoding their byte-order mark names are refused instead of replaced.
+std::optional<QString> Decode_Csv(const QByteArray& bytes, TCsv_Problem& problem)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        const QByteArrayView body = QByteArrayView(bytes).sliced(3);
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        QString text = utf8(body);
+        if (!utf8.hasError())
+            return text;
+        problem = {TCsv_Problem::Bad_Encoding, Bad_Utf8_Line(body), QStringLiteral("UTF-8")};
+        return std::nullopt;
+    }
+    const bool little = bytes.startsWith("\xFF\xFE");
+    if (little || bytes.startsWith("\xFE\xFF")) {
+        // Halves of surrogate pairs come through; the scanner refuses them on their line.
+        // A last odd byte is no character.
+        const QByteArrayView body = QByteArrayView(bytes).sliced(2);
+        QStringDecoder utf16(little ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE);
+        QString text = utf16(body.first(body.size() & ~qsizetype(1)));
+        if (body.size() % 2 == 0)
+            return text;
+        problem = {TCsv_Problem::Bad_Encoding, int(Line_Ends(text)) + 1, QStringLiteral("UTF-16")};
+        return std::nullopt;
+    }
+    return Decode_Language_File(bytes);
+}
+
+// "y", " Yes ", "TRUE", "1" and the like as "Y" or "N"; nullopt for anything else.
+std::optional<QString> Check_Value(const QString& value)
+{
+    const QString v = Trim_Blanks(value).toLower();
+    for (const char* yes : {"y", "yes", "true", "1"}) {
+        if (v == QLatin1String(yes))
+            return QStringLiteral("Y");
+    }
+    for (const char* no : {"n", "no", "false", "0", ""}) {
+        if (v == QLatin1String(no))
+            return QStringLiteral("N");
+    }
+    return std::nullopt;
+}
+
+// A value as a message shows it: characters that show nothing or move text around as
+// <U+....>, and long values cut.
+QString Shown_Value(const QString& value)
+{
+    constexpr qsizetype max_chars = 40;
+    QString shown;
+    for (qsizetype i = 0; i < value.size() && i < max_chars; ++i) {
+        const QChar c = value[i];
+        const bool visible =
+            c == u' '
+            || (c.isPrint() && !c.isSpace() && c.category() != QChar::Other_Format && !c.isSurrogate());
+        shown += visible ? QString(c) : QStringLiteral("<%1>").arg(Char_Code(c.unicode()));
+    }
+    if (value.size() > max_chars)
+        shown += QChar(0x2026);
+    return shown;
+}
+
+// What a spreadsheet takes as the start of a formula.
+bool Formula_Start(QStringView value)
+{
+    if (value.isEmpty())
+        return false;
+    const QChar c = value.front();
+    return c == u'=' || c == u'+' || c == u'-' || c == u'@' || c == u'\t' || c == u'\r';
+}
+
+// Whether As_Text puts a quote before value: a formula start, also behind quotes, so
+// that a value that begins with a quote comes back too.
+bool Written_As_Text(QStringView value)
+{
+    qsizetype quotes = 0;
+    while (quotes < value.size() && value[quotes] == u'\'')
+        ++quotes;
+    return Formula_Start(value.sliced(quotes));
+}
+
+// A field as it was before As_Text wrote it.
+void Unquote_Formula(QString& value)
+{
+    if (value.startsWith(u'\'') && Written_As_Text(QStringView(value).sliced(1)))
+        value.remove(0, 1);
 }
 
 bool All_Empty(const QStringList& fields)
@@ -198,9 +325,9 @@ QString Read_Csv_Bytes(const QString& path, const TLang_Strings& lang, QByteArra
 
 template <typename TRead, typename TMake_Row>
 TRead Table_From_Csv(const QByteArray& bytes, const TCsv_Layout& layout, const TLang_Strings& lang,
-                     std::optional<QChar> separator, TMake_Row make_row)
+                     std::optional<QChar> separator, TCsv_Formulas formulas, TMake_Row make_row)
 {
-    const TCsv_Rows csv = Read_Csv(bytes, layout, separator);
+    const TCsv_Rows csv = Read_Csv(bytes, layout, separator, formulas);
     TRead result;
     if (csv.Problem.Kind != TCsv_Problem::None) {
         result.Error = Csv_Problem_Text(csv.Problem, layout, lang);
@@ -223,24 +350,29 @@ template <typename TRead> TRead With_File_Name(const QString& path, TRead read)
 
 const TCsv_Layout& IEC61850_Csv_Layout()
 {
-    static const TCsv_Layout layout{QVector<const char*>(IEC61850_Variables_Attributes::Names.begin(),
-                                                         IEC61850_Variables_Attributes::Names.end()),
-                                    IEC61850_Table_Rows};
+    namespace A = IEC61850_Variables_Attributes;
+    static const TCsv_Layout layout{QVector<const char*>(A::Names.begin(), A::Names.end()),
+                                    IEC61850_Table_Rows,
+                                    {A::Enable, A::ReadOnly, A::Swap, A::SwapWord}};
     return layout;
 }
 
 const TCsv_Layout& TLS_Known_Cert_Csv_Layout()
 {
-    static const TCsv_Layout layout{QVector<const char*>(TLS_Known_Cert_Attributes::Names.begin(),
-                                                         TLS_Known_Cert_Attributes::Names.end()),
-                                    TLS_Known_Cert_Table_Rows};
+    namespace A = TLS_Known_Cert_Attributes;
+    static const TCsv_Layout layout{
+        QVector<const char*>(A::Names.begin(), A::Names.end()), TLS_Known_Cert_Table_Rows, {A::Enable}};
     return layout;
 }
 
-TCsv_Rows Read_Csv(const QByteArray& bytes, const TCsv_Layout& layout, std::optional<QChar> separator)
+TCsv_Rows Read_Csv(const QByteArray& bytes, const TCsv_Layout& layout, std::optional<QChar> separator,
+                   TCsv_Formulas formulas)
 {
     TCsv_Rows result;
-    const QString text = Decode_Language_File(bytes);
+    const std::optional<QString> decoded = Decode_Csv(bytes, result.Problem);
+    if (!decoded)
+        return result;
+    const QString& text = *decoded;
     if (text.isEmpty()) {
         result.Problem = {TCsv_Problem::Empty, 1, {}};
         return result;
@@ -275,6 +407,29 @@ TCsv_Rows Read_Csv(const QByteArray& bytes, const TCsv_Layout& layout, std::opti
         column_of_field << column;
     }
 
+    // A row's fields as the table takes them; false with the problem when one is refused.
+    TCsv_Problem value_problem;
+    const auto take_values = [&](QVector<std::optional<QString>>& row, const QVector<int>& lines) {
+        for (qsizetype f = 0; f < column_of_field.size(); ++f) {
+            const int column = column_of_field[f];
+            std::optional<QString>& value = row[column];
+            if (!value)
+                continue;
+            if (formulas == TCsv_Formulas::As_Text)
+                Unquote_Formula(*value);
+            if (!layout.Check_Columns.contains(column))
+                continue;
+            const std::optional<QString> check = Check_Value(*value);
+            if (!check) {
+                value_problem = {TCsv_Problem::Bad_Check_Value, lines.value(f, lines.value(0)),
+                                 Shown_Value(*value), column};
+                return false;
+            }
+            value = *check;
+        }
+        return true;
+    };
+
     // Rows of empty fields are held back until a row with content follows, so that
     // the empty rows a spreadsheet leaves at the end count for nothing.
     qsizetype held = 0;
@@ -300,18 +455,22 @@ TCsv_Rows Read_Csv(const QByteArray& bytes, const TCsv_Layout& layout, std::opti
         QVector<std::optional<QString>> empty_row(layout.Columns.size());
         for (const int column : column_of_field)
             empty_row[column] = QString();
+        take_values(empty_row, {line}); // empty fields are always taken
         for (; held > 0; --held)
             result.Rows << empty_row;
         held_lines.clear();
         QVector<std::optional<QString>> row(layout.Columns.size());
         for (qsizetype f = 0; f < fields.size(); ++f)
             row[column_of_field[f]] = fields[f];
+        if (!take_values(row, scanner.Field_Lines))
+            return refuse(value_problem);
         result.Rows << row;
     }
     return result;
 }
 
-QByteArray Write_Csv(const TCsv_Layout& layout, const QVector<QVector<QString>>& rows, QChar separator)
+QByteArray Write_Csv(const TCsv_Layout& layout, const QVector<QVector<QString>>& rows, QChar separator,
+                     TCsv_Formulas formulas)
 {
     QString text(QChar(0xFEFF));
     const QString line_end = QStringLiteral("\r\n");
@@ -321,11 +480,45 @@ QByteArray Write_Csv(const TCsv_Layout& layout, const QVector<QVector<QString>>&
     text += fields.join(separator) + line_end;
     for (const QVector<QString>& row : rows) {
         fields.clear();
-        for (qsizetype c = 0; c < layout.Columns.size(); ++c)
-            fields << Csv_Field(row.value(c), separator);
+        for (qsizetype c = 0; c < layout.Columns.size(); ++c) {
+            const QString value = row.value(c);
+            fields << Csv_Field(formulas == TCsv_Formulas::As_Text && Written_As_Text(value) ? u'\'' + value
+                                                                                             : value,
+                                separator);
+        }
         text += fields.join(separator) + line_end;
     }
     return text.toUtf8();
+}
+
+QVector<TCsv_Cell> Csv_Formula_Cells(const TCsv_Layout& layout, const QVector<QVector<QString>>& rows)
+{
+    QVector<TCsv_Cell> cells;
+    qsizetype line = 2;
+    for (const QVector<QString>& row : rows) {
+        for (qsizetype c = 0; c < layout.Columns.size(); ++c) {
+            const QString value = row.value(c);
+            if (Formula_Start(value))
+                cells << TCsv_Cell{int(line), int(c)};
+            line += Line_Ends(value);
+        }
+        ++line;
+    }
+    return cells;
+}
+
+QString Csv_Cells_Text(const QVector<TCsv_Cell>& cells, const TCsv_Layout& layout, const TLang_Strings& lang,
+                       qsizetype max_cells)
+{
+    QStringList names;
+    for (const TCsv_Cell& cell : cells) {
+        if (max_cells >= 0 && names.size() == max_cells) {
+            names << QString(QChar(0x2026));
+            break;
+        }
+        names << lang[Txt::Msg_Csv_Cell].arg(cell.Line).arg(QLatin1String(layout.Columns.value(cell.Column)));
+    }
+    return names.join(QStringLiteral(", "));
 }
 
 QString Csv_Problem_Text(const TCsv_Problem& problem, const TCsv_Layout& layout, const TLang_Strings& lang)
@@ -354,6 +547,11 @@ QString Csv_Problem_Text(const TCsv_Problem& problem, const TCsv_Layout& layout,
         return lang[Txt::Msg_Csv_Bad_Character].arg(line, problem.Detail);
     case TCsv_Problem::Too_Large:
         return lang[Txt::Msg_Csv_Too_Large].arg(Csv_Max_File_Size / (1024 * 1024));
+    case TCsv_Problem::Bad_Check_Value:
+        return lang[Txt::Msg_Csv_Bad_Check_Value].arg(
+            line, QLatin1String(layout.Columns.value(problem.Column)), problem.Detail);
+    case TCsv_Problem::Bad_Encoding:
+        return lang[Txt::Msg_Csv_Bad_Encoding].arg(line, problem.Detail);
     }
     return {};
 }
@@ -363,36 +561,57 @@ QChar Csv_Default_Separator()
     return Get_Decimal_Separator() == u',' ? QChar(u';') : QChar(u',');
 }
 
-QByteArray IEC61850_To_Csv(const QVector<TIEC61850_Variable_Row>& rows, QChar separator)
+namespace {
+
+QVector<QVector<QString>> IEC61850_Csv_Values(const QVector<TIEC61850_Variable_Row>& rows)
 {
     QVector<QVector<QString>> values;
     const qsizetype used = IEC61850_Used_Rows(rows);
     for (qsizetype i = 0; i < used; ++i)
         values << QVector<QString>(rows[i].Cells.begin() + 1, rows[i].Cells.end());
-    return Write_Csv(IEC61850_Csv_Layout(), values, separator);
+    return values;
+}
+
+} // namespace
+
+QByteArray IEC61850_To_Csv(const QVector<TIEC61850_Variable_Row>& rows, QChar separator,
+                           TCsv_Formulas formulas)
+{
+    return Write_Csv(IEC61850_Csv_Layout(), IEC61850_Csv_Values(rows), separator, formulas);
 }
 
 TIEC61850_Variables_Read IEC61850_From_Csv(const QByteArray& bytes, const TLang_Strings& lang,
-                                           std::optional<QChar> separator)
+                                           std::optional<QChar> separator, TCsv_Formulas formulas)
 {
-    return Table_From_Csv<TIEC61850_Variables_Read>(bytes, IEC61850_Csv_Layout(), lang, separator,
+    return Table_From_Csv<TIEC61850_Variables_Read>(bytes, IEC61850_Csv_Layout(), lang, separator, formulas,
                                                     IEC61850_Row_From_Values);
 }
 
-QByteArray TLS_Known_Cert_To_Csv(const QVector<TTLS_Known_Cert_Row>& rows, QChar separator)
+QVector<TCsv_Cell> IEC61850_Csv_Formula_Cells(const QVector<TIEC61850_Variable_Row>& rows)
 {
-    return Write_Csv(TLS_Known_Cert_Csv_Layout(), TLS_Known_Cert_Values(rows), separator);
+    return Csv_Formula_Cells(IEC61850_Csv_Layout(), IEC61850_Csv_Values(rows));
+}
+
+QByteArray TLS_Known_Cert_To_Csv(const QVector<TTLS_Known_Cert_Row>& rows, QChar separator,
+                                 TCsv_Formulas formulas)
+{
+    return Write_Csv(TLS_Known_Cert_Csv_Layout(), TLS_Known_Cert_Values(rows), separator, formulas);
 }
 
 TTLS_Known_Cert_Read TLS_Known_Cert_From_Csv(const QByteArray& bytes, const TLang_Strings& lang,
-                                             std::optional<QChar> separator)
+                                             std::optional<QChar> separator, TCsv_Formulas formulas)
 {
-    return Table_From_Csv<TTLS_Known_Cert_Read>(bytes, TLS_Known_Cert_Csv_Layout(), lang, separator,
+    return Table_From_Csv<TTLS_Known_Cert_Read>(bytes, TLS_Known_Cert_Csv_Layout(), lang, separator, formulas,
                                                 TLS_Known_Cert_Row_From_Values);
 }
 
+QVector<TCsv_Cell> TLS_Known_Cert_Csv_Formula_Cells(const QVector<TTLS_Known_Cert_Row>& rows)
+{
+    return Csv_Formula_Cells(TLS_Known_Cert_Csv_Layout(), TLS_Known_Cert_Values(rows));
+}
+
 TIEC61850_Variables_Read Read_IEC61850_Csv_File(const QString& path, const TLang_Strings& lang,
-                                                std::optional<QChar> separator)
+                                                std::optional<QChar> separator, TCsv_Formulas formulas)
 {
     QByteArray bytes;
     if (QString error = Read_Csv_Bytes(path, lang, bytes); !error.isEmpty()) {
@@ -400,11 +619,11 @@ TIEC61850_Variables_Read Read_IEC61850_Csv_File(const QString& path, const TLang
         read.Error = error;
         return read;
     }
-    return With_File_Name(path, IEC61850_From_Csv(bytes, lang, separator));
+    return With_File_Name(path, IEC61850_From_Csv(bytes, lang, separator, formulas));
 }
 
 TTLS_Known_Cert_Read Read_TLS_Known_Cert_Csv_File(const QString& path, const TLang_Strings& lang,
-                                                  std::optional<QChar> separator)
+                                                  std::optional<QChar> separator, TCsv_Formulas formulas)
 {
     QByteArray bytes;
     if (QString error = Read_Csv_Bytes(path, lang, bytes); !error.isEmpty()) {
@@ -412,19 +631,19 @@ TTLS_Known_Cert_Read Read_TLS_Known_Cert_Csv_File(const QString& path, const TLa
         read.Error = error;
         return read;
     }
-    return With_File_Name(path, TLS_Known_Cert_From_Csv(bytes, lang, separator));
+    return With_File_Name(path, TLS_Known_Cert_From_Csv(bytes, lang, separator, formulas));
 }
 
 QString Save_IEC61850_Csv_File(const QString& path, const QVector<TIEC61850_Variable_Row>& rows,
-                               QChar separator)
+                               QChar separator, TCsv_Formulas formulas)
 {
-    return Save_File_Atomic(path, IEC61850_To_Csv(rows, separator), TFile_Access::Default,
+    return Save_File_Atomic(path, IEC61850_To_Csv(rows, separator, formulas), TFile_Access::Default,
                             File_Limits::Csv_File);
 }
 
 QString Save_TLS_Known_Cert_Csv_File(const QString& path, const QVector<TTLS_Known_Cert_Row>& rows,
-                                     QChar separator)
+                                     QChar separator, TCsv_Formulas formulas)
 {
-    return Save_File_Atomic(path, TLS_Known_Cert_To_Csv(rows, separator), TFile_Access::Default,
+    return Save_File_Atomic(path, TLS_Known_Cert_To_Csv(rows, separator, formulas), TFile_Access::Default,
                             File_Limits::Csv_File);
 }

@@ -1,15 +1,15 @@
 #include "tables/tls_server_known_cert_form.h"
 
-#include "session/app_state.h"
 #include "common/messages.h"
+#include "lang/text_ids.h"
+#include "params/tls_inspection.h"
+#include "session/app_state.h"
 #include "tables/grid_model.h"
-#include "widgets/grid_view_ui.h"
-#include "widgets/first_frame_ui.h"
 #include "tables/row_operations.h"
 #include "tables/table_csv.h"
 #include "tables/tls_known_cert_file.h"
-#include "params/tls_inspection.h"
-#include "lang/text_ids.h"
+#include "widgets/first_frame_ui.h"
+#include "widgets/grid_view_ui.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -60,7 +60,8 @@ TFTLS_Server_Known_Cert::TFTLS_Server_Known_Cert(TApp_State& app, QWidget* paren
     connect(W.Btn_Export, &QPushButton::clicked, this, &TFTLS_Server_Known_Cert::Btn_ExportClick);
     Choose_Import_File = [this] {
         QString folder = App.Csv_Folder.isEmpty() ? App.Project_Dir : App.Csv_Folder;
-        const QString path = Ask_Csv_Import_File(this, App.Lang, App.Lang[Txt::Certs_Import_Title], folder);
+        const QString path = Ask_Csv_Import_File(this, App.Lang, App.Lang[Txt::Certs_Import_Title], folder,
+                                                 App.Csv_Formulas_As_Text);
         if (!path.isEmpty())
             App.Csv_Folder = folder;
         return path;
@@ -71,7 +72,8 @@ TFTLS_Server_Known_Cert::TFTLS_Server_Known_Cert(TApp_State& app, QWidget* paren
         if (!App.Active_Config_Name.isEmpty())
             name = App.Active_Config_Name + u'_' + name;
         const TCsv_Export_Choice choice =
-            Ask_Csv_Export_File(this, App.Lang, App.Lang[Txt::Certs_Export_Title], folder, name, separator);
+            Ask_Csv_Export_File(this, App.Lang, App.Lang[Txt::Certs_Export_Title], folder, name, separator,
+                                App.Csv_Formulas_As_Text);
         if (!choice.Path.isEmpty())
             App.Csv_Folder = folder;
         return choice;
@@ -311,7 +313,8 @@ void TFTLS_Server_Known_Cert::Btn_ImportClick()
     const QString path = Choose_Import_File();
     if (path.isEmpty())
         return;
-    const TTLS_Known_Cert_Read file = Read_TLS_Known_Cert_Csv_File(path, App.Lang);
+    const TTLS_Known_Cert_Read file =
+        Read_TLS_Known_Cert_Csv_File(path, App.Lang, {}, Csv_Formulas(App.Csv_Formulas_As_Text));
     if (!file.Error.isEmpty()) {
         App.Messages->Error(file.Error);
         return;
@@ -323,7 +326,9 @@ void TFTLS_Server_Known_Cert::Btn_ImportClick()
     // Saving stops at the first empty Certificate; say so before OK drops the rows after it.
     const TTable_Save_Loss loss = TLS_Known_Cert_Save_Loss(file);
     if (loss.First_Empty_Key > 0)
-        App.Messages->Warning(App.Lang[Txt::Msg_Csv_Row_Loss].arg(loss.First_Empty_Key).arg(App.Lang[Txt::Certs_Col_Certificate]));
+        App.Messages->Warning(App.Lang[Txt::Msg_Csv_Row_Loss]
+                                  .arg(loss.First_Empty_Key)
+                                  .arg(App.Lang[Txt::Certs_Col_Certificate]));
 }
 
 void TFTLS_Server_Known_Cert::Btn_ExportClick()
@@ -336,9 +341,18 @@ void TFTLS_Server_Known_Cert::Btn_ExportClick()
     const TCsv_Export_Choice choice = Choose_Export_File(Csv_Default_Separator());
     if (choice.Path.isEmpty())
         return;
-    if (const QString error = Save_TLS_Known_Cert_Csv_File(choice.Path, rows, choice.Separator);
-        !error.isEmpty())
+    const TCsv_Formulas formulas = Csv_Formulas(App.Csv_Formulas_As_Text);
+    if (const QString error = Save_TLS_Known_Cert_Csv_File(choice.Path, rows, choice.Separator, formulas);
+        !error.isEmpty()) {
         App.Messages->Error(error);
+        return;
+    }
+    if (formulas == TCsv_Formulas::As_Text)
+        return;
+    if (const QVector<TCsv_Cell> cells = TLS_Known_Cert_Csv_Formula_Cells(rows); !cells.isEmpty())
+        App.Messages->Warning(App.Lang[Txt::Msg_Csv_Formulas_Exported].arg(
+            QDir::toNativeSeparators(choice.Path),
+            Csv_Cells_Text(cells, TLS_Known_Cert_Csv_Layout(), App.Lang, Csv_Formula_Cells_Shown)));
 }
 
 void TFTLS_Server_Known_Cert::Load_Certificate_File(int row)

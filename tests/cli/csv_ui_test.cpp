@@ -67,13 +67,19 @@ TEST_F(Csv_Cli, Export_Then_Import_Gives_A_Byte_Identical_Table_File)
     const struct {
         const char* Table;
         QString File;
-    } tables[] = {{"variables", Variables}, {"certificates", Certificates}};
+        QString Warning;
+    } tables[] = {
+        {"variables", Variables, {}},
+        {"certificates", Certificates,
+         // A PEM text begins with "-".
+         QStringLiteral("tessara-cli export: warning: cells that a spreadsheet evaluates as formulas: "
+                        "line 2 Certificate\n")}};
     for (const auto& table : tables) {
         SCOPED_TRACE(table.Table);
         const QByteArray saved = Read_File_Bytes(table.File);
         const TRaw_Run out = Run_Raw({QStringLiteral("export"), Config, QString::fromLatin1(table.Table)});
         ASSERT_EQ(out.Code, 0) << out.Err.toStdString();
-        EXPECT_EQ(out.Err, QString());
+        EXPECT_EQ(out.Err, table.Warning);
         EXPECT_TRUE(out.Out.startsWith("\xEF\xBB\xBF"
                                        "Enable,"));
         // --out writes the same bytes, with the separator asked for.
@@ -154,6 +160,21 @@ TEST_F(Csv_Cli, A_Refused_Import_Says_Why_And_Writes_Nothing)
          "None,None\r\n",
          {},
          QStringLiteral("row 2 has an empty Name, which ends the list: OK saves 1 of the file's 3 rows")},
+        {"a check box that is neither Y nor N",
+         "Name,Length,Position,Conversion,ReadOnly\r\nA,4,0,None,yes\r\nB,4,4,None,maybe\r\n",
+         {},
+         QStringLiteral("refused.csv: Line 3: ReadOnly is \"maybe\", not Y or N; nothing written")},
+        {"a second byte-order mark in Enable",
+         "Name,Length,Position,Conversion,Enable\r\nA,4,0,None,\xEF\xBB\xBFY\r\n",
+         {},
+         QStringLiteral("refused.csv: Line 2: Enable is \"<U+FEFF>Y\", not Y or N; nothing written")},
+        {"a UTF-8 mark before Windows-1252 bytes",
+         "\xEF\xBB\xBFName,Length,Position,Conversion\r\nA,4,0,None\r\nS\xFC"
+         "d,4,4,None\r\n",
+         {},
+         QStringLiteral(
+             "refused.csv: Line 3: the bytes are not UTF-8, as the byte-order mark at the start of "
+             "the file says; nothing written")},
         {"a separator that is not the file's",
          "Name;Length\r\nA;4\r\n",
          {QStringLiteral("--separator"), QStringLiteral("tab")},
@@ -177,6 +198,63 @@ TEST_F(Csv_Cli, A_Refused_Import_Says_Why_And_Writes_Nothing)
                                              QStringLiteral("--separator"), QStringLiteral("tab")});
     EXPECT_EQ(tab.Code, 0) << tab.Err.toStdString();
     EXPECT_TRUE(Read_File_Bytes(Variables).contains("Name=\"Flow\""));
+}
+
+// A cell a spreadsheet evaluates is named on standard error and the export still
+// succeeds byte for byte; --formulas-as-text writes it behind a quote, and only the
+// import with the same option takes the quote away again.
+TEST_F(Csv_Cli, Formula_Cells_Are_Named_And_Can_Travel_As_Text)
+{
+    const QString csv = Csv("in.csv", "Name,Type,Length,Position,Conversion,MultiplicationFactor,Mnemonic\r\n"
+                                      "A,Int,2,0,None,None,plain\r\n"
+                                      "=B,Int,2,2,None,None,\"two\r\nlines\"\r\n"
+                                      "C,Int,2,4,None,None,@C\r\n");
+    ASSERT_EQ(Run_Tessara_Cli({QStringLiteral("import"), Config, QStringLiteral("variables"), csv}).Code, 0);
+    const QByteArray saved = Read_File_Bytes(Variables);
+
+    const TRaw_Run as_is = Run_Raw({QStringLiteral("export"), Config, QStringLiteral("variables")});
+    EXPECT_EQ(as_is.Code, 0);
+    EXPECT_EQ(as_is.Err, QStringLiteral("tessara-cli export: warning: cells that a spreadsheet evaluates as "
+                                        "formulas: line 3 Name, line 5 Mnemonic\n"));
+    EXPECT_TRUE(as_is.Out.contains("\r\nY,=B,Int,"));
+
+    const TRaw_Run as_text = Run_Raw({QStringLiteral("export"), Config, QStringLiteral("variables"),
+                                      QStringLiteral("--formulas-as-text")});
+    EXPECT_EQ(as_text.Code, 0);
+    EXPECT_EQ(as_text.Err, QString());
+    EXPECT_TRUE(as_text.Out.contains("\r\nY,'=B,Int,"));
+    EXPECT_TRUE(as_text.Out.contains(",'@C\r\n"));
+    const QString quoted = Csv("quoted.csv", as_text.Out);
+
+    const struct {
+        const char* Name;
+        QStringList Options;
+        QByteArray Name_Attribute;
+    } imports[] = {
+        {"with the option", {QStringLiteral("--formulas-as-text")}, "Name=\"=B\""},
+        {"without it, the quote stays", {}, "Name=\"'=B\""},
+    };
+    for (const auto& c : imports) {
+        SCOPED_TRACE(c.Name);
+        Write_File_Bytes(Variables, "<stale/>");
+        const TCli_Result in = Run_Tessara_Cli(
+            QStringList{QStringLiteral("import"), Config, QStringLiteral("variables"), quoted} + c.Options);
+        ASSERT_EQ(in.Code, 0) << in.Err.toStdString();
+        EXPECT_TRUE(Read_File_Bytes(Variables).contains(c.Name_Attribute));
+    }
+    Write_File_Bytes(Variables, "<stale/>");
+    ASSERT_EQ(Run_Tessara_Cli({QStringLiteral("import"), Config, QStringLiteral("variables"), quoted,
+                               QStringLiteral("--formulas-as-text")})
+                  .Code,
+              0);
+    EXPECT_EQ(Read_File_Bytes(Variables), saved);
+
+    for (const char* command : {"export", "import"}) {
+        const TCli_Result help = Run_Tessara_Cli({QString::fromLatin1(command), QStringLiteral("--help")});
+        EXPECT_EQ(help.Code, 0);
+        EXPECT_TRUE(help.Out.contains(QStringLiteral("[--formulas-as-text]"))) << command;
+        EXPECT_TRUE(help.Out.contains(QStringLiteral("  --formulas-as-text  "))) << command;
+    }
 }
 
 TEST_F(Csv_Cli, Usage_Errors_And_Missing_Things)

@@ -1,3 +1,4 @@
+#include "lang/text_ids.h"
 #include "tables/grid_model.h"
 #include "tables/iec61850_variables_form.h"
 #include "tables/table_csv.h"
@@ -9,6 +10,7 @@
 #include "support/test_support.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileDialog>
@@ -311,6 +313,103 @@ TEST_F(Variables_Csv, The_File_Dialogs_Remember_The_Folder)
                               "d,Float,"));
 }
 
+// The export dialog's "Formulas as text": off at first, kept for the next dialog of
+// either kind; without it the message after export names the cells a spreadsheet
+// evaluates, with it the file carries a quote before them and nothing is said.
+TEST_F(Variables_Csv, The_Export_Dialog_Offers_Formulas_As_Text)
+{
+    Form = std::make_unique<TFIEC61850_Variables>(App);
+    Form->show();
+    Settle();
+    Form->Choose_Import_File = [this] { return Import_Path; };
+    Import_Path = Csv("points.csv", "Name;Type;Length;Position;Conversion;MultiplicationFactor;Mnemonic\r\n"
+                                    "=Feeder;Float;4;100;None;-0.5;MW\r\n"
+                                    "Breaker;Int;2;7;None;None;@open\r\n");
+    Click(Form.get(), "Btn_Import");
+    ASSERT_EQ(Form->Grid()->Text(1, IEC61850_Col::Name), QStringLiteral("=Feeder"));
+
+    const QString out = Dir.filePath(QStringLiteral("out.csv"));
+    bool offered = false;
+    bool checked_at_first = true;
+    const auto export_with = [&](bool formulas_as_text) {
+        Messages.Answers = {true}; // export the table as it is shown
+        On_File_Dialog([&, formulas_as_text](QFileDialog* dialog) {
+            auto* check = dialog->findChild<QCheckBox*>(QStringLiteral("Chk_Formulas_As_Text"));
+            offered = check && check->isVisible() && check->text() == App.Lang[Txt::Msg_Csv_Formulas_Export];
+            checked_at_first = check && check->isChecked();
+            if (check)
+                check->setChecked(formulas_as_text);
+            dialog->selectNameFilter(App.Lang[Txt::Msg_Csv_Filter_Comma]);
+            Type_File_Name(dialog, out);
+            static_cast<QDialog*>(dialog)->done(QDialog::Accepted);
+        });
+        Click(Form.get(), "Btn_Export");
+    };
+
+    export_with(false);
+    EXPECT_TRUE(offered);
+    EXPECT_FALSE(checked_at_first);
+    EXPECT_FALSE(App.Csv_Formulas_As_Text);
+    EXPECT_TRUE(Read_File_Bytes(out).contains("\r\nY,=Feeder,Float,4,N,100,,None,-0.5,N,N,MW\r\n"));
+    EXPECT_EQ(
+        Messages.Warnings,
+        QStringList{QDir::toNativeSeparators(out)
+                    + QStringLiteral(" is written. A spreadsheet evaluates these cells as formulas, since "
+                                     "they begin with =, +, -, @, tab or CR: line 2 Name, line 2 "
+                                     "MultiplicationFactor, line 3 Mnemonic. Export with \"Formulas as "
+                                     "text\" to have them read as text.")});
+
+    Messages.Warnings.clear();
+    export_with(true);
+    EXPECT_FALSE(checked_at_first);
+    EXPECT_TRUE(App.Csv_Formulas_As_Text);
+    EXPECT_TRUE(Read_File_Bytes(out).contains("\r\nY,'=Feeder,Float,4,N,100,,None,'-0.5,N,N,MW\r\n"
+                                              "Y,Breaker,Int,2,N,7,,None,None,N,N,'@open\r\n"));
+    EXPECT_TRUE(Messages.Warnings.isEmpty()) << Messages.Warnings.join(u'\n').toStdString();
+
+    // The next export dialog starts checked, and so does the import dialog, which
+    // takes the quotes away again.
+    export_with(true);
+    EXPECT_TRUE(checked_at_first);
+    Form->Choose_Import_File = nullptr;
+    Form = std::make_unique<TFIEC61850_Variables>(App);
+    Form->show();
+    Settle();
+    Messages.Answers = {true};
+    On_File_Dialog([&](QFileDialog* dialog) {
+        auto* check = dialog->findChild<QCheckBox*>(QStringLiteral("Chk_Formulas_As_Text"));
+        offered = check && check->isVisible() && check->text() == App.Lang[Txt::Msg_Csv_Formulas_Import];
+        checked_at_first = check && check->isChecked();
+        Type_File_Name(dialog, out);
+        static_cast<QDialog*>(dialog)->done(QDialog::Accepted);
+    });
+    Click(Form.get(), "Btn_Import");
+    EXPECT_TRUE(offered);
+    EXPECT_TRUE(checked_at_first);
+    EXPECT_EQ(Row_Text(1), QStringLiteral("Y|=Feeder|Float|4|N|100||None|-0.5|N|N|MW"));
+    EXPECT_EQ(Row_Text(2), QStringLiteral("Y|Breaker|Int|2|N|7||None|None|N|N|@open"));
+}
+
+// The check boxes of the file as the window shows them, and a value that is neither.
+TEST_F(Variables_Csv, Check_Box_Spellings_Are_Shown_As_Y_Or_N)
+{
+    Open();
+    Import_Path =
+        Csv("points.csv", "Enable,Name,ReadOnly,Swap,SwapWord\r\nyes,A,1, true ,n\r\n0,B,,No,FALSE\r\n");
+    Click(Form.get(), "Btn_Import");
+    EXPECT_TRUE(Messages.Shown.isEmpty()) << Messages.Shown.join(u'\n').toStdString();
+    EXPECT_EQ(Row_Text(1), QStringLiteral("Y|A|||Y|||||Y|N|"));
+    EXPECT_EQ(Row_Text(2), QStringLiteral("N|B|||N|||||N|N|"));
+
+    Form->Grid()->Set_Text(4, IEC61850_Col::Name, QStringLiteral("typed"));
+    Import_Path = Csv("points.csv", "Name,Enable\r\nA,Y\r\nB,\xEF\xBB\xBFY\r\n");
+    Click(Form.get(), "Btn_Import");
+    EXPECT_EQ(Messages.Errors,
+              QStringList{QDir::toNativeSeparators(Import_Path)
+                          + QStringLiteral(": Line 3: Enable is \"<U+FEFF>Y\", not Y or N")});
+    EXPECT_EQ(Form->Grid()->Text(4, IEC61850_Col::Name), QStringLiteral("typed"));
+}
+
 // ---------------------------------------------------------------------------------
 // Certificates
 
@@ -336,6 +435,11 @@ TEST_F(Certificates_Csv, Export_Then_Import_And_Ok_Gives_The_Same_File)
     Export_Path = Dir.filePath(QStringLiteral("certificates.csv"));
     Click(Form.get(), "Btn_Export");
     ASSERT_TRUE(QFile::exists(Export_Path));
+    // A PEM text begins with "-", which a spreadsheet takes for a formula.
+    EXPECT_EQ(Messages.Warnings,
+              QStringList{App.Lang[Txt::Msg_Csv_Formulas_Exported].arg(
+                  QDir::toNativeSeparators(Export_Path), QStringLiteral("line 2 Certificate"))});
+    Messages.Shown.clear();
 
     // Another showing starts from an empty table file; the CSV brings every row back.
     Form->reject();
@@ -372,7 +476,7 @@ TEST_F(Certificates_Csv, Import_Asks_Before_Replacing_And_Refuses_Eleven_Rows)
     Click(Form.get(), "Btn_Import");
     EXPECT_EQ(Messages.Questions, QStringList{App.Lang[1109]});
     EXPECT_FALSE(Form->Grid()->Checked(1, 1));
-    EXPECT_TRUE(Form->Grid()->Checked(2, 1));
+    EXPECT_FALSE(Form->Grid()->Checked(2, 1)) << "an empty Enable is N";
     EXPECT_TRUE(Form->Grid()->Checked(5, 1));
     EXPECT_EQ(Form->Grid()->Text(2, 2), QStringLiteral("B"));
 }
@@ -413,6 +517,22 @@ TEST_F(Csv_Forms, screenshots)
     certificates.show();
     QTest::qWait(100);
     EXPECT_TRUE(certificates.grab().save(shots + QStringLiteral("/csv_certificates_window.png")));
+
+    // The export dialog with its check box, and the message naming the formula cells.
+    On_File_Dialog([&](QFileDialog* dialog) {
+        EXPECT_TRUE(dialog->grab().save(shots + QStringLiteral("/csv_export_dialog.png")));
+        Type_File_Name(dialog, Dir.filePath(QStringLiteral("certificates.csv")));
+        QTimer::singleShot(200, [&] {
+            if (QWidget* box = QApplication::activeModalWidget()) {
+                EXPECT_TRUE(box->grab().save(shots + QStringLiteral("/csv_export_formulas_box.png")));
+                if (QScreen* screen = QGuiApplication::primaryScreen())
+                    screen->grabWindow(0).save(shots + QStringLiteral("/csv_export_formulas_screen.png"));
+                QTest::keyClick(box, Qt::Key_Return);
+            }
+        });
+        static_cast<QDialog*>(dialog)->done(QDialog::Accepted);
+    });
+    Click(&certificates, "Btn_Export");
 }
 
 } // namespace

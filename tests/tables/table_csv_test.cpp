@@ -1,5 +1,6 @@
 #include "tables/table_csv.h"
 
+#include "common/value_helpers.h"
 #include "common/xml_file.h"
 #include "lang/lang_strings.h"
 #include "support/test_support.h"
@@ -63,6 +64,12 @@ struct TImport_Case {
     QStringList Expected; // the rows, or the one message of a refusal
 };
 
+QStringList Import(const TImport_Case& c)
+{
+    return c.Table == TWhich::Variables ? Outcome(IEC61850_From_Csv(c.Csv, English, c.Separator))
+                                        : Outcome(TLS_Known_Cert_From_Csv(c.Csv, English, c.Separator));
+}
+
 TEST(Csv_Import, Cases)
 {
     const QString all_columns = QStringLiteral("Enable, Name, Type, Length, ReadOnly, Position, StartBit, "
@@ -86,11 +93,11 @@ TEST(Csv_Import, Cases)
          " mnemonic ,SWAP,name,ENABLE\rmeter,Y,V1,N\r",
          {},
          {QStringLiteral("N|V1|||N|||||Y|N|meter")}},
-        {"values unchanged: blanks kept, an empty Enable stays empty, quotes undone",
+        {"values unchanged: blanks kept, quotes undone; an empty Enable is N",
          TWhich::Variables,
          "Enable,Name,Mnemonic\r\n, padded ,\"a \"\"b\"\", c\"\r\n",
          {},
-         {QStringLiteral("| padded |||N|||||N|N|a \"b\", c")}},
+         {QStringLiteral("N| padded |||N|||||N|N|a \"b\", c")}},
         {"a short line leaves its last columns missing",
          TWhich::Variables,
          "Name,ReadOnly,Enable\r\nA\r\n",
@@ -106,7 +113,7 @@ TEST(Csv_Import, Cases)
          "\xEF\xBB\xBF"
          "Certificate,Enable,Mnemonic\r\n\"-----BEGIN\r\nQ\"\"x\n-----END\",N,\"a, b\"\r\nZ,n,next\r\n",
          {},
-         {QStringLiteral("N|-----BEGIN\r\nQ\"x\n-----END|a, b"), QStringLiteral("Y|Z|next")}},
+         {QStringLiteral("N|-----BEGIN\r\nQ\"x\n-----END|a, b"), QStringLiteral("N|Z|next")}},
         {"empty rows at the end count for nothing",
          TWhich::Certificates,
          Lines("Enable;Certificate;Mnemonic\r\n", 10, "Y;c;m\r\n") + ";;\r\n\r\n;;\r\n",
@@ -174,10 +181,169 @@ TEST(Csv_Import, Cases)
     };
     for (const TImport_Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        const QStringList got = c.Table == TWhich::Variables
-                                    ? Outcome(IEC61850_From_Csv(c.Csv, English, c.Separator))
-                                    : Outcome(TLS_Known_Cert_From_Csv(c.Csv, English, c.Separator));
-        EXPECT_EQ(got, c.Expected);
+        EXPECT_EQ(Import(c), c.Expected) << Import(c).join(u'\n').toStdString();
+    }
+}
+
+// The check-box columns take a spreadsheet's spellings as exactly "Y" or "N"; the other
+// columns keep theirs.
+TEST(Csv_Import, Check_Boxes_Take_The_Usual_Spellings_And_Refuse_Others)
+{
+    const QByteArray header = "Name,Enable,ReadOnly,Swap,SwapWord,Mnemonic\r\n";
+    const TImport_Case cases[] = {
+        {"yes spellings, any case, blanks around",
+         TWhich::Variables,
+         header + "A,y,Y,yes,TRUE,y\r\nB, Yes ,\t1,True ,YES,yes\r\n",
+         {},
+         {QStringLiteral("Y|A|||Y|||||Y|Y|y"), QStringLiteral("Y|B|||Y|||||Y|Y|yes")}},
+        {"no spellings and empty fields",
+         TWhich::Variables,
+         header + "A,n,N,no,FALSE,n\r\nB, 0 ,,No, false ,\r\n",
+         {},
+         {QStringLiteral("N|A|||N|||||N|N|n"), QStringLiteral("N|B|||N|||||N|N|")}},
+        {"a missing column or field keeps the table file's default",
+         TWhich::Variables,
+         "Name,ReadOnly,Swap\r\nA,yes\r\n",
+         {},
+         {QStringLiteral("Y|A|||Y|||||N|N|")}},
+        {"an empty row inside the list gets N where the header has the column",
+         TWhich::Variables,
+         "Name,Enable\r\nA,Y\r\n,\r\nB,Y\r\n",
+         {},
+         {QStringLiteral("Y|A|||N|||||N|N|"), QStringLiteral("N||||N|||||N|N|"),
+          QStringLiteral("Y|B|||N|||||N|N|")}},
+        {"maybe on line 7",
+         TWhich::Variables,
+         header + "A,Y\r\nB,Y\r\nC,Y\r\nD,Y\r\nE,Y\r\nF,maybe\r\n",
+         {},
+         {QStringLiteral("Line 7: Enable is \"maybe\", not Y or N")}},
+        {"a second byte-order mark from two files put together",
+         TWhich::Variables,
+         "\xEF\xBB\xBF" + header + "A,\xEF\xBB\xBFY\r\n",
+         {},
+         {QStringLiteral("Line 2: Enable is \"<U+FEFF>Y\", not Y or N")}},
+        {"a no-break space is no blank",
+         TWhich::Variables,
+         header + "A,Y,N,N,N\xC2\xA0\r\n",
+         {},
+         {QStringLiteral("Line 2: SwapWord is \"N<U+00A0>\", not Y or N")}},
+        {"the line of the field, after a value spanning lines",
+         TWhich::Variables,
+         "Mnemonic,Name,ReadOnly\r\n\"one\r\ntwo\r\nthree\",A,ja\r\n",
+         {},
+         {QStringLiteral("Line 4: ReadOnly is \"ja\", not Y or N")}},
+        {"a word that only starts like yes",
+         TWhich::Variables,
+         header + "A,Y,yess\r\n",
+         {},
+         {QStringLiteral("Line 2: ReadOnly is \"yess\", not Y or N")}},
+        {"a long value is cut in the message",
+         TWhich::Variables,
+         header + "A,Y,N," + QByteArray(50, 'x') + "\r\n",
+         {},
+         {QStringLiteral("Line 2: Swap is \"") + QString(40, u'x') + QChar(0x2026)
+          + QStringLiteral("\", not Y or N")}},
+        {"certificates: spellings",
+         TWhich::Certificates,
+         "Enable;Certificate\r\ntrue;A\r\n0;B\r\n;C\r\n",
+         {},
+         {QStringLiteral("Y|A|"), QStringLiteral("N|B|"), QStringLiteral("N|C|")}},
+        {"certificates: a value that is neither",
+         TWhich::Certificates,
+         "Certificate;Enable\r\nA;on\r\n",
+         {},
+         {QStringLiteral("Line 2: Enable is \"on\", not Y or N")}},
+    };
+    for (const TImport_Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(Import(c), c.Expected) << Import(c).join(u'\n').toStdString();
+    }
+}
+
+QByteArray Utf16_Be(const QString& text)
+{
+    QByteArray bytes("\xFE\xFF");
+    for (const QChar c : text)
+        bytes += QByteArray(1, char(c.unicode() >> 8)) + char(c.unicode() & 0xFF);
+    return bytes;
+}
+
+// A byte-order mark promises its encoding: bytes that break it are refused on their
+// line, never replaced.
+TEST(Csv_Import, A_Byte_Order_Mark_Is_Kept_To)
+{
+    const QString not_utf8 =
+        QStringLiteral("the bytes are not UTF-8, as the byte-order mark at the start of the file says");
+    const QString not_utf16 =
+        QStringLiteral("the bytes are not UTF-16, as the byte-order mark at the start of the file says");
+    const TImport_Case cases[] = {
+        {"a Windows-1252 byte behind a UTF-8 mark",
+         TWhich::Certificates,
+         "\xEF\xBB\xBF"
+         "Certificate\r\nA\r\nS\xFC"
+         "d\r\n",
+         {},
+         {QStringLiteral("Line 3: ") + not_utf8}},
+        {"inside a value spanning lines, CR line ends",
+         TWhich::Certificates,
+         "\xEF\xBB\xBF"
+         "Certificate\r\"a\rb\xC3(\"\r",
+         {},
+         {QStringLiteral("Line 3: ") + not_utf8}},
+        {"a sequence cut at the end of the file",
+         TWhich::Certificates,
+         "\xEF\xBB\xBF"
+         "Certificate\nA\n\xE2\x82",
+         {},
+         {QStringLiteral("Line 3: ") + not_utf8}},
+        {"an encoded surrogate",
+         TWhich::Certificates,
+         "\xEF\xBB\xBF"
+         "Certificate\r\n\xED\xA0\x80\r\n",
+         {},
+         {QStringLiteral("Line 2: ") + not_utf8}},
+        {"an overlong encoding",
+         TWhich::Variables,
+         "\xEF\xBB\xBF"
+         "Name\r\n\xC0\xAF\r\n",
+         {},
+         {QStringLiteral("Line 2: ") + not_utf8}},
+        {"a replacement character written as such is a character",
+         TWhich::Certificates,
+         "\xEF\xBB\xBF"
+         "Certificate\r\n\xEF\xBF\xBD\r\n",
+         {},
+         {QStringLiteral("Y|\uFFFD|")}},
+        {"without a mark, such bytes are Windows-1252",
+         TWhich::Certificates,
+         "Certificate\r\nS\xFC"
+         "d\r\n",
+         {},
+         {QStringLiteral("Y|Süd|")}},
+        {"UTF-16 ending in half a character",
+         TWhich::Certificates,
+         Utf16_Le(QStringLiteral("Certificate\r\nA\r\nB")) + "\x43",
+         {},
+         {QStringLiteral("Line 3: ") + not_utf16}},
+        {"UTF-16 big-endian ending in half a character",
+         TWhich::Certificates,
+         Utf16_Be(QStringLiteral("Certificate\nA")) + QByteArray(1, '\0'),
+         {},
+         {QStringLiteral("Line 2: ") + not_utf16}},
+        {"UTF-16 with half a surrogate pair",
+         TWhich::Certificates,
+         Utf16_Le(QStringLiteral("Certificate\r\nA\r\nB") + QChar(0xD800) + QStringLiteral("C")),
+         {},
+         {QStringLiteral("Line 3: the character U+D800 cannot be stored in the table file")}},
+        {"UTF-16 with a whole pair",
+         TWhich::Certificates,
+         Utf16_Be(QStringLiteral("Certificate\nA") + QChar(0xD83D) + QChar(0xDE00)),
+         {},
+         {QStringLiteral("Y|A\U0001F600|")}},
+    };
+    for (const TImport_Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(Import(c), c.Expected) << Import(c).join(u'\n').toStdString();
     }
 }
 
@@ -218,6 +384,62 @@ TEST(Csv_Export, Writes_Utf8_With_Mark_Crlf_And_Quotes_Only_Where_Needed)
               "\xEF\xBB\xBF" + Variables_Header + "Y,Level,,,,,,,\"0,5\",,,\"\r\"\r\n");
 }
 
+// Cells a spreadsheet would evaluate: named with the line they start on, and with
+// As_Text written behind a quote that As_Text reading takes away again.
+TEST(Csv_Export, Formula_Cells_Are_Named_And_Can_Go_Out_As_Text)
+{
+    const QVector<TTLS_Known_Cert_Row> rows = {
+        {true, QStringLiteral("plain"), QStringLiteral("=HYPERLINK(\"x\")")},
+        {true, QStringLiteral("two\r\nlines"), QStringLiteral("+1")},
+        {false, QStringLiteral("-----BEGIN\nA\rB\n-----END"), QStringLiteral("@SUM(A1)")},
+        {true, QStringLiteral("\tTab"), QStringLiteral("\rCR")},
+        {true, QStringLiteral("'=quoted"), QStringLiteral("a=b")},
+        {true, QStringLiteral("'plain"), QStringLiteral("''-x")},
+    };
+    const QVector<TCsv_Cell> cells = TLS_Known_Cert_Csv_Formula_Cells(rows);
+    EXPECT_EQ(cells, (QVector<TCsv_Cell>{{2, 2}, {4, 2}, {5, 1}, {8, 2}, {9, 1}, {9, 2}}));
+    EXPECT_EQ(Csv_Cells_Text(cells, TLS_Known_Cert_Csv_Layout(), English),
+              QStringLiteral("line 2 Mnemonic, line 4 Mnemonic, line 5 Certificate, line 8 Mnemonic, "
+                             "line 9 Certificate, line 9 Mnemonic"));
+    EXPECT_EQ(Csv_Cells_Text(cells, TLS_Known_Cert_Csv_Layout(), English, 2),
+              QStringLiteral("line 2 Mnemonic, line 4 Mnemonic, \u2026"));
+
+    // As they are: the bytes of before, and the rows come back.
+    const QStringList expected = Outcome(TTLS_Known_Cert_Read{rows, int(rows.size()), {}});
+    const QByteArray as_is = TLS_Known_Cert_To_Csv(rows, u',');
+    EXPECT_EQ(as_is, TLS_Known_Cert_To_Csv(rows, u',', TCsv_Formulas::As_Is));
+    EXPECT_EQ(Outcome(TLS_Known_Cert_From_Csv(as_is, English)), expected);
+
+    const QByteArray as_text = TLS_Known_Cert_To_Csv(rows, u',', TCsv_Formulas::As_Text);
+    EXPECT_EQ(as_text, QByteArray("\xEF\xBB\xBF"
+                                  "Enable,Certificate,Mnemonic\r\n"
+                                  "Y,plain,\"'=HYPERLINK(\"\"x\"\")\"\r\n"
+                                  "Y,\"two\r\nlines\",'+1\r\n"
+                                  "N,\"'-----BEGIN\nA\rB\n-----END\",'@SUM(A1)\r\n"
+                                  "Y,'\tTab,\"'\rCR\"\r\n"
+                                  "Y,''=quoted,a=b\r\n"
+                                  "Y,'plain,'''-x\r\n"));
+    EXPECT_EQ(Outcome(TLS_Known_Cert_From_Csv(as_text, English, {}, TCsv_Formulas::As_Text)), expected);
+    // Without the option nothing is taken away.
+    const QStringList quoted = Outcome(TLS_Known_Cert_From_Csv(as_text, English));
+    ASSERT_EQ(quoted.size(), rows.size());
+    EXPECT_EQ(quoted[1], QStringLiteral("Y|two\r\nlines|'+1"));
+    EXPECT_EQ(quoted[5], QStringLiteral("Y|'plain|'''-x"));
+    // With it, only a quote before what a spreadsheet evaluates goes.
+    EXPECT_EQ(Outcome(TLS_Known_Cert_From_Csv("Certificate,Mnemonic\r\n'a,'\r\n'=b,''=c\r\n''x,'-\r\n",
+                                              English, {}, TCsv_Formulas::As_Text)),
+              (QStringList{QStringLiteral("Y|'a|'"), QStringLiteral("Y|=b|'=c"), QStringLiteral("Y|''x|-")}));
+
+    // The variables name their columns the same way; a negative number is evaluated too.
+    TIEC61850_Variable_Row row = New_IEC61850_Row();
+    row[IEC61850_Col::Name] = QStringLiteral("-Level");
+    row[IEC61850_Col::Multiplication_Factor] = QStringLiteral("-0.5");
+    EXPECT_EQ(IEC61850_Csv_Formula_Cells({New_IEC61850_Row(), row}), QVector<TCsv_Cell>());
+    EXPECT_EQ(
+        Csv_Cells_Text(IEC61850_Csv_Formula_Cells({row, row}), IEC61850_Csv_Layout(), English),
+        QStringLiteral("line 2 Name, line 2 MultiplicationFactor, line 3 Name, line 3 MultiplicationFactor"));
+}
+
 // Every table file among the fixtures, each loaded as its form loads it.
 QStringList Table_Fixtures(const char* root)
 {
@@ -252,13 +474,36 @@ TEST(Csv_Round_Trip, Export_Then_Import_Gives_The_Same_Table_File)
             }
             const QVector<TIEC61850_Variable_Row> rows = IEC61850_Form_Rows(file);
             ASSERT_EQ(Save_IEC61850_Variables(direct, rows), QString());
-            // Saved once, the file goes out and comes back byte for byte.
+            // Saved once, the file goes out and comes back byte for byte, but for check
+            // boxes spelled otherwise than Y or N, which come back as one of them.
             const TIEC61850_Variables_Read saved = Read_IEC61850_Variables(direct, IEC61850_Table_Rows);
-            const TIEC61850_Variables_Read back =
-                IEC61850_From_Csv(IEC61850_To_Csv(IEC61850_Form_Rows(saved), separator), English);
-            ASSERT_EQ(back.Error, QString());
-            ASSERT_EQ(Save_IEC61850_Variables(imported, IEC61850_Form_Rows(back)), QString());
-            EXPECT_EQ(Read_File_Bytes(imported), Read_File_Bytes(direct));
+            const QVector<TIEC61850_Variable_Row> saved_rows = IEC61850_Form_Rows(saved);
+            const QVector<TIEC61850_Variable_Row> used = saved_rows.mid(0, IEC61850_Used_Rows(saved_rows));
+            for (const TCsv_Formulas formulas : {TCsv_Formulas::As_Is, TCsv_Formulas::As_Text}) {
+                const TIEC61850_Variables_Read back = IEC61850_From_Csv(
+                    IEC61850_To_Csv(saved_rows, separator, formulas), English, {}, formulas);
+                ASSERT_EQ(back.Error, QString());
+                ASSERT_EQ(back.Rows.size(), used.size());
+                bool respelled = false;
+                for (qsizetype r = 0; r < used.size(); ++r) {
+                    for (int c = IEC61850_Col::Enable; c < IEC61850_Col::Count; ++c) {
+                        const QString& was = used[r][c];
+                        if (c != IEC61850_Col::Enable && c != IEC61850_Col::Read_Only
+                            && c != IEC61850_Col::Swap && c != IEC61850_Col::Swap_Word) {
+                            EXPECT_EQ(back.Rows[r][c], was) << r << ' ' << c;
+                            continue;
+                        }
+                        respelled |= was != QStringLiteral("Y") && was != QStringLiteral("N");
+                        EXPECT_EQ(back.Rows[r][c], Trim_Blanks(was).left(1).toUpper()) << r << ' ' << c;
+                    }
+                }
+                ASSERT_EQ(Save_IEC61850_Variables(imported, IEC61850_Form_Rows(back)), QString());
+                if (respelled)
+                    EXPECT_TRUE(fixture.endsWith(QStringLiteral("fallbacks/IEC61850_Variables.xml"))
+                                || fixture.endsWith(QStringLiteral("variables_missing_attributes.xml")));
+                else
+                    EXPECT_EQ(Read_File_Bytes(imported), Read_File_Bytes(direct));
+            }
         }
         for (const QString& fixture : certificates) {
             SCOPED_TRACE(fixture.toStdString() + " " + char(separator.unicode()));
@@ -266,11 +511,14 @@ TEST(Csv_Round_Trip, Export_Then_Import_Gives_The_Same_Table_File)
             ASSERT_EQ(file.Error, QString());
             ASSERT_EQ(Save_TLS_Known_Cert(direct, TLS_Known_Cert_Form_Rows(file)), QString());
             const TTLS_Known_Cert_Read saved = Read_TLS_Known_Cert(direct, TLS_Known_Cert_Table_Rows);
-            const TTLS_Known_Cert_Read back = TLS_Known_Cert_From_Csv(
-                TLS_Known_Cert_To_Csv(TLS_Known_Cert_Form_Rows(saved), separator), English);
-            ASSERT_EQ(back.Error, QString());
-            ASSERT_EQ(Save_TLS_Known_Cert(imported, TLS_Known_Cert_Form_Rows(back)), QString());
-            EXPECT_EQ(Read_File_Bytes(imported), Read_File_Bytes(direct));
+            for (const TCsv_Formulas formulas : {TCsv_Formulas::As_Is, TCsv_Formulas::As_Text}) {
+                const TTLS_Known_Cert_Read back = TLS_Known_Cert_From_Csv(
+                    TLS_Known_Cert_To_Csv(TLS_Known_Cert_Form_Rows(saved), separator, formulas), English, {},
+                    formulas);
+                ASSERT_EQ(back.Error, QString());
+                ASSERT_EQ(Save_TLS_Known_Cert(imported, TLS_Known_Cert_Form_Rows(back)), QString());
+                EXPECT_EQ(Read_File_Bytes(imported), Read_File_Bytes(direct));
+            }
         }
     }
 }
