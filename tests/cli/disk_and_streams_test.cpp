@@ -20,19 +20,6 @@
 
 namespace {
 
-mode_t Node_Kind(const QString& path)
-{
-    struct stat st {};
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
-        return 0;
-    return st.st_mode & S_IFMT;
-}
-
-void Make_Fifo(const QString& path)
-{
-    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0644), 0) << path.toStdString();
-}
-
 // Reads a FIFO to its end on a thread of its own, as a pipe's reader would.
 class TFifo_Reader {
 public:
@@ -207,7 +194,7 @@ TEST_F(Disk_And_Streams, Outputs_Are_Replaced_Only_When_They_Are_Files)
             QStringLiteral("tessara-cli compile: ") + QDir::toNativeSeparators(node)
                 + (device ? QStringLiteral(": is a device, not a regular file; not written\n")
                           : QStringLiteral(": is a FIFO (named pipe), not a regular file; not written\n")));
-        EXPECT_EQ(Node_Kind(node), device ? mode_t(S_IFCHR) : mode_t(S_IFIFO));
+        EXPECT_EQ(Node_Kind(node), device ? unsigned(S_IFCHR) : unsigned(S_IFIFO));
         EXPECT_EQ(Read_File_Bytes(bin + QStringLiteral("/bank2.bin")), bank2);
     }
 
@@ -226,7 +213,7 @@ TEST_F(Disk_And_Streams, Outputs_Are_Replaced_Only_When_They_Are_Files)
         EXPECT_EQ(result.Code, 1);
         EXPECT_TRUE(result.Err.contains(QStringLiteral("is a FIFO (named pipe), not a regular file")))
             << result.Err.toStdString();
-        EXPECT_EQ(Node_Kind(table), mode_t(S_IFIFO));
+        EXPECT_EQ(Node_Kind(table), unsigned(S_IFIFO));
         QFile::remove(table);
         Copy_Fixture_Files(QStringLiteral("compiler/full"), Config);
     }
@@ -240,12 +227,12 @@ TEST_F(Disk_And_Streams, Outputs_Are_Replaced_Only_When_They_Are_Files)
         EXPECT_EQ(full.Code, 1);
         EXPECT_TRUE(full.Err.contains(QStringLiteral("/dev/full: No space left on device")))
             << full.Err.toStdString();
-        EXPECT_EQ(Node_Kind(QStringLiteral("/dev/full")), mode_t(S_IFCHR));
+        EXPECT_EQ(Node_Kind(QStringLiteral("/dev/full")), unsigned(S_IFCHR));
         const TCli_Result null =
             Run_Tessara_Cli({QStringLiteral("export"), Config, QStringLiteral("variables"),
                              QStringLiteral("--out"), QStringLiteral("/dev/null")});
         EXPECT_EQ(null.Code, 0) << null.Err.toStdString();
-        EXPECT_EQ(Node_Kind(QStringLiteral("/dev/null")), mode_t(S_IFCHR));
+        EXPECT_EQ(Node_Kind(QStringLiteral("/dev/null")), unsigned(S_IFCHR));
         // Standard output by its name: whatever it is (here a pipe), it is written into.
         EXPECT_EQ(Cli_Output({QStringLiteral("export"), Config, QStringLiteral("variables"),
                               QStringLiteral("--out"), QStringLiteral("/dev/stdout")}),
@@ -259,7 +246,7 @@ TEST_F(Disk_And_Streams, Outputs_Are_Replaced_Only_When_They_Are_Files)
             {QStringLiteral("export"), Config, QStringLiteral("variables"), QStringLiteral("--out"), fifo});
         EXPECT_EQ(result.Code, 0) << result.Err.toStdString();
         EXPECT_EQ(reader.Wait(), csv);
-        EXPECT_EQ(Node_Kind(fifo), mode_t(S_IFIFO));
+        EXPECT_EQ(Node_Kind(fifo), unsigned(S_IFIFO));
     }
     {
         const QString fifo = Dir.filePath(QStringLiteral("map.fifo"));
@@ -269,7 +256,7 @@ TEST_F(Disk_And_Streams, Outputs_Are_Replaced_Only_When_They_Are_Files)
             Run_Tessara_Cli({QStringLiteral("map"), Config, QStringLiteral("--svg"), fifo});
         EXPECT_EQ(result.Code, 0) << result.Err.toStdString();
         EXPECT_TRUE(reader.Wait().contains("<svg"));
-        EXPECT_EQ(Node_Kind(fifo), mode_t(S_IFIFO));
+        EXPECT_EQ(Node_Kind(fifo), unsigned(S_IFIFO));
     }
 }
 

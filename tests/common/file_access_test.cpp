@@ -298,20 +298,6 @@ TEST(Folder_Lock, One_Holder_At_A_Time_And_A_Bounded_Wait)
 
 namespace {
 
-// The kind of what stands at path, without following a link.
-mode_t Node_Kind(const QString& path)
-{
-    struct stat st {};
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
-        return 0;
-    return st.st_mode & S_IFMT;
-}
-
-void Make_Fifo(const QString& path)
-{
-    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0644), 0);
-}
-
 // A socket bound at path (kept open by the returned descriptor).
 int Make_Socket(const QString& path)
 {
@@ -389,7 +375,7 @@ TEST(Save_File_Atomic, Replaces_Only_A_Regular_File)
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("bank1.bin"));
         c.Make(path);
-        const mode_t before = Node_Kind(path);
+        const unsigned before = Node_Kind(path);
         const QString error = Save_File_Atomic(path, "new", TFile_Access::Default, 100);
         if (c.Says.isEmpty()) {
             EXPECT_EQ(error, QString());
@@ -436,7 +422,7 @@ TEST(Write_Named_Output, Writes_Into_Streams_And_Replaces_Only_Regular_Files)
     reader.join();
     EXPECT_EQ(error, QString());
     EXPECT_EQ(received, QByteArray("through the pipe"));
-    EXPECT_EQ(Node_Kind(fifo), mode_t(S_IFIFO));
+    EXPECT_EQ(Node_Kind(fifo), unsigned(S_IFIFO));
 
     // A FIFO nobody reads: said at once, not waited for.
     QElapsedTimer timer;
@@ -450,7 +436,7 @@ TEST(Write_Named_Output, Writes_Into_Streams_And_Replaces_Only_Regular_Files)
     EXPECT_EQ(Write_Named_Output(QStringLiteral("/dev/null"), "x", TFile_Access::Default, 100), QString());
     EXPECT_EQ(Write_Named_Output(QStringLiteral("/dev/full"), "x", TFile_Access::Default, 100),
               QStringLiteral("/dev/full: ") + Reason(ENOSPC));
-    EXPECT_EQ(Node_Kind(QStringLiteral("/dev/full")), mode_t(S_IFCHR));
+    EXPECT_EQ(Node_Kind(QStringLiteral("/dev/full")), unsigned(S_IFCHR));
     // Beyond the reader's limit, nothing is written anywhere.
     EXPECT_TRUE(Write_Named_Output(file, QByteArray(101, 'x'), TFile_Access::Default, 100)
                     .endsWith(QStringLiteral("more than the 100 bytes its readers take; not written")));

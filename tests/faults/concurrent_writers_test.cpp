@@ -65,6 +65,20 @@ TPair Read_Pair(const QString& folder)
             Read_File_Bytes(folder + QStringLiteral("/bank2.bin"))};
 }
 
+// Compiles each configuration alone into a folder of its own: the pairs to compare with.
+void Compile_Alone(const QString (&configs)[2], const QTemporaryDir& dir, TPair (&solo)[2],
+                   QString (&solo_dirs)[2])
+{
+    QObject owner;
+    for (int k = 0; k < 2; ++k) {
+        solo_dirs[k] = dir.filePath(QStringLiteral("solo%1").arg(k));
+        QProcess* cli = Start_Compile(configs[k], solo_dirs[k], &owner);
+        ASSERT_TRUE(cli->waitForFinished(60000));
+        ASSERT_EQ(cli->exitCode(), 0) << cli->readAll().toStdString();
+        solo[k] = Read_Pair(solo_dirs[k]);
+    }
+}
+
 // tessara-cli diff OLD NEW --json: its exit code and output.
 std::pair<int, QByteArray> Diff_Json(const QString& old_dir, const QString& new_dir)
 {
@@ -97,14 +111,9 @@ TEST(Concurrent_Writers, Two_Compiles_Into_One_Folder_Leave_One_Compiles_Pair)
     // Each configuration compiled alone gives the pair to compare with.
     QObject owner;
     TPair solo[2];
+    QString solo_dirs[2];
     const QString configs[2] = {large, small};
-    for (int k = 0; k < 2; ++k) {
-        const QString out = dir.filePath(QStringLiteral("solo%1").arg(k));
-        QProcess* cli = Start_Compile(configs[k], out, &owner);
-        ASSERT_TRUE(cli->waitForFinished(60000));
-        ASSERT_EQ(cli->exitCode(), 0) << cli->readAll().toStdString();
-        solo[k] = Read_Pair(out);
-    }
+    ASSERT_NO_FATAL_FAILURE(Compile_Alone(configs, dir, solo, solo_dirs));
     ASSERT_NE(solo[0], solo[1]);
     ASSERT_GT(solo[0].Bank2.size(), 300000);
 
@@ -162,13 +171,7 @@ TEST(Concurrent_Writers, Readers_Between_Two_Writers_See_One_Compiles_Pair)
     const QString configs[2] = {large, small};
     TPair solo[2];
     QString solo_dirs[2];
-    for (int k = 0; k < 2; ++k) {
-        solo_dirs[k] = dir.filePath(QStringLiteral("solo%1").arg(k));
-        QProcess* cli = Start_Compile(configs[k], solo_dirs[k], &owner);
-        ASSERT_TRUE(cli->waitForFinished(60000));
-        ASSERT_EQ(cli->exitCode(), 0) << cli->readAll().toStdString();
-        solo[k] = Read_Pair(solo_dirs[k]);
-    }
+    ASSERT_NO_FATAL_FAILURE(Compile_Alone(configs, dir, solo, solo_dirs));
     const QString out = dir.filePath(QStringLiteral("out"));
     {
         QProcess* cli = Start_Compile(small, out, &owner);

@@ -15,8 +15,16 @@
 // (No when nothing is queued).
 class TFake_Messages : public TMessages {
 public:
-    void Error(const QString& text) override { Errors << text; Shown << text; }
-    void Warning(const QString& text) override { Warnings << text; Shown << text; }
+    void Error(const QString& text) override
+    {
+        Errors << text;
+        Shown << text;
+    }
+    void Warning(const QString& text) override
+    {
+        Warnings << text;
+        Shown << text;
+    }
     bool Question(const QString& text) override
     {
         Questions << text;
@@ -50,6 +58,11 @@ public:
 // Small file helpers for fixtures.
 QByteArray Read_File_Bytes(const QString& path);
 void Write_File_Bytes(const QString& path, const QByteArray& data);
+// The kind of what stands at path (S_IFREG, S_IFIFO...), a link not followed; 0 when
+// nothing is there.
+unsigned Node_Kind(const QString& path);
+// A FIFO at path (a failed assertion when it cannot be made).
+void Make_Fifo(const QString& path);
 // Path of a fixture in tests/data.
 QString Test_Data(const QString& relative);
 
