@@ -409,6 +409,11 @@ const TDefault_Text Default_Texts[] = {
     {2001, u"TLS is enabled but the key is empty"},
     {2002, u"TLS is enabled but the server certificate is empty"},
     {2003, u"Only known certificates are accepted, but no enabled known certificate can be read"},
+    {2004, u"The key's password protection asks for %1 rounds of derivation, far more than any tool writes; not opened"},
+    {2005, u"The key's password protection asks for scrypt with N = %1, r = %2, p = %3 (%4 MiB of work), far more than any tool writes; not opened"},
+    {2006, u"The key's password protection gives a round count below one, which no tool writes; not opened"},
+    {2007, u"Inspecting…"},
+    {2008, u"Reading the key and the certificates; the report opens when it is done"},
     {2090, u"Lines in the field: %1"},
 };
 const int Default_Texts_Count = int(sizeof(Default_Texts) / sizeof(Default_Texts[0]));

@@ -428,6 +428,11 @@ enum Id : int {
     ParGen_TLS_Missing_Key = 2001,
     ParGen_TLS_Missing_Server_Cert = 2002,
     ParGen_TLS_Missing_Known_Cert = 2003,
+    ParGen_TLS_Key_Kdf_Cost_Rounds = 2004,
+    ParGen_TLS_Key_Kdf_Cost_Scrypt = 2005,
+    ParGen_TLS_Key_Kdf_Count_Below_One = 2006,
+    ParGen_TLS_Details_Busy = 2007,
+    ParGen_TLS_Details_Busy_Hint = 2008,
     ParGen_Field_Lines = 2090,
 };
 } // namespace Txt
