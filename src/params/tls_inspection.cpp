@@ -388,9 +388,16 @@ TKey_Read Read_Key(const QByteArray& bytes, const QByteArray& password)
                                             const_cast<QByteArray*>(&password))
                                   == 1;
             }
-            if (readable)
-                read.Key = pkcs8 ? Read_Pkcs8_Key(data, length, password, read.Derivation)
-                                 : Read_Plain_Key(name, cipher.cipher ? "" : header, data, length);
+            if (readable && pkcs8) {
+                read.Key = Read_Pkcs8_Key(data, length, password, read.Derivation);
+                // A plain key under the label, as OpenSSL's general reader takes it.
+                if (!read.Key && read.Derivation.Kind == TKey_Derivation_Kind::Unknown) {
+                    read.Key = Read_Plain_Key("PRIVATE KEY", "", data, length);
+                    read.Encrypted = !read.Key;
+                }
+            } else if (readable) {
+                read.Key = Read_Plain_Key(name, cipher.cipher ? "" : header, data, length);
+            }
         }
         OPENSSL_free(name);
         OPENSSL_free(header);
@@ -734,10 +741,11 @@ QString TLS_Finding_Text(const TTLS_Finding& finding, const TTLS_Inspection& ins
         const TKey_Derivation derivation = item ? item->Derivation : TKey_Derivation{};
         if (derivation.Kind == TKey_Derivation_Kind::Scrypt) {
             const quint64 work = derivation.Scrypt_Work();
-            return t[Txt::ParGen_TLS_Key_Kdf_Cost_Scrypt].arg(
-                Key_Derivation_Number(derivation.N), Key_Derivation_Number(derivation.R),
-                Key_Derivation_Number(derivation.P),
-                Key_Derivation_Number(work == Key_Derivation_Beyond ? work : work >> 20));
+            const QString mib = work == Key_Derivation_Beyond ? QStringLiteral("≥ %1").arg(work >> 20)
+                                                              : QString::number(work >> 20);
+            return t[Txt::ParGen_TLS_Key_Kdf_Cost_Scrypt].arg(Key_Derivation_Number(derivation.N),
+                                                              Key_Derivation_Number(derivation.R),
+                                                              Key_Derivation_Number(derivation.P), mib);
         }
         if (derivation.Count_Below_One)
             return t[Txt::ParGen_TLS_Key_Kdf_Count_Below_One];
