@@ -1097,6 +1097,22 @@ TEST_F(Par_Gen_Form_Tls, screenshots)
     QTest::qWait(50);
     EXPECT_TRUE(details->grab().save(shots + QStringLiteral("/par_gen_tls_details.png")));
     details->close();
+
+    // A key raised to 2^28 rounds, and Details at work on it.
+    Paste_Into("E_TLS_Server_Key",
+               Tls_Material::With_Iterations(Tls_Material::Key_Pem(Key, "pw"), "268435456"));
+    {
+        TGate gate(Form->TLS_Details_Inspector);
+        QTest::mouseClick(W<QPushButton>("Btn_TLS_Server_Details"), Qt::LeftButton);
+        ASSERT_TRUE(gate.Wait_Reached());
+        QTest::qWait(50);
+        EXPECT_TRUE(Form->grab().save(shots + QStringLiteral("/par_gen_tls_kdf_cost_busy.png")));
+        gate.Open();
+        ASSERT_TRUE(Form->TLS_Details_Inspector.Wait());
+    }
+    QTest::qWait(50);
+    EXPECT_TRUE(details->grab().save(shots + QStringLiteral("/par_gen_tls_kdf_cost_details.png")));
+    details->close();
 }
 
 // Pictures of the form for a person to look at: run with TESSARA_SHOTS_DIR set.
