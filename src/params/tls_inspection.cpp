@@ -377,7 +377,7 @@ TKey_Read Read_Key(const QByteArray& bytes, const QByteArray& password)
             const bool pkcs8 = std::strcmp(name, "ENCRYPTED PRIVATE KEY") == 0;
             read.Encrypted = pkcs8 || std::strstr(header, "ENCRYPTED") != nullptr;
             // The older form: the block itself encrypted, its key from one MD5 round.
-            EVP_CIPHER_INFO cipher;
+            EVP_CIPHER_INFO cipher{};
             bool readable = PEM_get_EVP_CIPHER_INFO(header, &cipher) == 1;
             if (readable && cipher.cipher) {
                 read.Derivation.Kind = TKey_Derivation_Kind::Legacy_Pem;

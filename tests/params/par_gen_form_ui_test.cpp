@@ -951,33 +951,37 @@ TEST_F(Par_Gen_Form_Tls, the_password_opens_the_key_as_it_is_typed_and_details_s
 namespace {
 
 // Holds the details inspection on its thread until opened; opened for good at the end
-// of the test, also one that fails half-way, so that no inspection waits for ever.
+// of the test, also one that fails half-way, so that no inspection waits for ever. The
+// inspection shares the semaphores, so they outlive a gate it still stands in.
 class TGate {
 public:
     explicit TGate(TTLS_Inspector& inspector)
     {
-        inspector.Before_Inspection = [this] {
-            Reached.release();
-            Door.acquire();
+        inspector.Before_Inspection = [state = State] {
+            state->Reached.release();
+            state->Door.acquire();
         };
     }
-    ~TGate() { Door.release(1000); }
+    ~TGate() { State->Door.release(1000); }
     TGate(const TGate&) = delete;
     TGate& operator=(const TGate&) = delete;
     // Processes the window's events until the inspection stands at the gate, and then
     // what an inspection before it posted.
     bool Wait_Reached()
     {
-        if (!QTest::qWaitFor([this] { return Reached.tryAcquire(); }, 5000))
+        if (!QTest::qWaitFor([this] { return State->Reached.tryAcquire(); }, 5000))
             return false;
         QCoreApplication::processEvents();
         return true;
     }
-    void Open() { Door.release(); }
+    void Open() { State->Door.release(); }
 
 private:
-    QSemaphore Reached;
-    QSemaphore Door;
+    struct TState {
+        QSemaphore Reached;
+        QSemaphore Door;
+    };
+    std::shared_ptr<TState> State = std::make_shared<TState>();
 };
 
 } // namespace
