@@ -5,8 +5,8 @@
 // system's library path, as the dynamic loader would) at the first call. The tests other
 // than test_common link libcrypto itself.
 //
-// These are exactly the functions tls_inspection.cpp calls; a call of another one makes
-// the programs' link fail, never a wrong call.
+// These are exactly the functions tls_inspection.cpp and tls_key_derivation.cpp call; a
+// call of another one makes the programs' link fail, never a wrong call.
 #include <openssl/asn1.h>
 #include <openssl/bio.h>
 #include <openssl/crypto.h>
@@ -17,6 +17,7 @@
 #include <openssl/objects.h>
 #include <openssl/opensslv.h>
 #include <openssl/pem.h>
+#include <openssl/pkcs12.h>
 #include <openssl/safestack.h>
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
@@ -87,6 +88,10 @@ void ERR_clear_error(void)
     real();
 }
 
+TESSARA_ON_DEMAND(int, ASN1_INTEGER_get_uint64, (uint64_t * pr, const ASN1_INTEGER* a), (pr, a))
+TESSARA_ON_DEMAND(const unsigned char*, ASN1_STRING_get0_data, (const ASN1_STRING* x), (x))
+TESSARA_ON_DEMAND(int, ASN1_STRING_length, (const ASN1_STRING* x), (x))
+TESSARA_ON_DEMAND(int, ASN1_STRING_type, (const ASN1_STRING* x), (x))
 TESSARA_ON_DEMAND(int, ASN1_TIME_to_tm, (const ASN1_TIME* s, struct tm* tm), (s, tm))
 TESSARA_ON_DEMAND(long, BIO_ctrl, (BIO * bp, int cmd, long larg, void* parg), (bp, cmd, larg, parg))
 TESSARA_ON_DEMAND(int, BIO_free, (BIO * a), (a))
@@ -110,6 +115,7 @@ TESSARA_ON_DEMAND(const EVP_MD*, EVP_sha256, (void), ())
 TESSARA_ON_DEMAND(int, OBJ_find_sigid_algs, (int signid, int* pdig_nid, int* ppkey_nid),
                   (signid, pdig_nid, ppkey_nid))
 TESSARA_ON_DEMAND(int, OBJ_ln2nid, (const char* s), (s))
+TESSARA_ON_DEMAND(int, OBJ_obj2nid, (const ASN1_OBJECT* o), (o))
 TESSARA_ON_DEMAND(int, OBJ_obj2txt, (char* buf, int buf_len, const ASN1_OBJECT* a, int no_name),
                   (buf, buf_len, a, no_name))
 TESSARA_ON_DEMAND(const char*, OBJ_nid2ln, (int n), (n))
@@ -126,7 +132,17 @@ TESSARA_ON_DEMAND(int, OSSL_DECODER_from_bio, (OSSL_DECODER_CTX * ctx, BIO* in),
 TESSARA_ON_DEMAND(void, OPENSSL_sk_free, (OPENSSL_STACK * st), (st))
 TESSARA_ON_DEMAND(OPENSSL_STACK*, OPENSSL_sk_new_null, (void), ())
 TESSARA_ON_DEMAND(int, OPENSSL_sk_push, (OPENSSL_STACK * st, const void* data), (st, data))
+TESSARA_ON_DEMAND(void, PBE2PARAM_free, (PBE2PARAM * a), (a))
+TESSARA_ON_DEMAND(void, PBEPARAM_free, (PBEPARAM * a), (a))
+TESSARA_ON_DEMAND(void, PBKDF2PARAM_free, (PBKDF2PARAM * a), (a))
+TESSARA_ON_DEMAND(int, PEM_do_header,
+                  (EVP_CIPHER_INFO * cipher, unsigned char* data, long* len, pem_password_cb* callback,
+                   void* u),
+                  (cipher, data, len, callback, u))
+TESSARA_ON_DEMAND(int, PEM_get_EVP_CIPHER_INFO, (char* header, EVP_CIPHER_INFO* cipher), (header, cipher))
 TESSARA_ON_DEMAND(void, PKCS8_PRIV_KEY_INFO_free, (PKCS8_PRIV_KEY_INFO * a), (a))
+TESSARA_ON_DEMAND(PKCS8_PRIV_KEY_INFO*, PKCS8_decrypt, (const X509_SIG* p8, const char* pass, int passlen),
+                  (p8, pass, passlen))
 TESSARA_ON_DEMAND(int, PKCS8_pkey_get0,
                   (const ASN1_OBJECT** ppkalg, const unsigned char** pk, int* ppklen, const X509_ALGOR** pa,
                    const PKCS8_PRIV_KEY_INFO* p8),
@@ -140,8 +156,16 @@ TESSARA_ON_DEMAND(X509*, PEM_read_bio_X509, (BIO * out, X509** x, pem_password_c
 TESSARA_ON_DEMAND(int, PEM_write_bio,
                   (BIO * bp, const char* name, const char* hdr, const unsigned char* data, long len),
                   (bp, name, hdr, data, len))
+TESSARA_ON_DEMAND(void, SCRYPT_PARAMS_free, (SCRYPT_PARAMS * a), (a))
+TESSARA_ON_DEMAND(void, X509_ALGOR_get0,
+                  (const ASN1_OBJECT** paobj, int* pptype, const void** ppval, const X509_ALGOR* algor),
+                  (paobj, pptype, ppval, algor))
 TESSARA_ON_DEMAND(int, X509_NAME_print_ex, (BIO * out, const X509_NAME* nm, int indent, unsigned long flags),
                   (out, nm, indent, flags))
+TESSARA_ON_DEMAND(void, X509_SIG_free, (X509_SIG * a), (a))
+TESSARA_ON_DEMAND(void, X509_SIG_get0,
+                  (const X509_SIG* sig, const X509_ALGOR** palg, const ASN1_OCTET_STRING** pdigest),
+                  (sig, palg, pdigest))
 TESSARA_ON_DEMAND(void, X509_STORE_CTX_free, (X509_STORE_CTX * ctx), (ctx))
 TESSARA_ON_DEMAND(X509_VERIFY_PARAM*, X509_STORE_CTX_get0_param, (const X509_STORE_CTX* ctx), (ctx))
 TESSARA_ON_DEMAND(int, X509_STORE_CTX_get_error, (const X509_STORE_CTX* ctx), (ctx))
@@ -166,8 +190,17 @@ TESSARA_ON_DEMAND(int, X509_get_signature_nid, (const X509* x), (x))
 TESSARA_ON_DEMAND(X509_NAME*, X509_get_subject_name, (const X509* a), (a))
 TESSARA_ON_DEMAND(int, X509_verify_cert, (X509_STORE_CTX * ctx), (ctx))
 TESSARA_ON_DEMAND(const char*, X509_verify_cert_error_string, (long n), (n))
+TESSARA_ON_DEMAND(PBE2PARAM*, d2i_PBE2PARAM, (PBE2PARAM * *a, const unsigned char** in, long len),
+                  (a, in, len))
+TESSARA_ON_DEMAND(PBEPARAM*, d2i_PBEPARAM, (PBEPARAM * *a, const unsigned char** in, long len), (a, in, len))
+TESSARA_ON_DEMAND(PBKDF2PARAM*, d2i_PBKDF2PARAM, (PBKDF2PARAM * *a, const unsigned char** in, long len),
+                  (a, in, len))
 TESSARA_ON_DEMAND(PKCS8_PRIV_KEY_INFO*, d2i_PKCS8_PRIV_KEY_INFO,
                   (PKCS8_PRIV_KEY_INFO * *a, const unsigned char** in, long len), (a, in, len))
+TESSARA_ON_DEMAND(SCRYPT_PARAMS*, d2i_SCRYPT_PARAMS, (SCRYPT_PARAMS * *a, const unsigned char** in, long len),
+                  (a, in, len))
+TESSARA_ON_DEMAND(X509_SIG*, d2i_X509_SIG, (X509_SIG * *a, const unsigned char** in, long len), (a, in, len))
+TESSARA_ON_DEMAND(int, i2d_PKCS8_PRIV_KEY_INFO, (const PKCS8_PRIV_KEY_INFO* a, unsigned char** out), (a, out))
 TESSARA_ON_DEMAND(int, i2d_PUBKEY, (const EVP_PKEY* a, unsigned char** pp), (a, pp))
 
 } // extern "C"

@@ -1,23 +1,23 @@
 #include "params/par_gen_form.h"
 
-#include "session/app_state.h"
 #include "common/build_identity.h"
 #include "common/messages.h"
 #include "compiler/compiled_texts.h"
 #include "lang/text_ids.h"
-#include "widgets/window_style_ui.h"
-#include "widgets/collapsible_panel_ui.h"
-#include "widgets/exact_text_edit_ui.h"
-#include "widgets/first_frame_ui.h"
-#include "widgets/xml_entry_ui.h"
 #include "params/par_gen_check.h"
 #include "params/tls_details_dialog.h"
 #include "params/tls_inspection.h"
-#include "lang/text_ids.h"
+#include "session/app_state.h"
+#include "widgets/collapsible_panel_ui.h"
+#include "widgets/exact_text_edit_ui.h"
+#include "widgets/first_frame_ui.h"
+#include "widgets/window_style_ui.h"
+#include "widgets/xml_entry_ui.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QFontMetrics>
+#include <QHideEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -82,7 +82,6 @@ QFont Form_Font()
 {
     return QFont(Window_Style::Font_Family(), 8);
 }
-
 
 // A plain-text field one row high that shows exactly one line: the viewport is trimmed
 // to the line's height, so no half of the next line peeks in. Whenever the user is not
@@ -551,13 +550,13 @@ void TFParGen::Set_Lang()
     L_TLS_Server_Key_Pass->setText(t[Txt::ParGen_TLS_Key_Password]);
     E_TLS_Server_Key_Pass->setToolTip(t[Txt::ParGen_TLS_Key_Password_Hint]);
     L_TLS_Server_Server_Cert->setText(t[Txt::ParGen_TLS_Server_Cert]);
-    One_Row(E_TLS_Server_Server_Cert)->Set_Hint(t[Txt::ParGen_TLS_Server_Cert_Hint], t[Txt::ParGen_Field_Lines]);
+    One_Row(E_TLS_Server_Server_Cert)
+        ->Set_Hint(t[Txt::ParGen_TLS_Server_Cert_Hint], t[Txt::ParGen_Field_Lines]);
     L_TLS_Server_Root_Cert->setText(t[Txt::ParGen_TLS_Root_Cert]);
     One_Row(E_TLS_Server_Root_Cert)->Set_Hint(t[Txt::ParGen_TLS_Root_Cert_Hint], t[Txt::ParGen_Field_Lines]);
     CB_TLS_Server_En_Known_Cert->setText(t[Txt::ParGen_TLS_Known_Cert_Only]);
     CB_TLS_Server_En_Known_Cert->setToolTip(t[Txt::ParGen_TLS_Known_Cert_Only_Hint]);
-    Btn_TLS_Server_Details->setText(t[Txt::ParGen_TLS_Details]);
-    Btn_TLS_Server_Details->setToolTip(t[Txt::ParGen_TLS_Details_Hint]);
+    Show_TLS_Details_Busy(TLS_Details_Inspector.Pending());
     if (TLS_Inspector.Last())
         Show_TLS_Inspection(*TLS_Inspector.Last());
 
@@ -629,6 +628,9 @@ void TFParGen::Renew_TLS_Inspection()
     if (!L_TLS_Server_Key_Info || Filling)
         return;
     TLS_Inspector.Request(Build_Par_Gen(), QVector<TTLS_Known_Cert_Row>{}, TLS_Clock());
+    // The report that is on its way would be of the texts before this edit.
+    if (TLS_Details_Inspector.Pending())
+        Request_TLS_Details();
 }
 
 void TFParGen::Show_TLS_Inspection(const TTLS_Inspection& inspection)
@@ -669,16 +671,39 @@ void TFParGen::Clear_TLS_Inspection()
 
 void TFParGen::Btn_TLS_DetailsClick()
 {
-    QString error;
-    const TTLS_Inspection inspection =
-        Inspect_TLS(Build_Par_Gen(), App.Files.TLS_Known_Cert, TLS_Clock(), &error);
+    Request_TLS_Details();
+    Show_TLS_Details_Busy(true);
+}
+
+void TFParGen::Request_TLS_Details()
+{
+    TLS_Details_Inspector.Request_With_File(Build_Par_Gen(), App.Files.TLS_Known_Cert, TLS_Clock());
+}
+
+void TFParGen::Show_TLS_Details(const TTLS_Inspection& inspection)
+{
+    Show_TLS_Details_Busy(false);
     QString report = TLS_Inspection_Report(inspection, App.Lang);
+    const QString& error = TLS_Details_Inspector.Last_Error();
     if (!error.isEmpty())
         report = error + QStringLiteral("\n\n") + report;
+    TLS_Details_Inspector.Forget();
     if (!TLS_Details)
         TLS_Details = new TFTLS_Details(App, this);
     TLS_Details->Set_Report(report);
     TLS_Details->open();
+}
+
+void TFParGen::Show_TLS_Details_Busy(bool busy)
+{
+    const TLang_Strings& t = App.Lang;
+    Btn_TLS_Server_Details->setText(t[busy ? Txt::ParGen_TLS_Details_Busy : Txt::ParGen_TLS_Details]);
+    Btn_TLS_Server_Details->setToolTip(
+        t[busy ? Txt::ParGen_TLS_Details_Busy_Hint : Txt::ParGen_TLS_Details_Hint]);
+    if (busy)
+        Btn_TLS_Server_Details->setCursor(Qt::BusyCursor);
+    else
+        Btn_TLS_Server_Details->unsetCursor();
 }
 
 // Values ------------------------------------------------------------------------------
@@ -730,6 +755,16 @@ void TFParGen::showEvent(QShowEvent* event)
         Form_Show();
     }
     QDialog::showEvent(event);
+}
+
+void TFParGen::hideEvent(QHideEvent* event)
+{
+    // Closed (not minimised): a report on its way belongs to a form no longer shown.
+    if (!event->spontaneous() && TLS_Details_Inspector.Pending()) {
+        TLS_Details_Inspector.Cancel();
+        Show_TLS_Details_Busy(false);
+    }
+    QDialog::hideEvent(event);
 }
 
 void TFParGen::Form_Show()

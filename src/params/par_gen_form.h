@@ -46,9 +46,15 @@ public:
     // Renews the lines below the TLS key and certificate fields from their texts. The
     // texts are read on the inspector's thread; the lines follow when it is done.
     void Renew_TLS_Inspection();
-    TTLS_Inspector TLS_Inspector{[this](const TTLS_Inspection& inspection) { Show_TLS_Inspection(inspection); }};
-    // The whole inspection of this configuration (known certificates included).
+    TTLS_Inspector TLS_Inspector{
+        [this](const TTLS_Inspection& inspection) { Show_TLS_Inspection(inspection); }};
+    // The whole inspection of this configuration (known certificates included), made on
+    // a thread of its own: the button says it is at work, the form goes on answering, and
+    // the report opens when the inspection is done. Edits meanwhile ask again; closing
+    // the form drops it.
     void Btn_TLS_DetailsClick();
+    TTLS_Inspector TLS_Details_Inspector{
+        [this](const TTLS_Inspection& inspection) { Show_TLS_Details(inspection); }};
 
 public slots:
     // Cancel and the close box end here: with changes, the user is asked first.
@@ -56,6 +62,7 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -148,6 +155,9 @@ private:
     void Add_TLS_Inspection();
     void Show_TLS_Inspection(const TTLS_Inspection& inspection);
     void Clear_TLS_Inspection();
+    void Request_TLS_Details();
+    void Show_TLS_Details(const TTLS_Inspection& inspection);
+    void Show_TLS_Details_Busy(bool busy);
     QLabel* L_TLS_Server_Key_Info = nullptr;
     QLabel* L_TLS_Server_Server_Cert_Info = nullptr;
     QLabel* L_TLS_Server_Root_Cert_Info = nullptr;

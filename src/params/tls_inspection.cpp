@@ -22,6 +22,7 @@
 #include <openssl/evp.h>
 #include <openssl/objects.h>
 #include <openssl/pem.h>
+#include <openssl/pkcs12.h>
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
 
@@ -51,6 +52,9 @@ struct TDecoder_Free {
 };
 struct TPkcs8_Free {
     void operator()(PKCS8_PRIV_KEY_INFO* p) const { PKCS8_PRIV_KEY_INFO_free(p); }
+};
+struct TSig_Free {
+    void operator()(X509_SIG* s) const { X509_SIG_free(s); }
 };
 using TBio = std::unique_ptr<BIO, TBio_Free>;
 using TX509 = std::unique_ptr<X509, TX509_Free>;
@@ -250,6 +254,8 @@ struct TKey_Read {
     TPkey Key;
     bool Block = false;     // a private-key block was found and decoded from base64
     bool Encrypted = false; // the block is encrypted
+    // Encrypted: how its password becomes its key, read before anything is derived.
+    TKey_Derivation Derivation;
 };
 
 // What OpenSSL's key reader needs to know of a private-key block beforehand: the type of
@@ -284,22 +290,73 @@ TKey_Type Key_Type(const char* name, const char* header, const unsigned char* da
     return {true, std::string(text, size_t(size))};
 }
 
-// A private key of the given type from a PEM block, as PEM_read_bio_PrivateKey reads it.
-TPkey Read_Typed_Key(BIO* block, const std::string& type, const QByteArray& password)
+// A private key of the given type from a plain PEM block, as PEM_read_bio_PrivateKey
+// reads it.
+TPkey Read_Typed_Key(BIO* block, const std::string& type)
 {
     EVP_PKEY* key = nullptr;
     const std::unique_ptr<OSSL_DECODER_CTX, TDecoder_Free> decoder(OSSL_DECODER_CTX_new_for_pkey(
         &key, "PEM", nullptr, type.c_str(), EVP_PKEY_KEYPAIR, nullptr, nullptr));
-    if (!decoder
-        || OSSL_DECODER_CTX_set_pem_password_cb(decoder.get(), Give_Password,
-                                                const_cast<QByteArray*>(&password))
-               != 1)
+    if (!decoder || OSSL_DECODER_CTX_set_pem_password_cb(decoder.get(), No_Password, nullptr) != 1)
         return nullptr;
     OSSL_DECODER_from_bio(decoder.get(), block);
     return TPkey(key);
 }
 
+// The key of a block that is not (or no longer) encrypted. The readers get no password:
+// whatever they would derive, they cannot, so nothing here costs more than the reading.
+TPkey Read_Plain_Key(const char* name, const char* header, const unsigned char* data, long length)
+{
+    // This block alone goes to the key reader, so what stands around it in the field (a
+    // certificate above all) cannot change which key is read.
+    const auto block = [&] {
+        TBio b(BIO_new(BIO_s_secmem()));
+        if (b && PEM_write_bio(b.get(), name, header, data, length) <= 0)
+            b.reset();
+        return b;
+    };
+    TPkey key;
+    const TKey_Type type = Key_Type(name, header, data, length);
+    if (type.Readable && !type.Name.empty())
+        if (const TBio typed = block())
+            key = Read_Typed_Key(typed.get(), type.Name);
+    // A key the typed reader missed (a kind only the general reader knows) is left to the
+    // general reader, which decides as it always did.
+    if (type.Readable && !key)
+        if (const TBio general = block())
+            key.reset(PEM_read_bio_PrivateKey(general.get(), nullptr, No_Password, nullptr));
+    return key;
+}
+
+// The key of an EncryptedPrivateKeyInfo, decrypted once with the password, when its
+// derivation is one to do.
+TPkey Read_Pkcs8_Key(const unsigned char* data, long length, const QByteArray& password,
+                     TKey_Derivation& derivation)
+{
+    derivation = Read_Key_Derivation(
+        QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(qMax(0L, length))));
+    if (!derivation.Derivable() || password.isEmpty() || password.size() > INT_MAX)
+        return nullptr;
+    const unsigned char* at = data;
+    const std::unique_ptr<X509_SIG, TSig_Free> sig(d2i_X509_SIG(nullptr, &at, length));
+    if (!sig)
+        return nullptr;
+    const std::unique_ptr<PKCS8_PRIV_KEY_INFO, TPkcs8_Free> info(
+        PKCS8_decrypt(sig.get(), password.constData(), int(password.size())));
+    if (!info)
+        return nullptr;
+    unsigned char* plain = nullptr;
+    const int plain_length = i2d_PKCS8_PRIV_KEY_INFO(info.get(), &plain);
+    if (plain_length <= 0)
+        return nullptr;
+    TPkey key = Read_Plain_Key("PRIVATE KEY", "", plain, plain_length);
+    OPENSSL_clear_free(plain, size_t(plain_length));
+    return key;
+}
+
 // The first private-key block of the text, opened with the password when it is locked.
+// The password is turned into the block's key at most once, and only after the cost of
+// doing so has been read from the block.
 TKey_Read Read_Key(const QByteArray& bytes, const QByteArray& password)
 {
     TKey_Read read;
@@ -313,33 +370,38 @@ TKey_Read Read_Key(const QByteArray& bytes, const QByteArray& password)
         long length = 0;
         if (PEM_read_bio(in.get(), &name, &header, &data, &length) != 1)
             break;
+        const long stored = length;
         const bool key_block = Is_Key_Block(name);
         if (key_block) {
             read.Block = true;
-            read.Encrypted = std::strcmp(name, "ENCRYPTED PRIVATE KEY") == 0
-                             || std::strstr(header, "ENCRYPTED") != nullptr;
-            // This block alone goes to the key reader, so what stands around it in the
-            // field (a certificate above all) cannot change which key is read.
-            const auto block = [&] {
-                TBio b(BIO_new(BIO_s_secmem()));
-                if (b && PEM_write_bio(b.get(), name, header, data, length) <= 0)
-                    b.reset();
-                return b;
-            };
-            const TKey_Type type = Key_Type(name, header, data, length);
-            if (type.Readable && !type.Name.empty())
-                if (const TBio typed = block())
-                    read.Key = Read_Typed_Key(typed.get(), type.Name, password);
-            // A key the typed reader missed (a kind only the general reader knows, or a
-            // wrong password) is left to the general reader, which decides as it always did.
-            if (type.Readable && !read.Key)
-                if (const TBio general = block())
-                    read.Key.reset(PEM_read_bio_PrivateKey(general.get(), nullptr, Give_Password,
-                                                           const_cast<QByteArray*>(&password)));
+            const bool pkcs8 = std::strcmp(name, "ENCRYPTED PRIVATE KEY") == 0;
+            read.Encrypted = pkcs8 || std::strstr(header, "ENCRYPTED") != nullptr;
+            // The older form: the block itself encrypted, its key from one MD5 round.
+            EVP_CIPHER_INFO cipher{};
+            bool readable = PEM_get_EVP_CIPHER_INFO(header, &cipher) == 1;
+            if (readable && cipher.cipher) {
+                read.Derivation.Kind = TKey_Derivation_Kind::Legacy_Pem;
+                // Nothing writes a PKCS#8 structure inside the older form; it would be
+                // derived twice.
+                readable = !pkcs8 && !password.isEmpty()
+                           && PEM_do_header(&cipher, data, &length, Give_Password,
+                                            const_cast<QByteArray*>(&password))
+                                  == 1;
+            }
+            if (readable && pkcs8) {
+                read.Key = Read_Pkcs8_Key(data, length, password, read.Derivation);
+                // A plain key under the label, as OpenSSL's general reader takes it.
+                if (!read.Key && read.Derivation.Kind == TKey_Derivation_Kind::Unknown) {
+                    read.Key = Read_Plain_Key("PRIVATE KEY", "", data, length);
+                    read.Encrypted = !read.Key;
+                }
+            } else if (readable) {
+                read.Key = Read_Plain_Key(name, cipher.cipher ? "" : header, data, length);
+            }
         }
         OPENSSL_free(name);
         OPENSSL_free(header);
-        OPENSSL_clear_free(data, size_t(qMax(0L, length)));
+        OPENSSL_clear_free(data, size_t(qMax(0L, stored)));
         if (key_block)
             break;
     }
@@ -429,6 +491,7 @@ TTLS_Item Key_Item(const QString& text, const QString& password, TPkey& key)
     TKey_Read read = Read_Key(bytes.Data(), secret.Data());
     item.Present = read.Block && (read.Key || read.Encrypted);
     item.Encrypted = read.Encrypted;
+    item.Derivation = read.Derivation;
     if (read.Key) {
         item.Key = Key_Kind(read.Key.get());
         item.Sha256 = Public_Key_Sha256(read.Key.get());
@@ -495,6 +558,9 @@ TTLS_Inspection Inspect_TLS(const TPar_Gen& par, const QVector<TTLS_Known_Cert_R
             Add(inspection, TTLS_Code::Missing, key_item);
     } else if (!key_item.Present) {
         Add(inspection, TTLS_Code::Not_Pem, key_item);
+    } else if (key_item.Derivation.Refused()) {
+        // Left unopened: nothing can be said of the key itself.
+        Add(inspection, TTLS_Code::Key_Kdf_Cost, key_item);
     } else if (!key) {
         Add(inspection, TTLS_Code::Key_Password, key_item);
     } else {
@@ -571,6 +637,8 @@ const char* TLS_Code_Name(TTLS_Code code)
         return "not_pem";
     case TTLS_Code::Key_Password:
         return "key_password";
+    case TTLS_Code::Key_Kdf_Cost:
+        return "key_kdf_cost";
     case TTLS_Code::Key_Mismatch:
         return "key_mismatch";
     case TTLS_Code::Chain:
@@ -669,6 +737,20 @@ QString TLS_Finding_Text(const TTLS_Finding& finding, const TTLS_Inspection& ins
         return t[finding.What == TTLS_What::Key ? Txt::ParGen_TLS_Not_Pem_Key : Txt::ParGen_TLS_Not_Pem_Cert];
     case TTLS_Code::Key_Password:
         return t[Txt::ParGen_TLS_Key_Password_Wrong];
+    case TTLS_Code::Key_Kdf_Cost: {
+        const TKey_Derivation derivation = item ? item->Derivation : TKey_Derivation{};
+        if (derivation.Kind == TKey_Derivation_Kind::Scrypt) {
+            const quint64 work = derivation.Scrypt_Work();
+            const QString mib = work == Key_Derivation_Beyond ? QStringLiteral("≥ %1").arg(work >> 20)
+                                                              : QString::number(work >> 20);
+            return t[Txt::ParGen_TLS_Key_Kdf_Cost_Scrypt].arg(Key_Derivation_Number(derivation.N),
+                                                              Key_Derivation_Number(derivation.R),
+                                                              Key_Derivation_Number(derivation.P), mib);
+        }
+        if (derivation.Count_Below_One)
+            return t[Txt::ParGen_TLS_Key_Kdf_Count_Below_One];
+        return t[Txt::ParGen_TLS_Key_Kdf_Cost_Rounds].arg(Key_Derivation_Number(derivation.Iterations));
+    }
     case TTLS_Code::Key_Mismatch:
         return t[Txt::ParGen_TLS_Key_Mismatch];
     case TTLS_Code::Chain:

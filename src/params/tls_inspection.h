@@ -1,6 +1,7 @@
 #pragma once
 
 #include "params/par_gen.h"
+#include "params/tls_key_derivation.h"
 #include "tables/tls_known_cert_file.h"
 
 #include <QByteArray>
@@ -22,6 +23,7 @@ enum class TTLS_What { Key, Server_Certificate, Root_Certificate, Known_Certific
 enum class TTLS_Code {
     Not_Pem,        // text, but no readable object of the item's kind
     Key_Password,   // the key is encrypted and the password does not open it
+    Key_Kdf_Cost,   // the key's password derivation asks for a cost no tool writes; not opened
     Key_Mismatch,   // the key is not the server certificate's key
     Chain,          // the server certificate does not verify against the root certificate
     Expired,        // not after lies before the time of the inspection
@@ -38,17 +40,18 @@ inline constexpr int TLS_Expires_Soon_Days = 30;
 // One key or certificate text.
 struct TTLS_Item {
     TTLS_What What = TTLS_What::Key;
-    int Row = 0;            // known certificates: the row in the file, from 1; 0 for the others
-    bool Enabled = true;    // known certificates: the row's Enable
-    bool Has_Text = false;  // more than blanks
-    bool Present = false;   // a PEM object of the item's kind was read (a locked key too)
-    bool Encrypted = false; // key: stored encrypted
-    QString Subject;        // certificates, RFC 2253 form
-    QString Issuer;         // certificates
-    QDateTime Not_Before;   // certificates, UTC; invalid otherwise
-    QDateTime Not_After;    // certificates, UTC
-    QString Key;            // "RSA 2048", "EC P-256", "Ed25519"; empty when unknown
-    QString Signature;      // certificates: the signature algorithm
+    int Row = 0;                // known certificates: the row in the file, from 1; 0 for the others
+    bool Enabled = true;        // known certificates: the row's Enable
+    bool Has_Text = false;      // more than blanks
+    bool Present = false;       // a PEM object of the item's kind was read (a locked key too)
+    bool Encrypted = false;     // key: stored encrypted
+    TKey_Derivation Derivation; // key, when encrypted: how its password becomes its key
+    QString Subject;            // certificates, RFC 2253 form
+    QString Issuer;             // certificates
+    QDateTime Not_Before;       // certificates, UTC; invalid otherwise
+    QDateTime Not_After;        // certificates, UTC
+    QString Key;                // "RSA 2048", "EC P-256", "Ed25519"; empty when unknown
+    QString Signature;          // certificates: the signature algorithm
     // Lower-case hex SHA-256: of the certificate (DER); of a key, of its public key
     // (DER SubjectPublicKeyInfo), never of the private key itself.
     QString Sha256;

@@ -25,13 +25,34 @@ TTLS_Inspector::~TTLS_Inspector()
 
 void TTLS_Inspector::Request(TPar_Gen par, QVector<TTLS_Known_Cert_Row> known, QDateTime at)
 {
+    Ask(TRequest{std::move(par), std::move(known), std::nullopt, std::move(at)});
+}
+
+void TTLS_Inspector::Request_With_File(TPar_Gen par, QString known_cert_path, QDateTime at)
+{
+    Ask(TRequest{std::move(par), {}, std::move(known_cert_path), std::move(at)});
+}
+
+void TTLS_Inspector::Ask(TRequest request)
+{
     {
         std::lock_guard<std::mutex> guard(Lock);
-        Next = TRequest{std::move(par), std::move(known), std::move(at), ++Asked};
+        request.Number = ++Asked;
+        Next = std::move(request);
     }
     if (!Worker.joinable())
         Worker = std::thread([this] { Work(); });
     Wake.notify_one();
+}
+
+void TTLS_Inspector::Cancel()
+{
+    {
+        std::lock_guard<std::mutex> guard(Lock);
+        Next.reset();
+    }
+    // A number no request has: every result on its way is older, and dropped.
+    Handed = ++Asked;
 }
 
 void TTLS_Inspector::Hold()
@@ -61,16 +82,22 @@ void TTLS_Inspector::Work()
             request = std::move(*Next);
             Next.reset();
         }
-        TTLS_Inspection inspection = Inspect_TLS(request.Par, request.Known, request.At);
+        if (Before_Inspection)
+            Before_Inspection();
+        QString error;
+        TTLS_Inspection inspection =
+            request.Known_Cert_Path ? Inspect_TLS(request.Par, *request.Known_Cert_Path, request.At, &error)
+                                    : Inspect_TLS(request.Par, request.Known, request.At);
         const quint64 number = request.Number;
         QMetaObject::invokeMethod(
             this,
-            [this, number, inspection = std::move(inspection)] {
+            [this, number, inspection = std::move(inspection), error = std::move(error)] {
                 // Only the newest request's result: a later one is on its way otherwise.
                 if (number != Asked)
                     return;
                 Handed = number;
                 Last_Result = inspection;
+                Last_Error_Text = error;
                 if (On_Result)
                     On_Result(inspection);
             },

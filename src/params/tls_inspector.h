@@ -26,6 +26,11 @@ public:
     TTLS_Inspector& operator=(const TTLS_Inspector&) = delete;
 
     void Request(TPar_Gen par, QVector<TTLS_Known_Cert_Row> known, QDateTime at);
+    // The same with the known certificates read from TLS_Known_Cert.xml at known_cert_path
+    // on the inspector's thread too; the reader's message comes with the result.
+    void Request_With_File(TPar_Gen par, QString known_cert_path, QDateTime at);
+    // No result of a request made so far is handed over: what asked for it is gone.
+    void Cancel();
     // While held, requests wait and no inspection starts: a window holds it until its
     // first frame is out, so that the inspection does not take the processor from it.
     void Hold();
@@ -33,21 +38,33 @@ public:
     // The result last handed over, kept for drawing it again (in another language);
     // none before the first one and after Forget.
     const std::optional<TTLS_Inspection>& Last() const { return Last_Result; }
+    // With the result last handed over: the message of the known certificates' reader
+    // when the request named a file that could not be read; empty otherwise.
+    const QString& Last_Error() const { return Last_Error_Text; }
     // Drops the kept result: the texts it belongs to are no longer shown.
-    void Forget() { Last_Result.reset(); }
+    void Forget()
+    {
+        Last_Result.reset();
+        Last_Error_Text.clear();
+    }
     // True from a request until its result has been handed over.
     bool Pending() const { return Handed != Asked; }
     // Handles the owner thread's events until the newest result has been handed over;
     // false when that takes longer than timeout_ms.
     bool Wait(int timeout_ms = 30000);
+    // Runs on the inspector's thread before each inspection; tests hold the inspection
+    // there. Set before the first request.
+    std::function<void()> Before_Inspection;
 
 private:
     struct TRequest {
         TPar_Gen Par;
         QVector<TTLS_Known_Cert_Row> Known;
+        std::optional<QString> Known_Cert_Path; // read there instead of Known
         QDateTime At;
         quint64 Number = 0;
     };
+    void Ask(TRequest request);
     void Work();
 
     TResult_Handler On_Result;
@@ -55,6 +72,7 @@ private:
     quint64 Asked = 0;
     quint64 Handed = 0;
     std::optional<TTLS_Inspection> Last_Result;
+    QString Last_Error_Text;
 
     std::mutex Lock;
     std::condition_variable Wake;

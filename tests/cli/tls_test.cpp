@@ -5,6 +5,7 @@
 #include "support/tls_material.h"
 #include "tables/tls_known_cert_file.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -262,4 +263,43 @@ TEST_F(Cli_Tls, Certificate_Names_Cannot_Turn_A_Line)
               QStringLiteral("CN=") + turned + QStringLiteral(",O=Tessara Test"));
     EXPECT_EQ(items[1].toObject()[QStringLiteral("issuer")].toString(),
               QStringLiteral("CN=") + separated + QStringLiteral(",O=Tessara Test"));
+}
+
+// A key whose password derivation was raised far beyond what tools write is named at once
+// by tls and check, and not opened; before, each of them derived for minutes.
+TEST_F(Cli_Tls, A_Key_Raised_To_Rounds_No_Tool_Writes_Is_Named_At_Once)
+{
+    const QString sentence = QStringLiteral(
+        "The key's password protection asks for %1 rounds of derivation, far more than any tool writes; not "
+        "opened");
+    for (const char* rounds : {"268435456", "2147483647"}) {
+        SCOPED_TRACE(rounds);
+        Par.TLS_Server_Key = With_Iterations(Key_Pem(Server_Key, "Bay-1 key pass"), rounds);
+        Write();
+        const QString finding =
+            QStringLiteral("key_kdf_cost: key: ") + sentence.arg(QString::fromLatin1(rounds));
+        struct TRun {
+            QStringList Arguments;
+            QString Expect;
+        };
+        for (const TRun& r :
+             {TRun{{QStringLiteral("tls"), Dir.path(), QStringLiteral("--json")},
+                   QStringLiteral(R"({"code": "key_kdf_cost", "what": "key", "row": null})")},
+              TRun{{QStringLiteral("tls"), Dir.path()},
+                   QStringLiteral("key: encrypted, not opened\n") + QStringLiteral("server_certificate: ")},
+              TRun{{QStringLiteral("tls"), Dir.path()}, QStringLiteral("  ") + finding + u'\n'},
+              TRun{{QStringLiteral("check"), Dir.path()},
+                   QStringLiteral("ParGen.xml: warning: ") + finding + u'\n'}}) {
+            SCOPED_TRACE(r.Arguments.join(u' ').toStdString());
+            QElapsedTimer clock;
+            clock.start();
+            const TCli_Result run = Run_Tessara_Cli(r.Arguments);
+            EXPECT_LT(clock.elapsed(), 1000);
+            EXPECT_EQ(run.Code, 0) << run.Err.toStdString();
+            EXPECT_TRUE(run.Out.contains(r.Expect)) << run.Out.toStdString();
+            // Nothing is judged of a key that was not opened.
+            EXPECT_FALSE(run.Out.contains(QStringLiteral("key_password"))) << run.Out.toStdString();
+            EXPECT_FALSE(run.Out.contains(QStringLiteral("key_mismatch"))) << run.Out.toStdString();
+        }
+    }
 }

@@ -1,12 +1,12 @@
-#include "session/app_state.h"
-#include "widgets/collapsible_panel_ui.h"
+#include "lang/text_ids.h"
 #include "params/par_gen.h"
 #include "params/par_gen_form.h"
 #include "params_test_support.h"
+#include "session/app_state.h"
 #include "support/test_support.h"
 #include "support/tls_material.h"
 #include "tables/tls_known_cert_file.h"
-#include "lang/text_ids.h"
+#include "widgets/collapsible_panel_ui.h"
 #include "widgets/message_box_ui.h"
 
 #include <QApplication>
@@ -14,16 +14,16 @@
 #include <QClipboard>
 #include <QDir>
 #include <QLabel>
-#include <QClipboard>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTextBlock>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
@@ -928,6 +928,7 @@ TEST_F(Par_Gen_Form_Tls, the_password_opens_the_key_as_it_is_typed_and_details_s
     EXPECT_FALSE(Warned(key));
 
     QTest::mouseClick(W<QPushButton>("Btn_TLS_Server_Details"), Qt::LeftButton);
+    ASSERT_TRUE(Form->TLS_Details_Inspector.Wait());
     auto* details = Form->findChild<QDialog*>(QStringLiteral("FTLS_Details"));
     ASSERT_NE(details, nullptr);
     EXPECT_TRUE(details->isVisible());
@@ -947,6 +948,139 @@ TEST_F(Par_Gen_Form_Tls, the_password_opens_the_key_as_it_is_typed_and_details_s
     EXPECT_TRUE(Form->isVisible());
 }
 
+namespace {
+
+// Holds the details inspection on its thread until opened; opened for good at the end
+// of the test, also one that fails half-way, so that no inspection waits for ever. The
+// inspection shares the semaphores, so they outlive a gate it still stands in.
+class TGate {
+public:
+    explicit TGate(TTLS_Inspector& inspector)
+    {
+        inspector.Before_Inspection = [state = State] {
+            state->Reached.release();
+            state->Door.acquire();
+        };
+    }
+    ~TGate() { State->Door.release(1000); }
+    TGate(const TGate&) = delete;
+    TGate& operator=(const TGate&) = delete;
+    // Processes the window's events until the inspection stands at the gate, and then
+    // what an inspection before it posted.
+    bool Wait_Reached()
+    {
+        if (!QTest::qWaitFor([this] { return State->Reached.tryAcquire(); }, 5000))
+            return false;
+        QCoreApplication::processEvents();
+        return true;
+    }
+    void Open() { State->Door.release(); }
+
+private:
+    struct TState {
+        QSemaphore Reached;
+        QSemaphore Door;
+    };
+    std::shared_ptr<TState> State = std::make_shared<TState>();
+};
+
+} // namespace
+
+// Details inspects on a thread of its own: while it works the form answers (its events
+// go on, a timer fires, a field takes keystrokes) and the button says so; the report
+// opens when it is done.
+TEST_F(Par_Gen_Form_Tls, details_work_while_the_form_answers_and_the_report_follows)
+{
+    Par.TLS_Server_Key = Tls_Material::Key_Pem(Key, "Bay-1 key pass");
+    Par.TLS_Server_Key_Password = QStringLiteral("Bay-1 key pass");
+    ASSERT_EQ(Write_ParGen(App.Files.Par_Gen, Par), QString());
+    Open();
+    TGate gate(Form->TLS_Details_Inspector);
+    auto* button = W<QPushButton>("Btn_TLS_Server_Details");
+    ASSERT_EQ(button->text(), "Details…");
+
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(gate.Wait_Reached());
+    EXPECT_TRUE(Form->TLS_Details_Inspector.Pending());
+    EXPECT_EQ(button->text(), "Inspecting…");
+    EXPECT_EQ(button->cursor().shape(), Qt::BusyCursor);
+    EXPECT_EQ(button->toolTip(), App.Lang[Txt::ParGen_TLS_Details_Busy_Hint]);
+    EXPECT_EQ(Form->findChild<QDialog*>(QStringLiteral("FTLS_Details")), nullptr);
+
+    bool fired = false;
+    QTimer::singleShot(20, Form.get(), [&] { fired = true; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fired; }, 2000));
+    QLineEdit* name = E("E_EthConn_Device_Name");
+    name->setFocus();
+    name->clear();
+    QTest::keyClicks(name, "Bay 7");
+    EXPECT_EQ(name->text(), "Bay 7");
+    EXPECT_TRUE(Form->TLS_Details_Inspector.Pending());
+    EXPECT_EQ(Form->findChild<QDialog*>(QStringLiteral("FTLS_Details")), nullptr);
+
+    gate.Open();
+    ASSERT_TRUE(Form->TLS_Details_Inspector.Wait());
+    auto* details = Form->findChild<QDialog*>(QStringLiteral("FTLS_Details"));
+    ASSERT_NE(details, nullptr);
+    EXPECT_TRUE(details->isVisible());
+    const QString report = details->findChild<QPlainTextEdit*>(QStringLiteral("M_Report"))->toPlainText();
+    EXPECT_TRUE(report.contains(QStringLiteral("Encrypted; the key password opens it")))
+        << report.toStdString();
+    EXPECT_EQ(button->text(), "Details…");
+    EXPECT_NE(button->cursor().shape(), Qt::BusyCursor);
+    details->close();
+}
+
+// What Details shows belongs to the texts of the form: an edit while it works asks
+// again, and closing the form drops the report on its way.
+TEST_F(Par_Gen_Form_Tls, details_show_no_report_of_older_texts_or_of_a_closed_form)
+{
+    ASSERT_EQ(Write_ParGen(App.Files.Par_Gen, Par), QString());
+    Open();
+    auto* button = W<QPushButton>("Btn_TLS_Server_Details");
+    {
+        TGate gate(Form->TLS_Details_Inspector);
+        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_TRUE(gate.Wait_Reached());
+        // Another key pasted while the first report is made, then a second click.
+        const QString stranger = Tls_Material::Key_Pem(Tls_Material::Ec_Key());
+        QWidget* field = W<QWidget>("E_TLS_Server_Key");
+        field->setFocus();
+        QApplication::clipboard()->setText(stranger);
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+        QTest::mouseClick(button, Qt::LeftButton);
+        // The first report, of the key before, is done and dropped.
+        gate.Open();
+        ASSERT_TRUE(gate.Wait_Reached());
+        EXPECT_EQ(Form->findChild<QDialog*>(QStringLiteral("FTLS_Details")), nullptr);
+        EXPECT_EQ(button->text(), "Inspecting…");
+        gate.Open();
+        ASSERT_TRUE(Form->TLS_Details_Inspector.Wait());
+    }
+    auto* details = Form->findChild<QDialog*>(QStringLiteral("FTLS_Details"));
+    ASSERT_NE(details, nullptr);
+    const auto report = [&] {
+        return details->findChild<QPlainTextEdit*>(QStringLiteral("M_Report"))->toPlainText();
+    };
+    EXPECT_TRUE(report().contains(QStringLiteral("The key does not belong to the server certificate")))
+        << report().toStdString();
+    details->close();
+
+    // Closed while it works: nothing opens afterwards, and the button is itself again.
+    {
+        TGate gate(Form->TLS_Details_Inspector);
+        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_TRUE(gate.Wait_Reached());
+        Form->hide();
+        EXPECT_FALSE(Form->TLS_Details_Inspector.Pending());
+        EXPECT_EQ(button->text(), "Details…");
+        gate.Open();
+        QTest::qWait(200);
+    }
+    EXPECT_FALSE(details->isVisible());
+}
+
 TEST_F(Par_Gen_Form_Tls, screenshots)
 {
     const QString shots = qEnvironmentVariable("TESSARA_SHOTS_DIR");
@@ -961,10 +1095,27 @@ TEST_F(Par_Gen_Form_Tls, screenshots)
     QTest::qWait(50);
     EXPECT_TRUE(Form->grab().save(shots + QStringLiteral("/par_gen_tls_panel.png")));
     QTest::mouseClick(W<QPushButton>("Btn_TLS_Server_Details"), Qt::LeftButton);
+    ASSERT_TRUE(Form->TLS_Details_Inspector.Wait());
     auto* details = Form->findChild<QDialog*>(QStringLiteral("FTLS_Details"));
     ASSERT_NE(details, nullptr);
     QTest::qWait(50);
     EXPECT_TRUE(details->grab().save(shots + QStringLiteral("/par_gen_tls_details.png")));
+    details->close();
+
+    // A key raised to 2^28 rounds, and Details at work on it.
+    Paste_Into("E_TLS_Server_Key",
+               Tls_Material::With_Iterations(Tls_Material::Key_Pem(Key, "pw"), "268435456"));
+    {
+        TGate gate(Form->TLS_Details_Inspector);
+        QTest::mouseClick(W<QPushButton>("Btn_TLS_Server_Details"), Qt::LeftButton);
+        ASSERT_TRUE(gate.Wait_Reached());
+        QTest::qWait(50);
+        EXPECT_TRUE(Form->grab().save(shots + QStringLiteral("/par_gen_tls_kdf_cost_busy.png")));
+        gate.Open();
+        ASSERT_TRUE(Form->TLS_Details_Inspector.Wait());
+    }
+    QTest::qWait(50);
+    EXPECT_TRUE(details->grab().save(shots + QStringLiteral("/par_gen_tls_kdf_cost_details.png")));
     details->close();
 }
 

@@ -5,6 +5,7 @@
 #include "support/test_support.h"
 #include "support/tls_material.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -348,6 +349,14 @@ TEST(TLS_Inspection, reads_every_form_of_key_as_the_general_reader_does)
         {"a certificate under the PKCS#8 label",
          Relabelled(m.Root, QStringLiteral("CERTIFICATE"), QStringLiteral("PRIVATE KEY")),
          {}},
+        {"PKCS#8 with scrypt, right password", Scrypt_Key_Pem(m.Server_Key, "pw"), QStringLiteral("pw")},
+        {"PKCS#8 with scrypt, wrong password", Scrypt_Key_Pem(m.Server_Key, "pw"), QStringLiteral("px")},
+        {"PKCS#8 with a PKCS#12 id, right password",
+         Pbe_Key_Pem(m.Root_Key, NID_pbe_WithSHA1And3_Key_TripleDES_CBC, "pw"), QStringLiteral("pw")},
+        {"a plain PKCS#8 key under the encrypted label",
+         Relabelled(Key_Pem(m.Server_Key), QStringLiteral("PRIVATE KEY"),
+                    QStringLiteral("ENCRYPTED PRIVATE KEY")),
+         QStringLiteral("pw")},
         {"an encrypted PKCS#8 key under the plain label",
          Relabelled(Key_Pem(m.Server_Key, "pw"), QStringLiteral("ENCRYPTED PRIVATE KEY"),
                     QStringLiteral("PRIVATE KEY")),
@@ -557,4 +566,192 @@ TEST(TLS_Inspection, survives_texts_that_are_no_pem)
     }
     EXPECT_TRUE(
         Inspect_Certificate_Text(QStringLiteral("noise\n") + cert + QStringLiteral("\nmore noise")).Present);
+}
+
+namespace {
+
+// The DER body of a PEM text.
+QByteArray Der_Of(const QString& pem)
+{
+    return QByteArray::fromBase64(Pem_Body_Lines(pem).join(QString()).toLatin1());
+}
+
+} // namespace
+
+// A key whose password derivation asks for a cost no tool writes is named as such at once
+// and left unopened (nothing else is judged of it); the costs tools do write still open.
+TEST(TLS_Inspection, a_key_derivation_beyond_what_tools_write_is_refused_at_once)
+{
+    const TMaterial& m = Material();
+    const QString pbkdf2 = Key_Pem(m.Server_Key, "pw");
+    const QString pkcs12 = Pbe_Key_Pem(m.Server_Key, NID_pbe_WithSHA1And3_Key_TripleDES_CBC, "pw");
+    const QString scrypt = Scrypt_Key_Pem(m.Server_Key, "pw");
+    const QString rounds_far_more = QStringLiteral(
+        "The key's password protection asks for %1 rounds of derivation, far more than any tool writes; "
+        "not opened");
+    const QString below_one = QStringLiteral(
+        "The key's password protection gives a round count below one, which no tool writes; not opened");
+    const QString scrypt_far_more = QStringLiteral(
+        "The key's password protection asks for scrypt with N = %1, r = %2, p = %3 (%4 MiB of work), far "
+        "more than any tool writes; not opened");
+    struct TKdf_Case {
+        const char* Name;
+        QString Text;
+        const char* Password;
+        std::set<TExpected> Expected;
+        QString Sentence; // of key_kdf_cost
+    };
+    const std::vector<TKdf_Case> cases = {
+        {"PBKDF2 with 2048 rounds, as OpenSSL writes it", pbkdf2, "pw", {}, {}},
+        {"PBKDF2 with 2048 rounds, wrong password", pbkdf2, "px", {{C::Key_Password, K::Key, 0}}, {}},
+        {"PBKDF2 raised to 2^28",
+         With_Iterations(pbkdf2, "268435456"),
+         "pw",
+         {{C::Key_Kdf_Cost, K::Key, 0}},
+         rounds_far_more.arg(QStringLiteral("268435456"))},
+        {"PBKDF2 raised to 2^31-1",
+         With_Iterations(pbkdf2, "2147483647"),
+         "pw",
+         {{C::Key_Kdf_Cost, K::Key, 0}},
+         rounds_far_more.arg(QStringLiteral("2147483647"))},
+        {"PBKDF2 raised to 2^31-1, no password",
+         With_Iterations(pbkdf2, "2147483647"),
+         "",
+         {{C::Key_Kdf_Cost, K::Key, 0}},
+         rounds_far_more.arg(QStringLiteral("2147483647"))},
+        {"PBKDF2 one round past the bound",
+         With_Iterations(pbkdf2, "10000001"),
+         "pw",
+         {{C::Key_Kdf_Cost, K::Key, 0}},
+         rounds_far_more.arg(QStringLiteral("10000001"))},
+        {"PBKDF2 beyond 64 bits",
+         With_Iterations(pbkdf2, "36893488147419103232"),
+         "pw",
+         {{C::Key_Kdf_Cost, K::Key, 0}},
+         rounds_far_more.arg(QStringLiteral("≥ 18446744073709551615"))},
+        {"PBKDF2 with 2^32+1 rounds, one once cut to 32 bits",
+         With_Iterations(pbkdf2, "4294967297"),
+         "pw",
+         {{C::Key_Kdf_Cost, K::Key, 0}},
+         rounds_far_more.arg(QStringLiteral("4294967297"))},
+        {"PBKDF2 with no rounds",
+         With_Iterations(pbkdf2, "0"),
+         "pw",
+         {{C::Key_Kdf_Cost, K::Key, 0}},
+         below_one},
+        {"PBKDF2 with a negative count, 2^31-1 once cut to 32 bits",
+         With_Iterations(pbkdf2, "-2147483649"),
+         "pw",
+         {{C::Key_Kdf_Cost, K::Key, 0}},
+         below_one},
+        {"PKCS#12 id with 2048 rounds, as OpenSSL writes it", pkcs12, "pw", {}, {}},
+        {"PKCS#12 id raised to 2^28",
+         With_Iterations(pkcs12, "268435456"),
+         "pw",
+         {{C::Key_Kdf_Cost, K::Key, 0}},
+         rounds_far_more.arg(QStringLiteral("268435456"))},
+        {"scrypt as OpenSSL writes it", scrypt, "pw", {}, {}},
+        {"scrypt with N = 2^20",
+         With_Scrypt(scrypt, "1048576", "8", "1"),
+         "pw",
+         {{C::Key_Kdf_Cost, K::Key, 0}},
+         scrypt_far_more.arg(QStringLiteral("1048576"), QStringLiteral("8"), QStringLiteral("1"),
+                             QStringLiteral("1024"))},
+        {"scrypt with p = 1024",
+         With_Scrypt(scrypt, "16384", "8", "1024"),
+         "pw",
+         {{C::Key_Kdf_Cost, K::Key, 0}},
+         scrypt_far_more.arg(QStringLiteral("16384"), QStringLiteral("8"), QStringLiteral("1024"),
+                             QStringLiteral("16384"))},
+        {"scrypt whose work overflows 64 bits",
+         With_Scrypt(scrypt, "4611686018427387904", "8", "1"),
+         "pw",
+         {{C::Key_Kdf_Cost, K::Key, 0}},
+         scrypt_far_more.arg(QStringLiteral("4611686018427387904"), QStringLiteral("8"), QStringLiteral("1"),
+                             QStringLiteral("≥ 17592186044415"))},
+        {"the older encrypted form, one MD5 round", Traditional_Key_Pem(m.Server_Key, "pw"), "pw", {}, {}},
+    };
+    const TLang_Strings english;
+    for (const TKdf_Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TPar_Gen par = Good();
+        par.TLS_Server_Key = c.Text;
+        par.TLS_Server_Key_Password = QString::fromLatin1(c.Password);
+        QElapsedTimer clock;
+        clock.start();
+        const TTLS_Inspection inspection = Inspect_TLS(par, {}, At);
+        const qint64 ms = clock.elapsed();
+        EXPECT_EQ(Describe(Codes(inspection)), Describe(c.Expected));
+        const TTLS_Item& key = inspection.Items[0];
+        EXPECT_TRUE(key.Present);
+        EXPECT_TRUE(key.Encrypted);
+        EXPECT_EQ(key.Key.isEmpty(), !c.Expected.empty());
+        EXPECT_EQ(ERR_peek_error(), 0ul) << "errors left queued";
+        if (c.Sentence.isEmpty())
+            continue;
+        EXPECT_LT(ms, 1000) << "the key was derived";
+        EXPECT_TRUE(key.Sha256.isEmpty());
+        ASSERT_EQ(inspection.Findings.size(), 1);
+        EXPECT_EQ(TLS_Finding_Text(inspection.Findings[0], inspection, english), c.Sentence);
+        EXPECT_TRUE(TLS_Inspection_Json(inspection)
+                        .contains(R"({"code": "key_kdf_cost", "what": "key", "row": null})"));
+        EXPECT_TRUE(TLS_Inspection_Report(inspection, english).contains(c.Sentence));
+    }
+}
+
+// The reader of the derivation parameters on its own, at the bounds and on what is not
+// such a structure: nothing in it derives.
+TEST(TLS_Inspection, reads_the_key_derivation_parameters_as_written)
+{
+    const TMaterial& m = Material();
+    const QString pbkdf2 = Key_Pem(m.Server_Key, "pw");
+    const QString scrypt = Scrypt_Key_Pem(m.Server_Key, "pw");
+    using D = TKey_Derivation_Kind;
+    struct TReader_Case {
+        const char* Name;
+        QByteArray Der;
+        D Kind;
+        quint64 Iterations;
+        quint64 N, R, P;
+        bool Refused;
+    };
+    const quint64 beyond = Key_Derivation_Beyond;
+    QByteArray truncated = Der_Of(pbkdf2);
+    truncated.chop(1);
+    const std::vector<TReader_Case> cases = {
+        {"PBKDF2 as OpenSSL writes it", Der_Of(pbkdf2), D::Pbkdf2, 2048, 0, 0, 0, false},
+        {"PBKDF2 at the bound", Der_Of(With_Iterations(pbkdf2, "10000000")), D::Pbkdf2, 10000000, 0, 0, 0,
+         false},
+        {"PBKDF2 past the bound", Der_Of(With_Iterations(pbkdf2, "10000001")), D::Pbkdf2, 10000001, 0, 0, 0,
+         true},
+        {"PBKDF2 at 2^64-1", Der_Of(With_Iterations(pbkdf2, "18446744073709551615")), D::Pbkdf2, beyond, 0, 0,
+         0, true},
+        {"PBKDF2 with one round", Der_Of(With_Iterations(pbkdf2, "1")), D::Pbkdf2, 1, 0, 0, 0, false},
+        {"PKCS#12 id", Der_Of(Pbe_Key_Pem(m.Server_Key, NID_pbe_WithSHA1And2_Key_TripleDES_CBC, "pw")), D::Pbe,
+         2048, 0, 0, 0, false},
+        {"scrypt as OpenSSL writes it", Der_Of(scrypt), D::Scrypt, 0, 16384, 8, 1, false},
+        {"scrypt at the bound: 256 MiB", Der_Of(With_Scrypt(scrypt, "16384", "8", "16")), D::Scrypt, 0, 16384,
+         8, 16, false},
+        {"scrypt past the bound", Der_Of(With_Scrypt(scrypt, "16384", "8", "17")), D::Scrypt, 0, 16384, 8, 17,
+         true},
+        {"scrypt beyond 64 bits", Der_Of(With_Scrypt(scrypt, "36893488147419103232", "1", "1")), D::Scrypt, 0,
+         beyond, 1, 1, true},
+        {"scrypt with a negative p: OpenSSL refuses it", Der_Of(With_Scrypt(scrypt, "16384", "8", "-1")),
+         D::Unknown, 0, 0, 0, 0, false},
+        {"a plain PKCS#8 key", Der_Of(Key_Pem(m.Server_Key)), D::Unknown, 0, 0, 0, 0, false},
+        {"a truncated structure", truncated, D::Unknown, 0, 0, 0, 0, false},
+        {"nothing", QByteArray(), D::Unknown, 0, 0, 0, 0, false},
+    };
+    for (const TReader_Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TKey_Derivation d = Read_Key_Derivation(c.Der);
+        EXPECT_EQ(int(d.Kind), int(c.Kind));
+        EXPECT_EQ(d.Iterations, c.Iterations);
+        EXPECT_EQ(d.N, c.N);
+        EXPECT_EQ(d.R, c.R);
+        EXPECT_EQ(d.P, c.P);
+        EXPECT_EQ(d.Refused(), c.Refused);
+        EXPECT_EQ(d.Derivable(), c.Kind != D::Unknown && !c.Refused);
+        EXPECT_EQ(ERR_peek_error(), 0ul) << "errors left queued";
+    }
 }

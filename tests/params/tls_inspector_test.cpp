@@ -1,8 +1,11 @@
 #include "params/tls_inspector.h"
 
+#include "support/test_support.h"
 #include "support/tls_material.h"
+#include "tables/tls_known_cert_file.h"
 
 #include <QCoreApplication>
+#include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
 #include <vector>
@@ -128,6 +131,48 @@ TEST(TLS_Inspector, Ends_With_Its_Owner_While_An_Inspection_Runs_Or_Waits)
     }
     QCoreApplication::processEvents();
     EXPECT_EQ(handed, 0);
+}
+
+// The known certificates read from their file on the inspector's thread, with the reader's
+// message when it cannot; and a request cancelled while it runs is never handed over.
+TEST(TLS_Inspector, Reads_The_Known_Certificates_File_And_Drops_What_Was_Cancelled)
+{
+    const TTexts texts;
+    QTemporaryDir dir;
+    const QString known = dir.filePath(QStringLiteral("TLS_Known_Cert.xml"));
+    ASSERT_EQ(Save_TLS_Known_Cert(known, texts.Known), QString());
+    std::vector<TTLS_Inspection> handed;
+    TTLS_Inspector inspector([&](const TTLS_Inspection& inspection) { handed.push_back(inspection); });
+
+    inspector.Request_With_File(texts.Par, known, Day(1));
+    ASSERT_TRUE(inspector.Wait());
+    ASSERT_EQ(handed.size(), 1u);
+    EXPECT_EQ(handed[0].Items.size(), 5);
+    EXPECT_FALSE(handed[0].Findings_Of(TTLS_What::Known_Certificate, 2).isEmpty());
+    EXPECT_TRUE(inspector.Last_Error().isEmpty());
+
+    Write_File_Bytes(known, "<TLS_Server_Known_Cert><row");
+    inspector.Request_With_File(texts.Par, known, Day(2));
+    ASSERT_TRUE(inspector.Wait());
+    ASSERT_EQ(handed.size(), 2u);
+    EXPECT_EQ(handed[1].Items.size(), 3);
+    EXPECT_TRUE(inspector.Last_Error().contains(QStringLiteral("TLS_Known_Cert.xml")))
+        << inspector.Last_Error().toStdString();
+    inspector.Forget();
+    EXPECT_TRUE(inspector.Last_Error().isEmpty());
+
+    // One running, one waiting: both cancelled, neither handed over.
+    inspector.Request(texts.Par, texts.Known, Day(3));
+    inspector.Request(texts.Par, texts.Known, Day(4));
+    inspector.Cancel();
+    EXPECT_FALSE(inspector.Pending());
+    QThread::msleep(200);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(handed.size(), 2u);
+    inspector.Request(texts.Par, {}, Day(5));
+    ASSERT_TRUE(inspector.Wait());
+    ASSERT_EQ(handed.size(), 3u);
+    EXPECT_EQ(handed[2].At, Day(5));
 }
 
 } // namespace

@@ -10,12 +10,15 @@
 #include <QString>
 #include <QStringList>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
 #include <openssl/bio.h>
+#include <openssl/bn.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
+#include <openssl/pkcs12.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
@@ -57,6 +60,115 @@ inline QString Key_Pem(const TKey& key, const char* password = nullptr)
     PEM_write_bio_PKCS8PrivateKey(bio, key.get(), cipher, password, password ? int(strlen(password)) : 0,
                                   nullptr, nullptr);
     return Bio_Text(bio);
+}
+
+// Encrypted PKCS#8 PEM under an algorithm of OpenSSL's own choosing: pbe_nid one of the
+// PKCS#5 v1.5 or PKCS#12 ids (2048 rounds, as OpenSSL writes them).
+inline QString Pbe_Key_Pem(const TKey& key, int pbe_nid, const char* password)
+{
+    BIO* bio = BIO_new(BIO_s_mem());
+    PEM_write_bio_PKCS8PrivateKey_nid(bio, key.get(), pbe_nid, password, int(strlen(password)), nullptr,
+                                      nullptr);
+    return Bio_Text(bio);
+}
+
+// Encrypted PKCS#8 PEM with PBES2, AES-256 and scrypt; by default with the parameters
+// `openssl pkcs8 -scrypt` writes.
+inline QString Scrypt_Key_Pem(const TKey& key, const char* password, uint64_t n = 16384, uint64_t r = 8,
+                              uint64_t p = 1)
+{
+    PKCS8_PRIV_KEY_INFO* info = EVP_PKEY2PKCS8(key.get());
+    X509_ALGOR* pbe = PKCS5_pbe2_set_scrypt(EVP_aes_256_cbc(), nullptr, 0, nullptr, n, r, p);
+    X509_SIG* sig = PKCS8_set0_pbe(password, int(strlen(password)), info, pbe);
+    if (!sig)
+        throw std::runtime_error("scrypt key failed");
+    BIO* bio = BIO_new(BIO_s_mem());
+    PEM_write_bio_PKCS8(bio, sig);
+    X509_SIG_free(sig);
+    PKCS8_PRIV_KEY_INFO_free(info);
+    return Bio_Text(bio);
+}
+
+// An "ENCRYPTED PRIVATE KEY" text with the parameters of its key derivation changed in
+// the DER: change gets the algorithm identifier that holds them (the key function of
+// PBES2, or the PBE algorithm itself) and rewrites it; the DER is re-encoded and
+// re-wrapped as PEM. The encrypted bytes stay as they were.
+inline QString With_Derivation(const QString& pem, const std::function<void(X509_ALGOR*)>& change)
+{
+    const QByteArray text = pem.toLatin1();
+    BIO* in = BIO_new_mem_buf(text.constData(), int(text.size()));
+    X509_SIG* sig = PEM_read_bio_PKCS8(in, nullptr, nullptr, nullptr);
+    BIO_free(in);
+    if (!sig)
+        throw std::runtime_error("no encrypted PKCS#8 key");
+    X509_ALGOR* algorithm = nullptr;
+    X509_SIG_getm(sig, &algorithm, nullptr);
+    if (OBJ_obj2nid(algorithm->algorithm) == NID_pbes2) {
+        auto* pbes2 = static_cast<PBE2PARAM*>(
+            ASN1_TYPE_unpack_sequence(ASN1_ITEM_rptr(PBE2PARAM), algorithm->parameter));
+        change(pbes2->keyfunc);
+        ASN1_TYPE_free(algorithm->parameter);
+        algorithm->parameter = nullptr;
+        ASN1_TYPE_pack_sequence(ASN1_ITEM_rptr(PBE2PARAM), pbes2, &algorithm->parameter);
+        PBE2PARAM_free(pbes2);
+    } else {
+        change(algorithm);
+    }
+    BIO* out = BIO_new(BIO_s_mem());
+    PEM_write_bio_PKCS8(out, sig);
+    X509_SIG_free(sig);
+    return Bio_Text(out);
+}
+
+// An integer from its decimal text, any size and sign.
+inline void Set_Integer(ASN1_INTEGER* integer, const char* decimal)
+{
+    BIGNUM* bn = nullptr;
+    if (!BN_dec2bn(&bn, decimal) || !BN_to_ASN1_INTEGER(bn, integer))
+        throw std::runtime_error("bad number");
+    BN_free(bn);
+}
+
+// The iteration count of a PBKDF2 or PKCS#5 v1.5 / PKCS#12 key raised (or lowered) to
+// count, given in decimal.
+inline QString With_Iterations(const QString& pem, const char* count)
+{
+    return With_Derivation(pem, [&](X509_ALGOR* algorithm) {
+        const int nid = OBJ_obj2nid(algorithm->algorithm);
+        if (nid == NID_id_pbkdf2) {
+            auto* kdf = static_cast<PBKDF2PARAM*>(
+                ASN1_TYPE_unpack_sequence(ASN1_ITEM_rptr(PBKDF2PARAM), algorithm->parameter));
+            Set_Integer(kdf->iter, count);
+            ASN1_TYPE_free(algorithm->parameter);
+            algorithm->parameter = nullptr;
+            ASN1_TYPE_pack_sequence(ASN1_ITEM_rptr(PBKDF2PARAM), kdf, &algorithm->parameter);
+            PBKDF2PARAM_free(kdf);
+        } else {
+            auto* pbe = static_cast<PBEPARAM*>(
+                ASN1_TYPE_unpack_sequence(ASN1_ITEM_rptr(PBEPARAM), algorithm->parameter));
+            Set_Integer(pbe->iter, count);
+            ASN1_TYPE_free(algorithm->parameter);
+            algorithm->parameter = nullptr;
+            ASN1_TYPE_pack_sequence(ASN1_ITEM_rptr(PBEPARAM), pbe, &algorithm->parameter);
+            PBEPARAM_free(pbe);
+        }
+    });
+}
+
+// N, r and p of a scrypt key replaced, each given in decimal.
+inline QString With_Scrypt(const QString& pem, const char* n, const char* r, const char* p)
+{
+    return With_Derivation(pem, [&](X509_ALGOR* algorithm) {
+        auto* kdf = static_cast<SCRYPT_PARAMS*>(
+            ASN1_TYPE_unpack_sequence(ASN1_ITEM_rptr(SCRYPT_PARAMS), algorithm->parameter));
+        Set_Integer(kdf->costParameter, n);
+        Set_Integer(kdf->blockSize, r);
+        Set_Integer(kdf->parallelizationParameter, p);
+        ASN1_TYPE_free(algorithm->parameter);
+        algorithm->parameter = nullptr;
+        ASN1_TYPE_pack_sequence(ASN1_ITEM_rptr(SCRYPT_PARAMS), kdf, &algorithm->parameter);
+        SCRYPT_PARAMS_free(kdf);
+    });
 }
 
 // The DER SubjectPublicKeyInfo of a key, hashed.
