@@ -24,6 +24,10 @@ target_include_directories(tessara_core PUBLIC ${PROJECT_SOURCE_DIR}/src)
 # The programs link OpenSSL through openssl_on_demand.cpp instead (see below).
 target_link_libraries(tessara_core PUBLIC Qt6::Core pugixml::pugixml OpenSSL::Crypto)
 target_link_libraries(tessara_core PRIVATE EXPAT::EXPAT)
+# The version check's GET goes through libcurl, which src/common/curl_http_client.cpp
+# loads with dlopen at the first request: only its headers are needed to build.
+target_include_directories(tessara_core PRIVATE ${CURL_INCLUDE_DIRS})
+target_link_libraries(tessara_core PRIVATE ${CMAKE_DL_LIBS})
 target_compile_definitions(tessara_core PUBLIC
   TESSARA_WEB_SITE="${TESSARA_WEB_SITE}")
 

@@ -1,7 +1,7 @@
 #include "session/app_state.h"
 #include "app/main_window.h"
 #include "widgets/message_box_ui.h"
-#include "common/http_client.h"
+#include "common/curl_http_client.h"
 #include "session/program_folder.h"
 #include "session/single_instance.h"
 #include "common/start_program.h"
@@ -68,7 +68,7 @@ int main(int argc, char* argv[])
     TMessage_Boxes messages(&app.Lang);
     TDesktop_Url_Opener url_opener;
     TProcess_Starter program_starter;
-    TTcp_Http_Client http_client;
+    TCurl_Http_Client http_client;
 
     app.Set_App_Dir(Resolve_App_Dir(Running_Program_Folders()));
     app.Messages = &messages;

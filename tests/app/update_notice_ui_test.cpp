@@ -1,7 +1,7 @@
 #include "session/app_state.h"
 #include "common/build_identity.h"
 #include "app/main_window.h"
-#include "common/http_client.h"
+#include "common/curl_http_client.h"
 #include "app/soft_options_dialog.h"
 
 #include "session/test_http_server.h"
@@ -40,7 +40,7 @@ public:
         return url.replace(QString::fromLatin1(Build_Identity::Web_Site), Site);
     }
 
-    TTcp_Http_Client Real;
+    TCurl_Http_Client Real;
     QString Site;
     QStringList Asked;
 };

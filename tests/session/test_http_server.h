@@ -96,6 +96,97 @@ private:
     QByteArray Last_Request;
 };
 
+// An HTTP proxy on 127.0.0.1, on its own thread: it records the request head each client
+// sent it and forwards the request to the server it names, which must be on 127.0.0.1
+// (any other gets a 502, and no traffic leaves the machine), then relays the answer.
+class TTest_Http_Proxy {
+public:
+    TTest_Http_Proxy()
+    {
+        std::promise<quint16> port;
+        auto ready = port.get_future();
+        Thread = std::thread([this, &port] { Run(port); });
+        Port_Number = ready.get();
+    }
+    ~TTest_Http_Proxy()
+    {
+        Stop = true;
+        Thread.join();
+    }
+
+    quint16 Port() const { return Port_Number; }
+    // The request heads clients sent, in their order.
+    QList<QByteArray> Requests() const
+    {
+        std::lock_guard lock(Mutex);
+        return Heads;
+    }
+
+private:
+    void Run(std::promise<quint16>& port)
+    {
+        QTcpServer server;
+        server.listen(QHostAddress::LocalHost, 0);
+        port.set_value(server.serverPort());
+        while (!Stop) {
+            if (!server.waitForNewConnection(20))
+                continue;
+            QTcpSocket* client = server.nextPendingConnection();
+            QByteArray head;
+            for (int k = 0; k < 250 && !Stop && !head.contains("\r\n\r\n"); ++k) {
+                if (client->waitForReadyRead(20))
+                    head += client->readAll();
+            }
+            {
+                std::lock_guard lock(Mutex);
+                Heads << head;
+            }
+            client->write(Forward(head));
+            while (client->bytesToWrite() > 0 && client->waitForBytesWritten(1000)) {
+            }
+            client->disconnectFromHost();
+            if (client->state() != QAbstractSocket::UnconnectedState)
+                client->waitForDisconnected(1000);
+            delete client;
+        }
+    }
+
+    // "GET http://127.0.0.1:PORT/path HTTP/1.0" goes to that server as "GET /path HTTP/1.0",
+    // the rest of the head unchanged; the answer is whatever came back until it closed.
+    QByteArray Forward(const QByteArray& head)
+    {
+        const qsizetype line_end = head.indexOf("\r\n");
+        const QList<QByteArray> parts = head.left(line_end).split(' ');
+        const QByteArray prefix = "http://127.0.0.1:";
+        if (line_end < 0 || parts.size() != 3 || !parts[1].startsWith(prefix))
+            return "HTTP/1.0 502 Bad Gateway\r\n\r\n";
+        const QByteArray rest = parts[1].mid(prefix.size());
+        const qsizetype slash = rest.indexOf('/');
+        bool ok = false;
+        const quint16 port = quint16(rest.left(slash).toUShort(&ok));
+        if (slash < 0 || !ok)
+            return "HTTP/1.0 502 Bad Gateway\r\n\r\n";
+        QTcpSocket upstream;
+        upstream.connectToHost(QHostAddress::LocalHost, port);
+        if (!upstream.waitForConnected(1000))
+            return "HTTP/1.0 502 Bad Gateway\r\n\r\n";
+        upstream.write(parts[0] + ' ' + rest.mid(slash) + ' ' + parts[2] + head.mid(line_end));
+        upstream.waitForBytesWritten(1000);
+        QByteArray answer;
+        for (int k = 0; k < 250 && !Stop && upstream.state() == QAbstractSocket::ConnectedState; ++k) {
+            if (upstream.waitForReadyRead(20))
+                answer += upstream.readAll();
+        }
+        return answer + upstream.readAll();
+    }
+
+    std::thread Thread;
+    std::atomic<bool> Stop = false;
+    quint16 Port_Number = 0;
+    mutable std::mutex Mutex;
+    QList<QByteArray> Heads;
+};
+
 // A plain 200 answer carrying body, with or without a Content-Length.
 inline QByteArray Http_Ok(const QByteArray& body, bool with_length = true)
 {

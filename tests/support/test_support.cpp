@@ -63,6 +63,13 @@ TScoped_Env::~TScoped_Env()
         qunsetenv(Name);
 }
 
+void Clear_Proxy_Environment()
+{
+    for (const char* name : Proxy_Variables)
+        qunsetenv(name);
+    qputenv("no_proxy", "*");
+}
+
 void Install_Stand_In_Wine(const QString& bin_dir)
 {
     QDir().mkpath(bin_dir);

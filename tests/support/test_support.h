@@ -80,6 +80,13 @@ private:
     QByteArray Old;
 };
 
+// The proxy variables an HTTP client reads; Clear_Proxy_Environment unsets them and sets
+// no_proxy to "*", so that a machine's proxy cannot send test traffic out. Both mains call
+// it before the first test; a test that sets them calls it again when it ends.
+inline constexpr const char* Proxy_Variables[] = {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY",
+                                                  "all_proxy",  "ALL_PROXY",  "no_proxy",    "NO_PROXY"};
+void Clear_Proxy_Environment();
+
 // While the object lives, no file this process writes can grow past bytes, as on a full
 // disk: a write beyond fails (EFBIG) instead of ending the process with SIGXFSZ.
 class TFile_Size_Limit {
