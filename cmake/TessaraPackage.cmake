@@ -70,8 +70,9 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "wine")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The platform plugins (xcb, wayland) are packaged apart from the Qt libraries; libcrypto
-# is loaded with dlopen at its first use (openssl_on_demand.cpp), so no program names it.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libssl3")
+# and libcurl are loaded with dlopen at their first use (openssl_on_demand.cpp,
+# curl_http_client.cpp), so no program names them.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libssl3, libcurl4 (>= 7.85)")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 include(CPack)
