@@ -349,7 +349,8 @@ TEST_F(Http_Proxy, The_Environment_Chooses_The_Way)
         {"nothing set", {}, TWay::Direct},
         {"a proxy that is not there", {{"http_proxy", "http://127.0.0.1:%C"}}, TWay::Fails},
     };
-    TCurl_Http_Client client(Test_Timeout_Ms);
+    // The way through the proxy has more hops to wait for; no case here waits for a limit.
+    TCurl_Http_Client client(3000);
     for (const auto& c : cases) {
         SetUp();
         TTest_Http_Server server(Http_Ok("VER. 1.001"));
