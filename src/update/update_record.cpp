@@ -416,7 +416,7 @@ THistory_Verdict Verify_Update_History(const QString& project_dir)
         const THistory_Line& line = read.Lines[k];
         if (!line.Record) {
             if (line.Problem.startsWith(QLatin1String("cut short")))
-                return broken(line.Line, QStringLiteral("the record was cut short (%1)").arg(line.Problem));
+                return broken(line.Line, QStringLiteral("the record was ") + line.Problem);
             return broken(line.Line, QStringLiteral("the record was edited (%1)").arg(line.Problem));
         }
         const TUpdate_Record& r = *line.Record;
