@@ -33,6 +33,12 @@ void TProcess_Starter::Reap_Finished()
     }
 }
 
+bool TProcess_Starter::Left_Running()
+{
+    Reap_Finished();
+    return !Outstanding.isEmpty();
+}
+
 TProgram_Run TProcess_Starter::Start_Program(const QString& program, const QString& parameter, int tipo)
 {
     Q_UNUSED(tipo);
