@@ -168,6 +168,9 @@ int Run_Update_Command(const QStringList& arguments, TCli_Streams& streams)
         else
             err << "updater: ended with status " << outcome.Exit_Status << '\n';
         return Exit_Update_Failed;
+    case TUpdate_End::Updater_Still_Running:
+        err << "updater: " << lang[outcome.Text] << '\n';
+        return Exit_Update_Running;
     case TUpdate_End::Updater_Ran:
         break;
     }

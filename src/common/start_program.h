@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <functional>
 #include <sys/types.h>
 
 // How a started program went.
@@ -12,6 +13,7 @@ struct TProgram_Run {
     bool Timed_Out = false; // still running at the time limit, left running
     bool Crashed = false;   // ended by a signal (Exit_Status: its number)
     int Exit_Status = 0;    // its exit code when it ended by itself
+    pid_t Pid = 0;          // the started process
 
     explicit operator bool() const { return Started; }
     // It ran to its end and said that all went well.
@@ -31,6 +33,9 @@ public:
     virtual int Limit_Ms() const { return 0; }
     // True while a program left running at its time limit still runs.
     virtual bool Left_Running() { return false; }
+
+    // Told the started program's pid as soon as it runs, before the wait.
+    std::function<void(pid_t)> On_Started;
 };
 
 // Starts the program file directly (no shell) in the configurator's working folder and

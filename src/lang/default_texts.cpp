@@ -333,6 +333,7 @@ const TDefault_Text Default_Texts[] = {
     {1087, u"changed"},
     {1088, u"moved"},
     {1089, u"Close"},
+    {1099, u"Error!!! The updater of the earlier run is still running: nothing has been started"},
     {1100, u"Row Already used. Do you want to overwrite the values?"},
     {1101, u"Error in the Copy values!!! Copy a valid row before Paste it"},
     {1102, u"Error!!! Copy a valid row before Paste it"},

@@ -348,6 +348,7 @@ enum Id : int {
     Boot_Changes_Changed = 1087,
     Boot_Changes_Moved = 1088,
     Boot_Changes_Close = 1089,
+    Boot_Updater_Still_Running = 1099,
 
     // Shared messages of the table rows, 1100-1199.
     Msg_Overwrite_Row_Question = 1100,

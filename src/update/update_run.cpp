@@ -140,6 +140,7 @@ QString Outcome_Message(const TUpdate_Outcome& outcome, const TLang_Strings& lan
         return lang[outcome.Text].arg(outcome.File);
     case TUpdate_End::Device_Not_Found:
     case TUpdate_End::Address_Error:
+    case TUpdate_End::Updater_Still_Running:
         return lang[outcome.Text];
     case TUpdate_End::Updater_Failed: {
         // A signal by its name, as a shell would tell it.
