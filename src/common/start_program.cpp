@@ -8,8 +8,8 @@
 #include <QThread>
 #include <cstring>
 #include <spawn.h>
-#include <sys/wait.h>
 #include <string>
+#include <sys/wait.h>
 #include <vector>
 
 extern char** environ;

@@ -1,9 +1,9 @@
 #include "update/boot_dialog.h"
 
 #include "common/build_identity.h"
-#include "common/start_program.h"
 #include "common/input_block.h"
 #include "common/messages.h"
+#include "common/start_program.h"
 #include "common/value_helpers.h"
 #include "lang/text_ids.h"
 #include "session/app_state.h"
@@ -260,7 +260,8 @@ void TFBoot::Set_Lang()
 void TFBoot::Show_Run()
 {
     const TLang_Strings& t = App.Lang;
-    if (Run_Phase == TRun_Phase::Left_Running && !(App.Program_Starter && App.Program_Starter->Left_Running())) {
+    if (Run_Phase == TRun_Phase::Left_Running
+        && !(App.Program_Starter && App.Program_Starter->Left_Running())) {
         Run_Ms = Run_Started.elapsed();
         Run_Phase = TRun_Phase::Ended;
         Set_Update_Enabled();
@@ -275,7 +276,7 @@ void TFBoot::Show_Run()
     case TRun_Phase::Updater:
     case TRun_Phase::Left_Running:
         text = t[Txt::Boot_Run_Updater_Running].arg(Minutes_Seconds(Run_Started.elapsed()),
-                                                     Minutes_Seconds(Run_Limit_Ms));
+                                                    Minutes_Seconds(Run_Limit_Ms));
         break;
     case TRun_Phase::Ended:
         text = t[Txt::Boot_Run_Updater_Ended].arg((Run_Ms + 500) / 1000);
@@ -364,9 +365,10 @@ void TFBoot::Form_Show()
 
     // Panels from the top down, the buttons at the bottom.
     int y = 0;
-    for (auto [p, h] :
-         {std::pair{P_Title, Title_Height}, {P_IP_Address, IP_Address_Height}, {P_Options, Options_Height},
-          {P_Run, Run_Height}}) {
+    for (auto [p, h] : {std::pair{P_Title, Title_Height},
+                        {P_IP_Address, IP_Address_Height},
+                        {P_Options, Options_Height},
+                        {P_Run, Run_Height}}) {
         p->setGeometry(0, y, Client_Width, h);
         y += h;
     }
