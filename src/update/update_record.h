@@ -11,8 +11,8 @@
 // breaks the chain.
 
 inline constexpr const char* Update_History_Name = "history.jsonl";
-// The largest history file the readers take (about a million records).
-inline constexpr qint64 Update_History_Limit = qint64(512) * 1024 * 1024;
+// The largest history file the readers take (about a hundred thousand records).
+inline constexpr qint64 Update_History_Limit = qint64(64) * 1024 * 1024;
 // The chain value of the first record.
 inline constexpr const char* Update_History_First_Prev =
     "0000000000000000000000000000000000000000000000000000000000000000";
@@ -45,6 +45,9 @@ struct TUpdate_Record {
     double Seconds = 0;                     // the run's length
     QString Message;                        // what the run said, in English
     QString Prev;                           // the previous line's SHA-256 (set by the append)
+    // The line the record went to, 1 for the first (set by the append): a gap tells a
+    // removed record from an edited one.
+    int Seq = 0;
 };
 
 // ProjectDir/bin/sent/history.jsonl.
