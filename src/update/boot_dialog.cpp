@@ -390,6 +390,8 @@ void TFBoot::Form_Show()
         CB_Update_Options->setCurrentIndex(App.Update_Option_Index);
     CB_Update_Option_Read_Back->setChecked(App.Read_Back);
     Compare_With_Last_Update();
+    // The records belong to the open configuration.
+    LL_History->setVisible(App.Is_Config_Open());
     // A new opening tells no earlier run, unless its updater still runs.
     if (Run_Phase != TRun_Phase::Left_Running)
         Run_Phase = TRun_Phase::None;
