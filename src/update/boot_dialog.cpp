@@ -177,10 +177,8 @@ TFBoot::TFBoot(TApp_State& app, QWidget* parent, TEcho_Client* echo_client, TChe
     // How the run goes: the line, the history link beside it, the busy bar below.
     L_Run = new QLabel(P_Run);
     L_Run->setObjectName(QStringLiteral("L_Run"));
-    L_Run->setGeometry(Left, 2, Client_Width - 2 * Left - 100, 18);
     LL_History = new QLabel(P_Run);
     LL_History->setObjectName(QStringLiteral("LL_History"));
-    LL_History->setGeometry(Client_Width - Left - 96, 2, 96, 18);
     LL_History->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     LL_History->setTextFormat(Qt::RichText);
     LL_History->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
@@ -253,6 +251,10 @@ void TFBoot::Set_Lang()
     LL_Show_Changes->setToolTip(t[Txt::Boot_Changes_Show_Hint]);
     LL_History->setText(
         QStringLiteral("<a href=\"history\">%1</a>").arg(t[Txt::Boot_History_Show].toHtmlEscaped()));
+    // The line takes what the link leaves of the row.
+    const int link_width = LL_History->fontMetrics().horizontalAdvance(t[Txt::Boot_History_Show]) + 6;
+    LL_History->setGeometry(Client_Width - Left - link_width, 2, link_width, 18);
+    L_Run->setGeometry(Left, 2, Client_Width - 2 * Left - link_width - 8, 18);
     Set_Last_Update_Text();
     Show_Run();
 }

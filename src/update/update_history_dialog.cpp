@@ -7,6 +7,7 @@
 #include "widgets/window_style_ui.h"
 
 #include <QDateTime>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -14,7 +15,7 @@
 
 namespace {
 
-constexpr int Client_Width = 640;
+constexpr int Client_Width = 720;
 constexpr int Client_Height = 420;
 constexpr int Left = 16;
 constexpr int Columns = 6;
@@ -66,9 +67,6 @@ TFUpdate_History::TFUpdate_History(TApp_State& app, QWidget* parent)
     TV_History->setSelectionMode(QAbstractItemView::NoSelection);
     TV_History->setFocusPolicy(Qt::NoFocus);
     TV_History->header()->setStretchLastSection(true);
-    const int widths[Columns - 1] = {130, 110, 170, 80, 40};
-    for (int c = 0; c < Columns - 1; ++c)
-        TV_History->setColumnWidth(c, widths[c]);
 
     Btn_Close = new QPushButton(this);
     Btn_Close->setObjectName(QStringLiteral("Btn_Close"));
@@ -93,6 +91,22 @@ void TFUpdate_History::Set_Lang()
     setWindowTitle(title);
     L_SW_Desc->setText(title);
     TV_History->setHeaderLabels(heads);
+    // Each column as wide as its widest possible value or its head, whatever the list holds.
+    const QFontMetrics values(TV_History->font());
+    const QFontMetrics head_font(TV_History->header()->font());
+    const QStringList widest[Columns - 1] = {
+        {QStringLiteral("0000-00-00 00:00:00")},
+        {QStringLiteral("000.000.000.000")},
+        {t[Txt::Boot_Firmware_And_Configuration], t[Txt::Boot_Firmware], t[Txt::Boot_Configuration]},
+        {QString::fromLatin1(Update_Result::Not_Reachable), QString::fromLatin1(Update_Result::Not_Started)},
+        {QStringLiteral("000")},
+    };
+    for (int c = 0; c < Columns - 1; ++c) {
+        int width = head_font.horizontalAdvance(heads[c]);
+        for (const QString& v : widest[c])
+            width = qMax(width, values.horizontalAdvance(v));
+        TV_History->setColumnWidth(c, width + 14);
+    }
     Btn_Close->setText(t[Txt::Boot_Changes_Close]);
     Fill();
 }
@@ -142,7 +156,5 @@ void TFUpdate_History::Fill()
             QStringLiteral("%1 (%2@%3, %4)\n%5").arg(r.Time, r.User, r.Host, r.Program, r.Message).trimmed();
         for (int c = 0; c < Columns; ++c)
             item->setToolTip(c, tip);
-        item->setTextAlignment(4, Qt::AlignRight | Qt::AlignVCenter);
-        item->setTextAlignment(5, Qt::AlignRight | Qt::AlignVCenter);
     }
 }
