@@ -226,6 +226,15 @@ QString Append_Update_Record(const QString& project_dir, const TUpdate_Record& r
     const auto failed = [](const QString& where, int error) {
         return QStringLiteral("%1: %2; the update is not recorded").arg(Shown(where), System_Reason(error));
     };
+    // Nothing is written that the history's reader would not take as a record (the
+    // chain's values, set below, always pass).
+    TUpdate_Record probe = record;
+    probe.Seq = 1;
+    probe.Prev = QLatin1String(Update_History_First_Prev);
+    QString problem;
+    if (!Parse_Update_Record(Update_Record_Line(probe), &problem))
+        return QStringLiteral("%1: the record would be refused when read (%2); the update is not recorded")
+            .arg(Shown(path), problem);
     for (const QString& dir : {bin_dir, sent_dir}) {
         if (::mkdir(QFile::encodeName(dir).constData(), 0777) != 0 && errno != EEXIST)
             return failed(dir, errno);
@@ -407,7 +416,7 @@ THistory_Verdict Verify_Update_History(const QString& project_dir)
         const THistory_Line& line = read.Lines[k];
         if (!line.Record) {
             if (line.Problem.startsWith(QLatin1String("cut short")))
-                return broken(line.Line, QStringLiteral("the record was cut short (%1)").arg(line.Problem));
+                return broken(line.Line, QStringLiteral("the record was ") + line.Problem);
             return broken(line.Line, QStringLiteral("the record was edited (%1)").arg(line.Problem));
         }
         const TUpdate_Record& r = *line.Record;

@@ -99,12 +99,10 @@ TUpdate_Outcome Run_Steps(const TUpdate_Request& request, TPing_Check& check, TP
 
     // One updater at a time per AppDir: it reads its parameter file there.
     TUpdater_Claim claim;
-    if (!claim.Claim(request.App_Dir)) {
-        if (claim.Still_Running())
-            return end(TUpdate_End::Updater_Still_Running, Txt::Boot_Updater_Still_Running);
-        outcome.Error = claim.Error();
-        return end(TUpdate_End::Updater_Not_Started, Txt::Boot_Updater_Not_Started, launch.Updater);
-    }
+    if (!claim.Claim(request.App_Dir))
+        return end(TUpdate_End::Updater_Still_Running, Txt::Boot_Updater_Still_Running);
+    if (!claim.Error().isEmpty())
+        facts.Note = QStringLiteral("updater not recorded as running: ") + claim.Error();
 
     // One form of the address for the check, the settings and the parameter file: the
     // ping program would read "010" as octal. Text that is no address goes to the check
@@ -198,7 +196,8 @@ TUpdate_Outcome Run_Steps(const TUpdate_Request& request, TPing_Check& check, TP
     }
     if (Includes_Firmware(request.Update_Option)) {
         if (firmware_sha256.isEmpty())
-            facts.Note = QStringLiteral("firmware image not hashed: ") + firmware_error;
+            facts.Note += (facts.Note.isEmpty() ? QString() : QStringLiteral("; "))
+                          + QStringLiteral("firmware image not hashed: ") + firmware_error;
         else
             facts.Firmware_Sha256 = firmware_sha256;
     }

@@ -86,10 +86,6 @@ bool TUpdater_Claim::Claim(const QString& app_dir)
     Is_Still_Running = false;
     Error_Text.clear();
     const TFolder_Lock lock(app_dir);
-    if (!lock.Error().isEmpty()) {
-        Error_Text = lock.Error();
-        return false;
-    }
     const TFile_Content current = Read_Regular_File(Path, Record_Limit);
     if (!current.Missing) {
         // A record that cannot be read is no running updater, but the file is not ours
@@ -106,9 +102,7 @@ bool TUpdater_Claim::Claim(const QString& app_dir)
     }
     const TProcess_Identity own = Running_Process(::getpid());
     Error_Text = Replace_File_Atomic(Path, Record_Text(own), TFile_Access::Default, Record_Limit);
-    if (!Error_Text.isEmpty())
-        return false;
-    Held = true;
+    Held = Error_Text.isEmpty();
     return true;
 }
 

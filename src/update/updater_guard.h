@@ -30,7 +30,8 @@ public:
     TUpdater_Claim& operator=(const TUpdater_Claim&) = delete;
 
     // Claims app_dir for this process. False when the updater of an earlier run is still
-    // running (Still_Running()) or the record cannot be written (Error()).
+    // running. A record that cannot be written (a read-only AppDir, which the parameter
+    // file then meets as well) leaves the run unguarded, with Error() saying why.
     bool Claim(const QString& app_dir);
     // The updater has started: it is the process the record names from now on.
     void Started(pid_t pid);
