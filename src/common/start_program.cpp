@@ -8,8 +8,8 @@
 #include <QThread>
 #include <cstring>
 #include <spawn.h>
-#include <sys/wait.h>
 #include <string>
+#include <sys/wait.h>
 #include <vector>
 
 extern char** environ;
@@ -31,6 +31,12 @@ void TProcess_Starter::Reap_Finished()
         if (waitpid(Outstanding[k], &status, WNOHANG) != 0)
             Outstanding.removeAt(k);
     }
+}
+
+bool TProcess_Starter::Left_Running()
+{
+    Reap_Finished();
+    return !Outstanding.isEmpty();
 }
 
 TProgram_Run TProcess_Starter::Start_Program(const QString& program, const QString& parameter, int tipo)

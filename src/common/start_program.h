@@ -29,6 +29,10 @@ public:
     // anything else for a hidden one (desktops here have no such choice). A program that
     // outlives the limit is left running.
     virtual TProgram_Run Start_Program(const QString& program, const QString& parameter, int tipo) = 0;
+    // The time limit of Start_Program in milliseconds (0: none known).
+    virtual int Limit_Ms() const { return 0; }
+    // True while a program left running at its time limit still runs.
+    virtual bool Left_Running() { return false; }
 
     // Told the started program's pid as soon as it runs, before the wait.
     std::function<void(pid_t)> On_Started;
@@ -44,7 +48,8 @@ public:
 
     TProgram_Run Start_Program(const QString& program, const QString& parameter, int tipo) override;
 
-    int Limit_Ms() const { return Limit; }
+    int Limit_Ms() const override { return Limit; }
+    bool Left_Running() override;
     // True when the last started program was still running at the limit.
     bool Last_Timed_Out() const { return Timed_Out; }
 

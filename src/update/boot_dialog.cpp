@@ -3,12 +3,14 @@
 #include "common/build_identity.h"
 #include "common/input_block.h"
 #include "common/messages.h"
+#include "common/start_program.h"
 #include "common/value_helpers.h"
 #include "lang/text_ids.h"
 #include "session/app_state.h"
 #include "update/bank_changes_dialog.h"
 #include "update/echo_client.h"
 #include "update/ping_check.h"
+#include "update/update_history_dialog.h"
 #include "update/update_run.h"
 #include "widgets/window_style_ui.h"
 
@@ -21,8 +23,10 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 
 namespace {
 
@@ -30,6 +34,7 @@ constexpr int Client_Width = 449;
 constexpr int Title_Height = 69;
 constexpr int IP_Address_Height = 49;
 constexpr int Options_Height = 72;
+constexpr int Run_Height = 40;
 constexpr int Button_Height = 40;
 constexpr int Field_Width = 41;
 constexpr int Field_Step = 55;
@@ -109,6 +114,7 @@ TFBoot::TFBoot(TApp_State& app, QWidget* parent, TEcho_Client* echo_client, TChe
     P_Title = panel("P_Title");
     P_IP_Address = panel("P_IP_Address");
     P_Options = panel("P_Options");
+    P_Run = panel("P_Run");
     P_Button = panel("P_Button");
 
     L_SW_Code = Window_Style::Make_SW_Code(P_Title);
@@ -168,6 +174,26 @@ TFBoot::TFBoot(TApp_State& app, QWidget* parent, TEcho_Client* echo_client, TChe
     last_update_row->addStretch(1);
     connect(LL_Show_Changes, &QLabel::linkActivated, this, [this] { Show_Changes(); });
 
+    // How the run goes: the line, the history link beside it, the busy bar below.
+    L_Run = new QLabel(P_Run);
+    L_Run->setObjectName(QStringLiteral("L_Run"));
+    LL_History = new QLabel(P_Run);
+    LL_History->setObjectName(QStringLiteral("LL_History"));
+    LL_History->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    LL_History->setTextFormat(Qt::RichText);
+    LL_History->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+    LL_History->setFocusPolicy(Qt::NoFocus);
+    connect(LL_History, &QLabel::linkActivated, this, [this] { Show_History(); });
+    PB_Run = new QProgressBar(P_Run);
+    PB_Run->setObjectName(QStringLiteral("PB_Run"));
+    PB_Run->setGeometry(Left, 23, Client_Width - 2 * Left, 10);
+    PB_Run->setRange(0, 0);
+    PB_Run->setTextVisible(false);
+    PB_Run->hide();
+    Run_Clock = new QTimer(this);
+    Run_Clock->setInterval(200);
+    connect(Run_Clock, &QTimer::timeout, this, &TFBoot::Show_Run);
+
     auto* line = new QFrame(P_Button);
     line->setGeometry(10, 0, Client_Width - 20, 1);
     Window_Style::Fill_With(line, QColor(0xb8, 0xb2, 0xa0));
@@ -223,7 +249,54 @@ void TFBoot::Set_Lang()
     LL_Show_Changes->setText(
         QStringLiteral("<a href=\"changes\">%1</a>").arg(t[Txt::Boot_Changes_Show].toHtmlEscaped()));
     LL_Show_Changes->setToolTip(t[Txt::Boot_Changes_Show_Hint]);
+    LL_History->setText(
+        QStringLiteral("<a href=\"history\">%1</a>").arg(t[Txt::Boot_History_Show].toHtmlEscaped()));
+    // The line takes what the link leaves of the row.
+    const int link_width = LL_History->fontMetrics().horizontalAdvance(t[Txt::Boot_History_Show]) + 6;
+    LL_History->setGeometry(Client_Width - Left - link_width, 2, link_width, 18);
+    L_Run->setGeometry(Left, 2, Client_Width - 2 * Left - link_width - 8, 18);
     Set_Last_Update_Text();
+    Show_Run();
+}
+
+void TFBoot::Show_Run()
+{
+    const TLang_Strings& t = App.Lang;
+    if (Run_Phase == TRun_Phase::Left_Running
+        && !(App.Program_Starter && App.Program_Starter->Left_Running())) {
+        Run_Ms = Run_Started.elapsed();
+        Run_Phase = TRun_Phase::Ended;
+        Set_Update_Enabled();
+    }
+    QString text;
+    switch (Run_Phase) {
+    case TRun_Phase::None:
+        break;
+    case TRun_Phase::Checking:
+        text = t[Txt::Boot_Run_Checking];
+        break;
+    case TRun_Phase::Updater:
+    case TRun_Phase::Left_Running:
+        text = t[Txt::Boot_Run_Updater_Running].arg(Minutes_Seconds(Run_Started.elapsed()),
+                                                    Minutes_Seconds(Run_Limit_Ms));
+        break;
+    case TRun_Phase::Ended:
+        text = t[Txt::Boot_Run_Updater_Ended].arg((Run_Ms + 500) / 1000);
+        break;
+    }
+    const bool running = Run_Phase == TRun_Phase::Checking || Run_Phase == TRun_Phase::Updater
+                         || Run_Phase == TRun_Phase::Left_Running;
+    L_Run->setText(text);
+    PB_Run->setVisible(running);
+    if (running && !Run_Clock->isActive())
+        Run_Clock->start();
+    else if (!running)
+        Run_Clock->stop();
+}
+
+void TFBoot::Set_Update_Enabled()
+{
+    Btn_Update->setEnabled(!Busy && Run_Phase != TRun_Phase::Left_Running);
 }
 
 void TFBoot::Compare_With_Last_Update()
@@ -279,6 +352,14 @@ void TFBoot::Show_Changes()
     FBank_Changes->exec();
 }
 
+void TFBoot::Show_History()
+{
+    if (!FUpdate_History)
+        FUpdate_History = new TFUpdate_History(App, this);
+    FUpdate_History->Read_Records();
+    FUpdate_History->exec();
+}
+
 void TFBoot::Form_Show()
 {
     Set_Lang();
@@ -286,8 +367,10 @@ void TFBoot::Form_Show()
 
     // Panels from the top down, the buttons at the bottom.
     int y = 0;
-    for (auto [p, h] :
-         {std::pair{P_Title, Title_Height}, {P_IP_Address, IP_Address_Height}, {P_Options, Options_Height}}) {
+    for (auto [p, h] : {std::pair{P_Title, Title_Height},
+                        {P_IP_Address, IP_Address_Height},
+                        {P_Options, Options_Height},
+                        {P_Run, Run_Height}}) {
         p->setGeometry(0, y, Client_Width, h);
         y += h;
     }
@@ -309,6 +392,13 @@ void TFBoot::Form_Show()
         CB_Update_Options->setCurrentIndex(App.Update_Option_Index);
     CB_Update_Option_Read_Back->setChecked(App.Read_Back);
     Compare_With_Last_Update();
+    // The records belong to the open configuration.
+    LL_History->setVisible(App.Is_Config_Open());
+    // A new opening tells no earlier run, unless its updater still runs.
+    if (Run_Phase != TRun_Phase::Left_Running)
+        Run_Phase = TRun_Phase::None;
+    Show_Run();
+    Set_Update_Enabled();
     E_IP1->setFocus();
 }
 
@@ -360,7 +450,7 @@ bool TFBoot::Send_Ping()
 void TFBoot::Set_Busy(bool busy)
 {
     Busy = busy;
-    Btn_Update->setEnabled(!busy);
+    Set_Update_Enabled();
     Btn_Cancel->setEnabled(!busy);
     if (busy)
         QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -370,7 +460,7 @@ void TFBoot::Set_Busy(bool busy)
 
 void TFBoot::Btn_UpdateClick()
 {
-    if (Busy)
+    if (!Btn_Update->isEnabled() || Busy)
         return;
     TUpdate_Request request;
     request.Device_Address = Address_Text();
@@ -383,6 +473,13 @@ void TFBoot::Btn_UpdateClick()
     // wait for the updater hands timer events on, and whatever runs then sees the
     // address of this update.
     request.Step_Passed = [this, &request](TUpdate_Step step, const QString& address) {
+        if (step == TUpdate_Step::Parameters_Written) {
+            Run_Phase = TRun_Phase::Updater;
+            Run_Limit_Ms = App.Program_Starter ? App.Program_Starter->Limit_Ms() : 0;
+            Run_Started.start();
+            Show_Run();
+            return;
+        }
         if (step != TUpdate_Step::Device_Answered)
             return;
         App.Settings.Device_Address = address;
@@ -391,6 +488,8 @@ void TFBoot::Btn_UpdateClick()
     };
     TCursor_Free_Messages messages(App.Messages);
     Set_Busy(true);
+    Run_Phase = TRun_Phase::Checking;
+    Show_Run();
     TUpdate_Outcome outcome;
     {
         // Whatever is clicked or typed during the run is thrown away, up to the last
@@ -400,6 +499,21 @@ void TFBoot::Btn_UpdateClick()
         outcome = Run_Update(request, *Check, App.Program_Starter);
         Process_Events_Without_Input();
     }
+    // The line tells how the run ended before any box does.
+    switch (outcome.End) {
+    case TUpdate_End::Updater_Ran:
+    case TUpdate_End::Updater_Failed:
+        Run_Ms = Run_Started.elapsed();
+        Run_Phase = TRun_Phase::Ended;
+        break;
+    case TUpdate_End::Updater_Timed_Out:
+        Run_Phase = TRun_Phase::Left_Running;
+        break;
+    default:
+        Run_Phase = TRun_Phase::None;
+        break;
+    }
+    Show_Run();
     const QString message = Outcome_Message(outcome, App.Lang);
     if (!message.isEmpty()) {
         if (outcome.End == TUpdate_End::Device_Not_Found)

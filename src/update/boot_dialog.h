@@ -4,6 +4,7 @@
 #include "update/sent_banks.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <memory>
 #include <optional>
 
@@ -11,12 +12,15 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
+class QTimer;
 class QWidget;
 struct TApp_State;
 class TCheck_Clock;
 class TEcho_Client;
 class TFBank_Changes;
+class TFUpdate_History;
 class TPing_Check;
 
 // The update dialog: the device address, what to update, the reachability check and
@@ -42,6 +46,8 @@ public:
     bool Is_Busy() const { return Busy; }
     // The list of the changes since the last update, behind the "Show…" link.
     void Show_Changes();
+    // The records of the earlier updates, behind the "History…" link.
+    void Show_History();
 
     // 1 = Ethernet, the only mode of this build.
     int Form_Type = 1;
@@ -63,6 +69,10 @@ private:
     // Compares the banks of the update step with the last-sent pair, then shows the line.
     void Compare_With_Last_Update();
     void Set_Last_Update_Text();
+    // The run line and the busy bar for the current phase; called by the run clock.
+    void Show_Run();
+    // Execute stays off during a run and while an updater left running still runs.
+    void Set_Update_Enabled();
 
     TApp_State& App;
     std::unique_ptr<TEcho_Client> Own_Echo_Client;
@@ -72,6 +82,22 @@ private:
     // The comparison with the last update; none while no configuration is open.
     std::optional<TLast_Sent_Comparison> Last_Update;
     TFBank_Changes* FBank_Changes = nullptr;
+    TFUpdate_History* FUpdate_History = nullptr;
+
+    enum class TRun_Phase {
+        None,         // nothing to tell
+        Checking,     // the echo check
+        Updater,      // the updater runs, within its limit
+        Left_Running, // still running after its limit; Execute waits for it
+        Ended,        // the updater has ended: Run_Ms tells after how long
+    };
+    TRun_Phase Run_Phase = TRun_Phase::None;
+    // Fires during the run's waits (they hand timer events on), so the clock moves while
+    // input stays blocked.
+    QTimer* Run_Clock = nullptr;
+    QElapsedTimer Run_Started;
+    qint64 Run_Ms = 0;
+    int Run_Limit_Ms = 0;
 
     QWidget* P_Title = nullptr;
     QWidget* P_IP_Address = nullptr;
@@ -89,6 +115,10 @@ private:
     QCheckBox* CB_Update_Option_Read_Back = nullptr;
     QLabel* L_Last_Update = nullptr;
     QLabel* LL_Show_Changes = nullptr;
+    QWidget* P_Run = nullptr;
+    QLabel* L_Run = nullptr;
+    QProgressBar* PB_Run = nullptr;
+    QLabel* LL_History = nullptr;
     QPushButton* Btn_Cancel = nullptr;
     QPushButton* Btn_Update = nullptr;
 };

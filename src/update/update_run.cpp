@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QSysInfo>
 #include <cerrno>
+#include <cstring>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -206,6 +207,7 @@ TUpdate_Outcome Run_Steps(const TUpdate_Request& request, TPing_Check& check, TP
             claim.Started(run.Pid);
             claim.Leave_Running();
         }
+        outcome.Limit_Ms = starter->Limit_Ms();
         return end(TUpdate_End::Updater_Timed_Out, TUpdate_Outcome::No_Text, launch.Updater);
     }
     claim.Ended();
@@ -336,10 +338,24 @@ QString Outcome_Message(const TUpdate_Outcome& outcome, const TLang_Strings& lan
     case TUpdate_End::Address_Error:
     case TUpdate_End::Updater_Still_Running:
         return lang[outcome.Text];
-    case TUpdate_End::Updater_Ran:
-    case TUpdate_End::Updater_Failed:
+    case TUpdate_End::Updater_Failed: {
+        // A signal by its name, as a shell would tell it.
+        const char* signal = outcome.Crashed ? sigabbrev_np(outcome.Exit_Status) : nullptr;
+        const QString status = !outcome.Crashed ? QString::number(outcome.Exit_Status)
+                               : signal         ? QStringLiteral("SIG") + QString::fromLatin1(signal)
+                                                : QStringLiteral("signal %1").arg(outcome.Exit_Status);
+        return lang[Txt::Boot_Updater_Failed].arg(outcome.File, status);
+    }
     case TUpdate_End::Updater_Timed_Out:
+        return lang[Txt::Boot_Updater_Timed_Out].arg(outcome.File, Minutes_Seconds(outcome.Limit_Ms));
+    case TUpdate_End::Updater_Ran:
         break;
     }
     return {};
+}
+
+QString Minutes_Seconds(qint64 ms)
+{
+    const qint64 seconds = qMax<qint64>(ms, 0) / 1000;
+    return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }

@@ -63,6 +63,8 @@ struct TUpdate_Outcome {
     // Updater_Failed: its exit status, or the signal that ended it when Crashed.
     int Exit_Status = 0;
     bool Crashed = false;
+    // Updater_Timed_Out: the limit it was given, in milliseconds.
+    int Limit_Ms = 0;
     // The updater started with the banks, but they could not be kept as the
     // configuration's last-sent pair (a warning; the update itself went on).
     QString Sent_Error;
@@ -91,5 +93,9 @@ struct TUpdate_Outcome {
 TUpdate_Outcome Run_Update(const TUpdate_Request& request, TPing_Check& check, TProgram_Starter* starter);
 
 // The text of the box that tells the outcome (empty when there is none to show); a
-// Device_Not_Found is a warning, every other one an error.
+// Device_Not_Found is a warning, every other one an error. An updater that ended with a
+// status other than 0, by a signal or not within its limit is named with how it ended.
 QString Outcome_Message(const TUpdate_Outcome& outcome, const TLang_Strings& lang);
+
+// A span of time as minutes and seconds: "2:30".
+QString Minutes_Seconds(qint64 ms);

@@ -1,6 +1,8 @@
 // Pictures of the windows for a person to look at, in English and Deutsch: run with
 // TESSARA_SHOTS_DIR set (under Xvfb for the real fonts and window frames).
 #include "app/main_window.h"
+#include "common/start_program.h"
+#include "lang/text_ids.h"
 #include "params/par_gen_form.h"
 #include "session/app_state.h"
 #include "support/test_support.h"
@@ -8,12 +10,16 @@
 #include "tables/iec61850_variables_file.h"
 #include "tables/iec61850_variables_form.h"
 #include "tables/tls_server_known_cert_form.h"
+#include "update/boot_dialog.h"
+#include "update/update_record.h"
+#include "update/updater_params.h"
 #include "widgets/grid_view_ui.h"
 #include "widgets/message_box_ui.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -172,6 +178,101 @@ TEST_P(Screenshots, Every_Window)
         }
     });
     App.Messages->Question(App.Lang[441]);
+}
+
+// The update dialog while a stand-in updater runs, after it, the boxes for a status 3 and a
+// time-out, and the history list. Echoes go to 127.0.0.1 only.
+TEST_P(Screenshots, Update_Dialog_Run)
+{
+    App.Start_Up();
+    ASSERT_TRUE(App.Is_Config_Open());
+    const QString updater = App.App_Dir + QStringLiteral("/Ethernet_Update.exe");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TESSARA_TEST_HELPERS "/helper_fake_updater"), updater));
+    Write_File_Bytes(App.Master_Dir + QStringLiteral("/Sim52018.sim"), "image");
+    const auto updater_takes = [&](int delay_ms, int status) {
+        Write_File_Bytes(App.App_Dir + QStringLiteral("/updater_delay_ms"), QByteArray::number(delay_ms));
+        Write_File_Bytes(App.App_Dir + QStringLiteral("/updater_exit_status"), QByteArray::number(status));
+    };
+    TUpdate_Record earlier;
+    earlier.Time = QStringLiteral("2027-01-02T07:58:12Z");
+    earlier.User = QStringLiteral("anna");
+    earlier.Host = QStringLiteral("bench");
+    earlier.Program = QStringLiteral("tessara-cli 1.000");
+    earlier.Address = QStringLiteral("10.0.0.9");
+    earlier.Result = QString::fromLatin1(Update_Result::Not_Reachable);
+    ASSERT_EQ(Append_Update_Record(App.Project_Dir, earlier), QString());
+    earlier.Time = QStringLiteral("2027-01-02T08:10:40Z");
+    earlier.Address = QStringLiteral("10.0.0.9");
+    earlier.Option = Configuration_Only;
+    earlier.Result = QString::fromLatin1(Update_Result::Ended);
+    earlier.Exit = 0;
+    earlier.Changes = 3;
+    ASSERT_EQ(Append_Update_Record(App.Project_Dir, earlier), QString());
+
+    TProcess_Starter starter(2500);
+    App.Program_Starter = &starter;
+    TFBoot dialog(App);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    for (int k = 0; k < 4; ++k)
+        dialog.findChild<QLineEdit*>(QStringLiteral("E_IP%1").arg(k + 1))
+            ->setText(QStringList{"127", "0", "0", "1"}[k]);
+    auto* line = dialog.findChild<QLabel*>(QStringLiteral("L_Run"));
+
+    // Grabs the dialog once the line reads as wanted, and every box as it comes up
+    // (then closes it).
+    QString grab_when;
+    const char* grab_name = nullptr;
+    const char* box_name = nullptr;
+    QTimer watch;
+    watch.setInterval(50);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (grab_name && line->text().startsWith(grab_when)) {
+            EXPECT_TRUE(dialog.grab().save(Shot(grab_name)));
+            grab_name = nullptr;
+        }
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            Settle();
+            if (box_name) {
+                EXPECT_TRUE(box->grab().save(Shot(box_name)));
+            }
+            box_name = nullptr;
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+    watch.start();
+
+    updater_takes(1600, 0);
+    grab_when = App.Lang[Txt::Boot_Run_Updater_Running].arg(QStringLiteral("0:01"), QStringLiteral("0:02"));
+    grab_name = "FBoot_running";
+    dialog.Btn_UpdateClick();
+    EXPECT_EQ(grab_name, nullptr) << "no picture of the running line";
+    Settle();
+    EXPECT_TRUE(dialog.grab().save(Shot("FBoot_ended")));
+
+    updater_takes(300, 3);
+    box_name = "FBoot_status_3_box";
+    dialog.Btn_UpdateClick();
+    EXPECT_EQ(box_name, nullptr) << "no box for status 3";
+
+    updater_takes(4000, 0);
+    box_name = "FBoot_timed_out_box";
+    dialog.Btn_UpdateClick();
+    EXPECT_EQ(box_name, nullptr) << "no box for the time-out";
+    Settle();
+    EXPECT_TRUE(dialog.grab().save(Shot("FBoot_left_running")));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return dialog.findChild<QPushButton*>(QStringLiteral("Btn_Update"))->isEnabled(); }, 8000));
+    watch.stop();
+
+    QTimer::singleShot(300, [&] {
+        if (auto* list = dialog.findChild<QDialog*>(QStringLiteral("FUpdate_History"))) {
+            EXPECT_TRUE(list->grab().save(Shot("FUpdate_History")));
+            list->accept();
+        }
+    });
+    dialog.Show_History();
+    App.Program_Starter = nullptr;
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, Screenshots, ::testing::Values("English", "Deutsch"),

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <functional>
@@ -93,8 +94,10 @@ TEST_F(Boot_Dialog, First_Opening_Shows_The_Defaults)
     EXPECT_EQ(options->itemText(2), QStringLiteral("Configuration"));
     EXPECT_TRUE(Child<QCheckBox>("CB_Update_Option_Read_Back")->isChecked());
     EXPECT_EQ(Dialog->focusWidget(), Field(1));
-    EXPECT_EQ(Dialog->size(), QSize(449, 230));
-    EXPECT_EQ(Child<QWidget>("P_Button")->geometry(), QRect(0, 190, 449, 40));
+    EXPECT_EQ(Dialog->size(), QSize(449, 270));
+    EXPECT_EQ(Child<QWidget>("P_Button")->geometry(), QRect(0, 230, 449, 40));
+    EXPECT_EQ(Child<QLabel>("L_Run")->text(), QString());
+    EXPECT_FALSE(Child<QProgressBar>("PB_Run")->isVisible());
     EXPECT_EQ(Field(1)->width(), 41);
     EXPECT_EQ(Field(3)->toolTip(), QStringLiteral("Insert third byte of IP Address"));
     EXPECT_EQ(Child<QPushButton>("Btn_Update")->toolTip(), QStringLiteral("Start the update of Device"));
@@ -397,15 +400,18 @@ TEST_F(Boot_Dialog, While_The_Check_Runs_The_Dialog_Is_Busy)
     QStringList seen;
     Client.During_Echo = [&] {
         const QCursor* cursor = QApplication::overrideCursor();
-        seen << QStringLiteral("update enabled=%1 wait cursor=%2")
+        seen << QStringLiteral("update enabled=%1 wait cursor=%2 line=%3 bar=%4")
                     .arg(Child<QPushButton>("Btn_Update")->isEnabled())
-                    .arg(cursor && cursor->shape() == Qt::WaitCursor);
+                    .arg(cursor && cursor->shape() == Qt::WaitCursor)
+                    .arg(Child<QLabel>("L_Run")->text())
+                    .arg(Child<QProgressBar>("PB_Run")->isVisible());
         // Cancel and the close box do nothing until the run has ended.
         Dialog->reject();
         Dialog->close();
     };
     Click_Update();
-    EXPECT_EQ(seen, (QStringList{"update enabled=0 wait cursor=1", "update enabled=0 wait cursor=1"}));
+    EXPECT_EQ(seen, (QStringList{"update enabled=0 wait cursor=1 line=Checking the device… bar=1",
+                                 "update enabled=0 wait cursor=1 line=Checking the device… bar=1"}));
     EXPECT_TRUE(Dialog->isVisible());
     EXPECT_TRUE(Child<QPushButton>("Btn_Update")->isEnabled());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);

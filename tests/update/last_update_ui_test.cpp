@@ -117,8 +117,8 @@ TEST_F(Last_Update, Step_5_Tells_What_Changed_Since_The_Last_Update)
     Step_5([&](QDialog* d) {
         EXPECT_EQ(Line(d)->text(), QStringLiteral("First update of this configuration"));
         EXPECT_FALSE(Link(d)->isVisible());
-        // The dialog keeps its size: the line sits in its free space.
-        EXPECT_EQ(d->size(), QSize(449, 230));
+        // The dialog keeps one size whatever the line says.
+        EXPECT_EQ(d->size(), QSize(449, 270));
         shoot(d, "update_dialog_first.png");
         for (int k = 0; k < 4; ++k)
             d->findChild<QLineEdit*>(QStringLiteral("E_IP%1").arg(k + 1))
@@ -148,7 +148,7 @@ TEST_F(Last_Update, Step_5_Tells_What_Changed_Since_The_Last_Update)
     Step_5([&](QDialog* d) {
         EXPECT_EQ(Line(d)->text(), QStringLiteral("1 change since the last update"));
         EXPECT_TRUE(Link(d)->isVisible());
-        EXPECT_EQ(d->size(), QSize(449, 230));
+        EXPECT_EQ(d->size(), QSize(449, 270));
         shoot(d, "update_dialog_one_change.png");
 
         bool listed = false;

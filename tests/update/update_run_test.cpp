@@ -285,9 +285,50 @@ TEST(Update_Run_Message, Names_The_File_And_The_Reason)
     outcome.File = QStringLiteral("/opt/app/MASTER/Sim52018.sim");
     lang.Set(Txt::Boot_Firmware_Missing, QStringLiteral("Fehlt: %1"));
     EXPECT_EQ(Outcome_Message(outcome, lang), QStringLiteral("Fehlt: /opt/app/MASTER/Sim52018.sim"));
-    outcome.End = TUpdate_End::Updater_Failed;
-    outcome.Text = TUpdate_Outcome::No_Text;
-    EXPECT_EQ(Outcome_Message(outcome, lang), QString()) << "the updater tells its own failures";
+}
+
+// An updater that did not end well is named with how it ended.
+TEST(Update_Run_Message, Names_How_The_Updater_Ended)
+{
+    struct TCase {
+        const char* Name;
+        TUpdate_End End;
+        int Exit_Status;
+        bool Crashed;
+        int Limit_Ms;
+        const char* Message;
+    };
+    const TCase cases[] = {
+        {"status 0", TUpdate_End::Updater_Ran, 0, false, 0, ""},
+        {"status 3", TUpdate_End::Updater_Failed, 3, false, 0,
+         "Error!!! The updater /opt/u.exe ended with status 3: the device may not hold this update"},
+        {"killed", TUpdate_End::Updater_Failed, 9, true, 0,
+         "Error!!! The updater /opt/u.exe ended with status SIGKILL: the device may not hold this update"},
+        {"no such signal", TUpdate_End::Updater_Failed, 200, true, 0,
+         "Error!!! The updater /opt/u.exe ended with status signal 200: the device may not hold this update"},
+        {"timed out", TUpdate_End::Updater_Timed_Out, 0, false, 150000,
+         "Error!!! The updater /opt/u.exe is still running after 2:30 and has been left running: the device "
+         "may not hold this update yet. A new update can start once it has ended"},
+    };
+    const TLang_Strings lang;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TUpdate_Outcome outcome;
+        outcome.End = c.End;
+        outcome.File = QStringLiteral("/opt/u.exe");
+        outcome.Exit_Status = c.Exit_Status;
+        outcome.Crashed = c.Crashed;
+        outcome.Limit_Ms = c.Limit_Ms;
+        EXPECT_EQ(Outcome_Message(outcome, lang), QString::fromUtf8(c.Message));
+    }
+}
+
+TEST(Update_Run_Message, Minutes_And_Seconds)
+{
+    const std::pair<qint64, const char*> cases[] = {{0, "0:00"},      {999, "0:00"},      {42000, "0:42"},
+                                                    {150000, "2:30"}, {3600000, "60:00"}, {-5, "0:00"}};
+    for (const auto& [ms, text] : cases)
+        EXPECT_EQ(Minutes_Seconds(ms), QString::fromLatin1(text)) << ms;
 }
 
 } // namespace
