@@ -523,6 +523,9 @@ void TFBoot::Btn_UpdateClick()
     }
     if (!outcome.Sent_Error.isEmpty())
         messages.Warning(outcome.Sent_Error);
+    // The run stands, but the configuration's history lacks it: said, not hidden.
+    if (!outcome.Record_Error.isEmpty())
+        messages.Warning(outcome.Record_Error);
     Set_Busy(false);
     // The banks just handed over are now the last update's.
     Compare_With_Last_Update();

@@ -189,4 +189,17 @@ TEST_F(Update_History, Earlier_Updater_Still_Running_Is_Refused)
     earlier.waitForFinished();
 }
 
+// A record that cannot be written (a folder where the history file goes) leaves the run as
+// it went, and the dialog says that the history lacks it.
+TEST_F(Update_History, A_Record_That_Cannot_Be_Written_Is_Told)
+{
+    ASSERT_TRUE(QDir().mkpath(Update_History_Path(App.Project_Dir)));
+    Dialog->Btn_UpdateClick();
+    EXPECT_EQ(Starter.Calls.size(), 1u);
+    EXPECT_TRUE(Messages.Errors.isEmpty()) << Messages.Errors.join(u'\n').toStdString();
+    ASSERT_EQ(Messages.Warnings.size(), 1) << Messages.Warnings.join(u'\n').toStdString();
+    EXPECT_TRUE(Messages.Warnings[0].contains(QDir::toNativeSeparators(Update_History_Path(App.Project_Dir))))
+        << Messages.Warnings[0].toStdString();
+}
+
 } // namespace
