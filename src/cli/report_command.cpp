@@ -17,13 +17,15 @@ int Run_Report(const QStringList& arguments, TCli_Streams& streams)
 {
     const QString pdf_option = QStringLiteral("--pdf");
     const QString lang_option = QStringLiteral("--lang");
-    const TParsed_Arguments parsed = Parse_Arguments(streams, "report", arguments, {}, {pdf_option, lang_option});
+    const TParsed_Arguments parsed =
+        Parse_Arguments(streams, "report", arguments, {}, {pdf_option, lang_option});
     if (parsed.Finished)
         return *parsed.Finished;
     if (parsed.Positional.size() != 1)
         return Usage_Error(streams, "report",
-                           parsed.Positional.isEmpty() ? QStringLiteral("missing CONFIG_DIR")
-                                                       : QStringLiteral("only one CONFIG_DIR is reported at a time"));
+                           parsed.Positional.isEmpty()
+                               ? QStringLiteral("missing CONFIG_DIR")
+                               : QStringLiteral("only one CONFIG_DIR is reported at a time"));
     const QString pdf = parsed.Value(pdf_option);
     if (pdf.isEmpty())
         return Usage_Error(streams, "report", QStringLiteral("missing --pdf FILE"));
@@ -32,7 +34,8 @@ int Run_Report(const QStringList& arguments, TCli_Streams& streams)
     if (!language.isEmpty()
         && (language.contains(u'/') || language.contains(u'\\') || language == QStringLiteral(".")
             || language == QStringLiteral("..")))
-        return Usage_Error(streams, "report", QStringLiteral("--lang takes a language name, such as Deutsch"));
+        return Usage_Error(streams, "report",
+                           QStringLiteral("--lang takes a language name, such as Deutsch"));
 
     // main loaded the module for this command.
     if (!Load_Picture_Module().Module) {
@@ -78,7 +81,8 @@ int Run_Report(const QStringList& arguments, TCli_Streams& streams)
         return Exit_Failure;
     }
     const QByteArray bytes = Load_Picture_Module().Module->Report_Pdf(build.Report, app.Lang);
-    if (const QString write_error = Write_Named_Output(pdf, bytes, TFile_Access::Default, File_Limits::Unread);
+    if (const QString write_error =
+            Write_Named_Output(pdf, bytes, TFile_Access::Default, File_Limits::Unread);
         !write_error.isEmpty()) {
         streams.Err << "tessara-cli report: " << write_error << '\n';
         return Exit_Failure;

@@ -4,6 +4,7 @@
 #include "update/sent_banks.h"
 
 #include <QDialog>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -42,6 +43,11 @@ public:
     bool Is_Busy() const { return Busy; }
     // The list of the changes since the last update, behind the "Show…" link.
     void Show_Changes();
+    // "Report…": asks for a file and writes the commissioning report of the open
+    // configuration into it, in the interface language.
+    void Btn_ReportClick();
+    // The file the report goes to; the default asks with a file dialog. Empty: cancelled.
+    std::function<QString(const QString& suggested)> Choose_Report_File;
 
     // 1 = Ethernet, the only mode of this build.
     int Form_Type = 1;
@@ -63,6 +69,8 @@ private:
     // Compares the banks of the update step with the last-sent pair, then shows the line.
     void Compare_With_Last_Update();
     void Set_Last_Update_Text();
+    void Add_Report_Button();
+    void Set_Report_Texts();
 
     TApp_State& App;
     std::unique_ptr<TEcho_Client> Own_Echo_Client;
@@ -91,4 +99,5 @@ private:
     QLabel* LL_Show_Changes = nullptr;
     QPushButton* Btn_Cancel = nullptr;
     QPushButton* Btn_Update = nullptr;
+    QPushButton* Btn_Report = nullptr;
 };

@@ -43,6 +43,11 @@ TReport_Block Fields(std::vector<std::pair<QString, QString>> fields)
     return block;
 }
 
+QString Arg(const QString& format, const QString& value)
+{
+    return QString(format).replace(QStringLiteral("%1"), value);
+}
+
 QString Address(const QString& a, const QString& b, const QString& c, const QString& d)
 {
     return a + u'.' + b + u'.' + c + u'.' + d;
@@ -120,13 +125,13 @@ void TReport_Writer::Parameters(const TPar_Gen& p)
     }));
     panel(2, Txt::ParGen_Server_Panel);
     Add(Fields({
-        {T[Txt::ParGen_Server_IP], Address(p.IEC61850_Server_IP1, p.IEC61850_Server_IP2, p.IEC61850_Server_IP3,
-                                           p.IEC61850_Server_IP4)},
-        {T[Txt::ParGen_Server_SM], Address(p.IEC61850_Server_SM1, p.IEC61850_Server_SM2, p.IEC61850_Server_SM3,
-                                           p.IEC61850_Server_SM4)},
-        {T[Txt::ParGen_Server_GAT],
-         Address(p.IEC61850_Server_GAT1, p.IEC61850_Server_GAT2, p.IEC61850_Server_GAT3, p.IEC61850_Server_GAT4)
-             + QStringLiteral(" (") + Yes_No(p.IEC61850_Server_EN_GAT) + u')'},
+        {T[Txt::ParGen_Server_IP],
+         Address(p.IEC61850_Server_IP1, p.IEC61850_Server_IP2, p.IEC61850_Server_IP3, p.IEC61850_Server_IP4)},
+        {T[Txt::ParGen_Server_SM],
+         Address(p.IEC61850_Server_SM1, p.IEC61850_Server_SM2, p.IEC61850_Server_SM3, p.IEC61850_Server_SM4)},
+        {T[Txt::ParGen_Server_GAT], Address(p.IEC61850_Server_GAT1, p.IEC61850_Server_GAT2,
+                                            p.IEC61850_Server_GAT3, p.IEC61850_Server_GAT4)
+                                        + QStringLiteral(" (") + Yes_No(p.IEC61850_Server_EN_GAT) + u')'},
         {T[Txt::ParGen_Server_Port], p.IEC61850_Server_Port},
         {T[Txt::ParGen_Server_Password], Set_Or_Not(p.IEC61850_Server_Password)},
     }));
@@ -143,8 +148,9 @@ void TReport_Writer::Parameters(const TPar_Gen& p)
     Add(Fields({
         {T[Txt::ParGen_Ethernet_IP], Address(p.Ethernet_IP1, p.Ethernet_IP2, p.Ethernet_IP3, p.Ethernet_IP4)},
         {T[Txt::ParGen_Ethernet_SM], Address(p.Ethernet_SM1, p.Ethernet_SM2, p.Ethernet_SM3, p.Ethernet_SM4)},
-        {T[Txt::ParGen_Ethernet_GAT], Address(p.Ethernet_GAT1, p.Ethernet_GAT2, p.Ethernet_GAT3, p.Ethernet_GAT4)
-                                          + QStringLiteral(" (") + Yes_No(p.Ethernet_EN_GAT) + u')'},
+        {T[Txt::ParGen_Ethernet_GAT],
+         Address(p.Ethernet_GAT1, p.Ethernet_GAT2, p.Ethernet_GAT3, p.Ethernet_GAT4) + QStringLiteral(" (")
+             + Yes_No(p.Ethernet_EN_GAT) + u')'},
         {T[Txt::ParGen_Ethernet_TCP_Port], p.Ethernet_TCP_Port},
         {T[Txt::ParGen_Ethernet_UDP_Port], p.Ethernet_UDP_Port},
     }));
@@ -160,16 +166,17 @@ QStringList TReport_Writer::Finding_Lines(const TTLS_Inspection& tls, TTLS_What 
     QStringList lines;
     for (const TTLS_Finding& finding : tls.Findings_Of(what, row))
         lines << QStringLiteral("%1: %2").arg(QLatin1String(TLS_Code_Name(finding.Code)),
-                                             TLS_Finding_Text(finding, tls, T));
+                                              TLS_Finding_Text(finding, tls, T));
     return lines;
 }
 
 void TReport_Writer::TLS_Material(const TTLS_Inspection& tls)
 {
     Add(Heading(T[Txt::ParGen_TLS_Details_Title]));
-    const std::pair<TTLS_What, Txt::Id> items[] = {{TTLS_What::Key, Txt::ParGen_TLS_Key},
-                                                   {TTLS_What::Server_Certificate, Txt::ParGen_TLS_Server_Cert},
-                                                   {TTLS_What::Root_Certificate, Txt::ParGen_TLS_Root_Cert}};
+    const std::pair<TTLS_What, Txt::Id> items[] = {
+        {TTLS_What::Key, Txt::ParGen_TLS_Key},
+        {TTLS_What::Server_Certificate, Txt::ParGen_TLS_Server_Cert},
+        {TTLS_What::Root_Certificate, Txt::ParGen_TLS_Root_Cert}};
     for (const auto& [what, caption] : items) {
         Add(Heading(T[caption], TKind::Subheading));
         const TTLS_Item* item = tls.Item(what);
@@ -199,12 +206,12 @@ void TReport_Writer::Variables(const QVector<TIEC61850_Variable_Row>& rows)
     block.Kind = TKind::Table;
     TReport_Table& table = block.Table;
     // The table's own columns, in its order; the header texts of the variables window.
-    table.Header = {T[Txt::Vars_Col_Number],     T[Txt::Vars_Col_Enable],     T[Txt::Vars_Col_Name],
-                    T[Txt::Vars_Col_Type],       T[Txt::Vars_Col_Length],     T[Txt::Vars_Col_Read_Only],
-                    T[Txt::Vars_Col_Position],   T[Txt::Vars_Col_Start_Bit],  T[Txt::Vars_Col_Conversion],
-                    T[Txt::Vars_Col_Factor],     T[Txt::Vars_Col_Swap],       T[Txt::Vars_Col_Swap_Word],
+    table.Header = {T[Txt::Vars_Col_Number],   T[Txt::Vars_Col_Enable],    T[Txt::Vars_Col_Name],
+                    T[Txt::Vars_Col_Type],     T[Txt::Vars_Col_Length],    T[Txt::Vars_Col_Read_Only],
+                    T[Txt::Vars_Col_Position], T[Txt::Vars_Col_Start_Bit], T[Txt::Vars_Col_Conversion],
+                    T[Txt::Vars_Col_Factor],   T[Txt::Vars_Col_Swap],      T[Txt::Vars_Col_Swap_Word],
                     T[Txt::Vars_Col_Mnemonic]};
-    table.Widths = {0, 1, 22, 14, 2, 1, 4, 2, 14, 6, 1, 1, 32};
+    table.Widths = {0, 0, 10, 4, 0, 0, 0, 0, 6, 0, 0, 0, 80};
     table.Fixed.assign(table.Header.size(), false);
     for (qsizetype i = 0; i < rows.size(); ++i) {
         QStringList cells{QString::number(i + 1)};
@@ -233,37 +240,34 @@ void TReport_Writer::Map(const TData_Array_Map& map)
 void TReport_Writer::Known_Certificates(const TTLS_Inspection& tls)
 {
     Add(Heading(T[Txt::Boot_Changes_Known_Certificates]));
-    TReport_Block block;
-    block.Kind = TKind::Table;
-    TReport_Table& table = block.Table;
-    table.Header = {T[Txt::Certs_Col_Number],      T[Txt::Certs_Col_Enable],       T[Txt::Certs_Col_Mnemonic],
-                    T[Txt::ParGen_TLS_Subject],    T[Txt::ParGen_TLS_Valid_From], T[Txt::ParGen_TLS_Valid_Until],
-                    T[Txt::ParGen_TLS_Fingerprint]};
-    table.Widths = {5, 8, 16, 26, 14, 14, 40};
-    table.Fixed = {false, false, false, false, false, false, true};
-    QStringList findings;
+    // The Mnemonic comes from the table, which the inspection does not carry.
+    const TTLS_Known_Cert_Read file =
+        Read_TLS_Known_Cert(In.Config_Dir + QStringLiteral("/TLS_Known_Cert.xml"));
+    bool any = false;
     for (const TTLS_Item& item : tls.Items) {
         if (item.What != TTLS_What::Known_Certificate)
             continue;
-        table.Rows.push_back({QString::number(item.Row), Yes_No(item.Enabled), QString(), item.Subject,
-                              TLS_Date_Text(item.Not_Before), TLS_Date_Text(item.Not_After), item.Sha256});
-        findings << Finding_Lines(tls, TTLS_What::Known_Certificate, item.Row);
+        any = true;
+        Add(Heading(Arg(T[Txt::ParGen_TLS_Known_Cert_Row], QString::number(item.Row)), TKind::Subheading));
+        std::vector<std::pair<QString, QString>> facts{
+            {T[Txt::Certs_Col_Enable], Yes_No(item.Enabled)},
+            {T[Txt::Certs_Col_Mnemonic],
+             item.Row >= 1 && item.Row <= file.Rows.size() ? file.Rows[item.Row - 1].Mnemonic : QString()}};
+        if (item.Present) {
+            facts.push_back({T[Txt::ParGen_TLS_Subject], item.Subject});
+            facts.push_back({T[Txt::ParGen_TLS_Valid_From], TLS_Time_Text(item.Not_Before)});
+            facts.push_back({T[Txt::ParGen_TLS_Valid_Until], TLS_Time_Text(item.Not_After)});
+            facts.push_back({T[Txt::ParGen_TLS_Fingerprint], item.Sha256});
+        }
+        Add(Fields(std::move(facts)));
+        if (const QStringList findings = Finding_Lines(tls, TTLS_What::Known_Certificate, item.Row);
+            !findings.isEmpty())
+            Add(Lines(findings));
     }
-    // The Mnemonic comes from the table, which the inspection does not carry.
-    const TTLS_Known_Cert_Read file = Read_TLS_Known_Cert(In.Config_Dir + QStringLiteral("/TLS_Known_Cert.xml"));
-    for (QStringList& row : table.Rows) {
-        const int n = row[0].toInt();
-        if (n >= 1 && n <= file.Rows.size())
-            row[2] = file.Rows[n - 1].Mnemonic;
-    }
-    Add(std::move(block));
+    if (!any)
+        Add(Lines({T[Txt::ParGen_TLS_Not_Present]}));
     // Findings about the list as a whole (none enabled) have no row.
-    for (const TTLS_Finding& finding : tls.Findings) {
-        if (finding.What == TTLS_What::Known_Certificate && finding.Row == 0)
-            findings << QStringLiteral("%1: %2").arg(QLatin1String(TLS_Code_Name(finding.Code)),
-                                                    TLS_Finding_Text(finding, tls, T));
-    }
-    if (!findings.isEmpty())
+    if (const QStringList findings = Finding_Lines(tls, TTLS_What::Known_Certificate, 0); !findings.isEmpty())
         Add(Lines(findings));
 }
 
@@ -283,12 +287,13 @@ void TReport_Writer::Banks()
     block.Kind = TKind::Table;
     TReport_Table& table = block.Table;
     table.Header = {QString(), T[Txt::Report_File], T[Txt::Report_Size], T[Txt::ParGen_TLS_Fingerprint]};
-    table.Widths = {26, 12, 11, 51};
+    table.Widths = {100, 0, 0, 0};
     table.Fixed = {false, false, false, true};
     const auto pair_rows = [&table](const QString& which, const QByteArray& bank1, const QByteArray& bank2) {
-        table.Rows.push_back({which, QStringLiteral("bank1.bin"), QString::number(bank1.size()), Report_Sha256(bank1)});
-        table.Rows.push_back({QString(), QStringLiteral("bank2.bin"), QString::number(bank2.size()),
-                              Report_Sha256(bank2)});
+        table.Rows.push_back(
+            {which, QStringLiteral("bank1.bin"), QString::number(bank1.size()), Report_Sha256(bank1)});
+        table.Rows.push_back(
+            {QString(), QStringLiteral("bank2.bin"), QString::number(bank2.size()), Report_Sha256(bank2)});
     };
     if (now.Ok())
         pair_rows(T[Txt::Report_Banks_Now], now.Bank1, now.Bank2);
@@ -329,8 +334,9 @@ void TReport_Writer::Banks()
     changes.Table.Header = {QString(), T[Txt::Boot_Changes_Field], T[Txt::Boot_Changes_Change]};
     changes.Table.Widths = {22, 30, 48};
     changes.Table.Fixed.assign(3, false);
-    const Txt::Id sections[] = {Txt::Boot_Changes_Parameters, Txt::Boot_Changes_Header, Txt::Boot_Changes_Secrets,
-                                Txt::Boot_Changes_Variables, Txt::Boot_Changes_Known_Certificates};
+    const Txt::Id sections[] = {Txt::Boot_Changes_Parameters, Txt::Boot_Changes_Header,
+                                Txt::Boot_Changes_Secrets, Txt::Boot_Changes_Variables,
+                                Txt::Boot_Changes_Known_Certificates};
     std::optional<TChange_Section> section;
     for (const TBank_Change& change : diff.Changes) {
         QString shown_section;
@@ -338,7 +344,8 @@ void TReport_Writer::Banks()
             section = change.Section;
             shown_section = T[sections[int(change.Section)]];
         }
-        changes.Table.Rows.push_back({shown_section, Change_Subject(change), Change_Description(change, words)});
+        changes.Table.Rows.push_back(
+            {shown_section, Change_Subject(change), Change_Description(change, words)});
     }
     Add(std::move(changes));
 }
@@ -383,10 +390,12 @@ TReport_Build TReport_Writer::Build()
         return Out;
     }
     const TPar_Gen_Read par = Read_ParGen(dir + QStringLiteral("/ParGen.xml"));
-    const TIEC61850_Variables_Read variables = Read_IEC61850_Variables(dir + QStringLiteral("/IEC61850_Variables.xml"));
+    const TIEC61850_Variables_Read variables =
+        Read_IEC61850_Variables(dir + QStringLiteral("/IEC61850_Variables.xml"));
     const TData_Array_Map_Read map = Read_Data_Array_Map(dir + QStringLiteral("/IEC61850_Variables.xml"));
     QString tls_error;
-    const TTLS_Inspection tls = Inspect_TLS(par.Values, dir + QStringLiteral("/TLS_Known_Cert.xml"), In.At, &tls_error);
+    const TTLS_Inspection tls =
+        Inspect_TLS(par.Values, dir + QStringLiteral("/TLS_Known_Cert.xml"), In.At, &tls_error);
     for (const QString& error : {par.Error, variables.Error, map.Error, tls_error}) {
         if (!error.isEmpty()) {
             Out.Error = error;

@@ -90,7 +90,8 @@ private:
 
 class TReport_Painter {
 public:
-    TReport_Painter(QPdfWriter& writer, const TCommissioning_Report& report, const TLang_Strings& lang, int total)
+    TReport_Painter(QPdfWriter& writer, const TCommissioning_Report& report, const TLang_Strings& lang,
+                    int total)
         : Writer(writer)
         , Report(report)
         , Lang(lang)
@@ -217,15 +218,16 @@ void TReport_Painter::Heading(const QString& text, bool sub)
 
 void TReport_Painter::Fields(const std::vector<std::pair<QString, QString>>& fields)
 {
-    const qreal label_width = Width * 0.38;
+    const qreal label_width = Width * 0.33;
     const qreal gap = Mm(3);
     for (const auto& [label, value] : fields) {
         const TText_Block l(label, Face(9), label_width, &Writer);
         // Fingerprints and addresses read best in the fixed face; a value of hex digits
         // only is one.
-        const bool hex = value.size() == 64
-                         && std::all_of(value.begin(), value.end(), [](QChar c) { return c.isDigit() || (c >= u'a' && c <= u'f'); });
-        const TText_Block v(value, Face(9, false, hex), Width - label_width - gap, &Writer);
+        const bool hex = value.size() == 64 && std::all_of(value.begin(), value.end(), [](QChar c) {
+                             return c.isDigit() || (c >= u'a' && c <= u'f');
+                         });
+        const TText_Block v(value, Face(hex ? 8 : 9, false, hex), Width - label_width - gap, &Writer);
         const qreal height = std::max(l.Height, v.Height) + Mm(0.8);
         Need(height);
         Painter.setPen(Caption_Color);
@@ -284,7 +286,8 @@ std::vector<qreal> TReport_Painter::Column_Widths(const TReport_Table& table) co
         qreal widest = 0;
         for (const QString& word : table.Header.value(qsizetype(c)).split(u' '))
             widest = std::max(widest, header.horizontalAdvance(word));
-        // The cells' words too, up to a width beyond which a long one may break.
+        // The cells' words too, up to a width beyond which a long one may break (a
+        // fingerprint only beyond the page's width).
         const bool fixed = c < table.Fixed.size() && table.Fixed[c];
         const QFontMetricsF cells(Face(7, false, fixed), &Writer);
         qreal cell_widest = 0;
@@ -292,7 +295,7 @@ std::vector<qreal> TReport_Painter::Column_Widths(const TReport_Table& table) co
             for (const QString& word : row.value(qsizetype(c)).split(u' '))
                 cell_widest = std::max(cell_widest, cells.horizontalAdvance(word));
         }
-        widest = std::max(widest, std::min(cell_widest, Mm(fixed ? 0 : 28)));
+        widest = std::max(widest, std::min(cell_widest, Mm(fixed ? 100 : 28)));
         least.push_back(widest + 2 * pad + Mm(0.5));
     }
     const qreal fixed = std::accumulate(least.begin(), least.end(), qreal(0));
@@ -300,7 +303,7 @@ std::vector<qreal> TReport_Painter::Column_Widths(const TReport_Table& table) co
     std::vector<qreal> widths;
     for (std::size_t c = 0; c < table.Widths.size(); ++c) {
         const qreal share = table.Widths[c] / qreal(weights);
-        widths.push_back(fixed < Width ? least[c] + (Width - fixed) * share : Width * share);
+        widths.push_back(fixed < Width ? least[c] + (Width - fixed) * share : least[c] * Width / fixed);
     }
     return widths;
 }
@@ -317,8 +320,8 @@ void TReport_Painter::Table(const TReport_Table& table)
         qreal height = 0;
         for (std::size_t c = 0; c < widths.size(); ++c) {
             const bool fixed = c < table.Fixed.size() && table.Fixed[c];
-            cells.push_back(
-                std::make_unique<TText_Block>(row.value(qsizetype(c)), Face(7, false, fixed), widths[c] - 2 * pad, &Writer));
+            cells.push_back(std::make_unique<TText_Block>(row.value(qsizetype(c)), Face(7, false, fixed),
+                                                          widths[c] - 2 * pad, &Writer));
             height = std::max(height, cells.back()->Height);
         }
         height += 2 * pad;
@@ -402,7 +405,8 @@ void TReport_Painter::Sign_Off(const TReport_Block& block)
     Y += height - Mm(6);
 }
 
-void Draw(QIODevice& device, const TCommissioning_Report& report, const TLang_Strings& lang, int total, int* pages)
+void Draw(QIODevice& device, const TCommissioning_Report& report, const TLang_Strings& lang, int total,
+          int* pages)
 {
     QPdfWriter writer(&device);
     writer.setResolution(Resolution);
