@@ -12,6 +12,7 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRegularExpression>
 #include <QTextLayout>
 #include <algorithm>
 #include <memory>
@@ -108,7 +109,10 @@ private:
     // Starts a new page unless height fits below the current line.
     void Need(qreal height);
     void Header();
-    void Heading(const QString& text, bool sub);
+    // next: the height of what must follow on the same page, beyond a few lines.
+    void Heading(const QString& text, bool sub, qreal next);
+    qreal Map_Scale() const;
+    qreal Map_Height() const { return TMap_Layout(Report.Map).Size().height() * Map_Scale() + Mm(2); }
     void Fields(const std::vector<std::pair<QString, QString>>& fields);
     void Lines(const QStringList& lines);
     void Table(const TReport_Table& table);
@@ -135,12 +139,16 @@ int TReport_Painter::Run()
     Width = Writer.width();
     Bottom = Writer.height() - Mm(12);
     Header();
-    for (const TReport_Block& block : Report.Blocks) {
+    for (std::size_t n = 0; n < Report.Blocks.size(); ++n) {
+        const TReport_Block& block = Report.Blocks[n];
         switch (block.Kind) {
         case TKind::Heading:
-        case TKind::Subheading:
-            Heading(block.Text, block.Kind == TKind::Subheading);
+        case TKind::Subheading: {
+            // A heading stays with the picture below it.
+            const bool map = n + 1 < Report.Blocks.size() && Report.Blocks[n + 1].Kind == TKind::Map;
+            Heading(block.Text, block.Kind == TKind::Subheading, map ? Map_Height() : 0);
             break;
+        }
         case TKind::Fields:
             Fields(block.Fields);
             break;
@@ -205,11 +213,11 @@ void TReport_Painter::Header()
     Y += Mm(2);
 }
 
-void TReport_Painter::Heading(const QString& text, bool sub)
+void TReport_Painter::Heading(const QString& text, bool sub, qreal next)
 {
     const TText_Block block(text, Face(sub ? 10 : 13, true), Width, &Writer);
     // A heading never stands alone at the foot of a page.
-    Need(block.Height + Mm(sub ? 12 : 20));
+    Need(block.Height + Mm(sub ? 12 : 20) + next);
     Y += Mm(sub ? 2 : 5);
     Painter.setPen(Text_Color);
     block.Draw(Painter, QPointF(0, Y));
@@ -284,7 +292,9 @@ std::vector<qreal> TReport_Painter::Column_Widths(const TReport_Table& table) co
     std::vector<qreal> least;
     for (std::size_t c = 0; c < table.Widths.size(); ++c) {
         qreal widest = 0;
-        for (const QString& word : table.Header.value(qsizetype(c)).split(u' '))
+        // A line may break after a hyphen too ("Byte-Tausch").
+        static const QRegularExpression breaks(QStringLiteral("(?<=-)| "));
+        for (const QString& word : table.Header.value(qsizetype(c)).split(breaks))
             widest = std::max(widest, header.horizontalAdvance(word));
         // The cells' words too, up to a width beyond which a long one may break (a
         // fingerprint only beyond the page's width).
@@ -292,7 +302,7 @@ std::vector<qreal> TReport_Painter::Column_Widths(const TReport_Table& table) co
         const QFontMetricsF cells(Face(7, false, fixed), &Writer);
         qreal cell_widest = 0;
         for (const QStringList& row : table.Rows) {
-            for (const QString& word : row.value(qsizetype(c)).split(u' '))
+            for (const QString& word : row.value(qsizetype(c)).split(breaks))
                 cell_widest = std::max(cell_widest, cells.horizontalAdvance(word));
         }
         widest = std::max(widest, std::min(cell_widest, Mm(fixed ? 100 : 28)));
@@ -352,13 +362,21 @@ void TReport_Painter::Table(const TReport_Table& table)
     Y += Mm(1.5);
 }
 
+qreal TReport_Painter::Map_Scale() const
+{
+    // The page's width, and never more than most of a page's height.
+    const QSize size = TMap_Layout(Report.Map).Size();
+    if (size.isEmpty())
+        return 0;
+    return std::min(Width / size.width(), (Bottom * 0.85) / size.height());
+}
+
 void TReport_Painter::Map()
 {
-    const TMap_Layout layout(Report.Map);
-    const QSize size = layout.Size();
+    const QSize size = TMap_Layout(Report.Map).Size();
     if (size.isEmpty())
         return;
-    const qreal scale = std::min(Width / size.width(), (Bottom * 0.9) / size.height());
+    const qreal scale = Map_Scale();
     const qreal height = size.height() * scale;
     Need(height + Mm(2));
     Painter.save();
