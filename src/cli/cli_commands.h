@@ -19,6 +19,7 @@ enum TUpdate_Exit_Code {
                                  // or it cannot be started
     Exit_Update_Timed_Out = 9,   // the updater was still running at the time limit
     Exit_Update_Failed = 10,     // the updater ended with a status other than 0, or was killed
+    Exit_Update_Running = 11,    // the updater of an earlier run from the same AppDir still runs
 };
 
 // What a command prints. Standard output is held until the command ends and printed only
@@ -52,6 +53,7 @@ int Run_Import(const QStringList& arguments, TCli_Streams& streams);
 int Run_Tls(const QStringList& arguments, TCli_Streams& streams);
 int Run_Diff(const QStringList& arguments, TCli_Streams& streams);
 int Run_Report(const QStringList& arguments, TCli_Streams& streams);
+int Run_History(const QStringList& arguments, TCli_Streams& streams);
 
 // Parsed arguments of one command: positional values and options.
 struct TParsed_Arguments {

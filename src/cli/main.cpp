@@ -142,9 +142,13 @@ const TCli_Command Commands[] = {
      "Wine are looked for before the device is checked. The address is used without\n"
      "leading zeros (010 is 10). One line per stage goes to standard error. The checks of\n"
      "'check' are not run; run it first. The configurator's settings file Tessara.xml is\n"
-     "not touched. Once the updater has started with the banks, they are kept in\n"
-     "CONFIG_DIR/bin/sent as the pair last sent (see 'diff'); when that fails, a line\n"
-     "'sent: ...' says why.\n"
+     "not touched. Once the updater has ended with status 0, the banks it was given are\n"
+     "kept in CONFIG_DIR/bin/sent as the pair last sent (see 'diff'); when that fails, a\n"
+     "line 'sent: ...' says why. Any other end leaves the pair kept before.\n"
+     "Every run past the checks of its arguments and the compile adds one record to\n"
+     "CONFIG_DIR/bin/sent/history.jsonl (see 'history'); when that fails, a line\n"
+     "'history: ...' says why. One updater at a time per program folder: while the\n"
+     "updater of an earlier run (of the window or of 'update') still runs, nothing starts.\n"
      "\n"
      "  --ip A.B.C.D     address of the device (four numbers 0 to 255, the first not 0);\n"
      "                   any other text is a usage error, before anything is written\n"
@@ -168,7 +172,8 @@ const TCli_Command Commands[] = {
      "     writes the firmware) or, for a Windows updater, wine is missing, or it cannot be\n"
      "     started\n"
      "  9  updater: still running after 150 s (left running)\n"
-     "  10 updater: ended with a status other than 0, or was killed\n",
+     "  10 updater: ended with a status other than 0, or was killed\n"
+     "  11 updater: the updater of the earlier run is still running (nothing started)\n",
      Run_Update_Command},
     {"export", "CONFIG_DIR variables|certificates [--out FILE] [--separator ,|;] [--formulas-as-text]",
      "write a table of a configuration as a CSV file for spreadsheets",
@@ -258,6 +263,25 @@ const TCli_Command Commands[] = {
      "Exit status: 0 written; 1 CONFIG_DIR is no folder, a file cannot be read or parsed, the\n"
      "language file is missing or unreadable, or FILE cannot be written; 2 usage error.\n",
      Run_Report},
+    {"history", "CONFIG_DIR [--json] [--verify]", "list the update runs recorded for a configuration",
+     "Reads CONFIG_DIR/bin/sent/history.jsonl, the record every update run leaves (of the\n"
+     "window and of 'update'), and prints the records oldest first as a table: time (UTC),\n"
+     "address, option, result (ended, timed_out, not_started, not_reachable, refused), the\n"
+     "updater's exit status and the number of changes against the pair sent before ('-'\n"
+     "for none). A line that is no record (cut short by a crash, or edited) is named on\n"
+     "standard error. A missing file is an empty history.\n"
+     "\n"
+     "  --json     {\"records\": [...]}, each record as it is stored\n"
+     "  --verify   check that each record names the one before it (\"prev\", the SHA-256\n"
+     "             of the line before; \"seq\", its number) and that the kept pair of\n"
+     "             bin/sent is the pair the newest run that ended with status 0 sent; a\n"
+     "             last line 'verify: sound' or 'verify: broken: ' with the line and what\n"
+     "             broke (edited, removed, cut short, a kept pair not the one recorded);\n"
+     "             with --json, \"verify\": {\"sound\", \"line\", \"what\"}\n"
+     "\n"
+     "Exit status: 0 listed (with --verify: sound); 1 with --verify, broken; 2 CONFIG_DIR\n"
+     "is no folder, the history or the kept pair cannot be read, or a usage error.\n",
+     Run_History},
 };
 
 QtMessageHandler Default_Message_Handler = nullptr;

@@ -111,6 +111,7 @@ int Run_Update_Command(const QStringList& arguments, TCli_Streams& streams)
     request.App_Dir = app_dir;
     request.Project_Dir = project_dir;
     request.Compiled = TBank_Pair{saved.Banks.Bank1, saved.Banks.Bank2, bin_dir};
+    request.Program_Name = QStringLiteral("tessara-cli");
     const QString program = QDir::toNativeSeparators(Updater_Program_Path(app_dir));
     // Told before the long wait for the updater, so these lines come while it runs.
     request.Step_Passed = [&](TUpdate_Step step, const QString& address) {
@@ -139,6 +140,8 @@ int Run_Update_Command(const QStringList& arguments, TCli_Streams& streams)
     // The update went on; only the next comparison with the last update lacks its pair.
     if (!outcome.Sent_Error.isEmpty())
         err << "sent: " << outcome.Sent_Error << '\n';
+    if (!outcome.Record_Error.isEmpty())
+        err << "history: " << outcome.Record_Error << '\n';
     switch (outcome.End) {
     case TUpdate_End::Firmware_Missing:
     case TUpdate_End::Updater_Missing:
@@ -168,6 +171,9 @@ int Run_Update_Command(const QStringList& arguments, TCli_Streams& streams)
         else
             err << "updater: ended with status " << outcome.Exit_Status << '\n';
         return Exit_Update_Failed;
+    case TUpdate_End::Updater_Still_Running:
+        err << "updater: " << lang[outcome.Text] << '\n';
+        return Exit_Update_Running;
     case TUpdate_End::Updater_Ran:
         break;
     }

@@ -57,6 +57,9 @@ TProgram_Run TProcess_Starter::Start_Program(const QString& program, const QStri
         return run;
     }
     run.Started = true;
+    run.Pid = pid;
+    if (On_Started)
+        On_Started(pid);
 
     // Input is thrown away for the whole wait, the last events after the end included:
     // a click kept for later would act on the window once it takes input again.

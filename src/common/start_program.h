@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <functional>
 #include <sys/types.h>
 
 // How a started program went.
@@ -12,6 +13,7 @@ struct TProgram_Run {
     bool Timed_Out = false; // still running at the time limit, left running
     bool Crashed = false;   // ended by a signal (Exit_Status: its number)
     int Exit_Status = 0;    // its exit code when it ended by itself
+    pid_t Pid = 0;          // the started process
 
     explicit operator bool() const { return Started; }
     // It ran to its end and said that all went well.
@@ -27,6 +29,9 @@ public:
     // anything else for a hidden one (desktops here have no such choice). A program that
     // outlives the limit is left running.
     virtual TProgram_Run Start_Program(const QString& program, const QString& parameter, int tipo) = 0;
+
+    // Told the started program's pid as soon as it runs, before the wait.
+    std::function<void(pid_t)> On_Started;
 };
 
 // Starts the program file directly (no shell) in the configurator's working folder and

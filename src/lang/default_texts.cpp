@@ -355,6 +355,7 @@ const TDefault_Text Default_Texts[] = {
     {1096, u"Date"},
     {1097, u"Signature"},
     {1098, u"Page %1 of %2"},
+    {1099, u"Error!!! The updater of the earlier run is still running: nothing has been started"},
     {1100, u"Row Already used. Do you want to overwrite the values?"},
     {1101, u"Error in the Copy values!!! Copy a valid row before Paste it"},
     {1102, u"Error!!! Copy a valid row before Paste it"},

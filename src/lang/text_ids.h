@@ -370,6 +370,7 @@ enum Id : int {
     Report_Date = 1096,
     Report_Signature = 1097,
     Report_Page = 1098,
+    Boot_Updater_Still_Running = 1099,
 
     // Shared messages of the table rows, 1100-1199.
     Msg_Overwrite_Row_Question = 1100,

@@ -1,5 +1,6 @@
 #include "update/update_run.h"
 
+#include "common/build_identity.h"
 #include "common/file_access.h"
 #include "common/start_program.h"
 #include "compiler/bank_files.h"
@@ -8,12 +9,63 @@
 #include "update/echo_client.h"
 #include "update/ping_check.h"
 #include "update/sent_banks.h"
+#include "update/update_record.h"
+#include "update/updater_guard.h"
 #include "update/updater_launch.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QSysInfo>
+#include <cerrno>
+#include <pwd.h>
+#include <unistd.h>
 
-TUpdate_Outcome Run_Update(const TUpdate_Request& request, TPing_Check& check, TProgram_Starter* starter)
+namespace {
+
+// Far above any firmware image; the updater alone reads it, the run only hashes it.
+constexpr qint64 Firmware_Image_Limit = qint64(256) * 1024 * 1024;
+
+// What the run's record tells besides the outcome.
+struct TRun_Facts {
+    std::optional<QByteArray> Bank1, Bank2; // the pair handed to the updater
+    std::optional<QString> Firmware_Sha256;
+    std::optional<int> Changes;
+    QString Note; // what the record adds to the outcome's message
+};
+
+QString Sha256_Hex(const QByteArray& data)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex());
+}
+
+// The SHA-256 of the firmware image as the updater finds it; empty with why in error.
+QString Firmware_Sha256(const QString& path, QString& error)
+{
+    TInput_File file;
+    if (!file.Open(path, Firmware_Image_Limit)) {
+        error = file.Missing()
+                    ? QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), System_Reason(ENOENT))
+                    : file.Error();
+        return {};
+    }
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (;;) {
+        const QByteArray piece = file.Read(1 << 20);
+        if (piece.isEmpty())
+            break;
+        hash.addData(piece);
+    }
+    if (!file.Error().isEmpty()) {
+        error = file.Error();
+        return {};
+    }
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+TUpdate_Outcome Run_Steps(const TUpdate_Request& request, TPing_Check& check, TProgram_Starter* starter,
+                          TRun_Facts& facts)
 {
     TUpdate_Outcome outcome;
     const auto end = [&outcome](TUpdate_End how, int text, const QString& file = {}) {
@@ -43,6 +95,13 @@ TUpdate_Outcome Run_Update(const TUpdate_Request& request, TPing_Check& check, T
         }
         file_names = windows.Paths;
     }
+
+    // One updater at a time per AppDir: it reads its parameter file there.
+    TUpdater_Claim claim;
+    if (!claim.Claim(request.App_Dir))
+        return end(TUpdate_End::Updater_Still_Running, Txt::Boot_Updater_Still_Running);
+    if (!claim.Error().isEmpty())
+        facts.Note = QStringLiteral("updater not recorded as running: ") + claim.Error();
 
     // One form of the address for the check, the settings and the parameter file: the
     // ping program would read "010" as octal. Text that is no address goes to the check
@@ -104,23 +163,161 @@ TUpdate_Outcome Run_Update(const TUpdate_Request& request, TPing_Check& check, T
         outcome.Error = QStringLiteral("no way to start programs");
         return end(TUpdate_End::Updater_Not_Started, Txt::Boot_Updater_Not_Started, launch.Updater);
     }
+    // The image as the updater finds it when it starts.
+    QString firmware_sha256;
+    QString firmware_error;
+    if (Includes_Firmware(request.Update_Option))
+        firmware_sha256 = Firmware_Sha256(Firmware_Image_Path(request.App_Dir), firmware_error);
+    // Compared before the pair can be kept: the changes since the pair sent before.
+    std::optional<int> changes;
+    if (gives_banks && read_error.isEmpty()) {
+        const TLast_Sent_Comparison comparison = Compare_With_Last_Sent(request.Project_Dir, given);
+        if (comparison.Kind == TLast_Sent_Comparison::TKind::Compared)
+            changes = int(comparison.Changes.size());
+    }
+
+    const std::function<void(pid_t)> told_before = starter->On_Started;
+    starter->On_Started = [&](pid_t pid) {
+        claim.Started(pid);
+        if (told_before)
+            told_before(pid);
+    };
     const TProgram_Run run = starter->Start_Program(launch.Program(), launch.Parameter(), 0);
+    starter->On_Started = told_before;
     if (!run.Started) {
         outcome.Error = launch.Windows ? QStringLiteral("%1: %2").arg(launch.Wine, run.Error) : run.Error;
         return end(TUpdate_End::Updater_Not_Started, Txt::Boot_Updater_Not_Started, launch.Updater);
     }
-    // Started with the banks: they are the configuration's last-sent pair from now on.
-    if (gives_banks)
+    if (gives_banks && read_error.isEmpty()) {
+        facts.Bank1 = given.Bank1;
+        facts.Bank2 = given.Bank2;
+        facts.Changes = changes;
+    }
+    if (Includes_Firmware(request.Update_Option)) {
+        if (firmware_sha256.isEmpty())
+            facts.Note += (facts.Note.isEmpty() ? QString() : QStringLiteral("; "))
+                          + QStringLiteral("firmware image not hashed: ") + firmware_error;
+        else
+            facts.Firmware_Sha256 = firmware_sha256;
+    }
+    if (run.Timed_Out) {
+        // Left running: its process stays recorded until it ends.
+        if (run.Pid > 0 && Running_Process(run.Pid).Pid != 0) {
+            claim.Started(run.Pid);
+            claim.Leave_Running();
+        }
+        return end(TUpdate_End::Updater_Timed_Out, TUpdate_Outcome::No_Text, launch.Updater);
+    }
+    claim.Ended();
+    // Only a run that ended with status 0 put the pair on the device; any other leaves
+    // the pair kept before as the last one sent.
+    if (gives_banks && run.Succeeded())
         outcome.Sent_Error =
             read_error.isEmpty() ? Keep_Last_Sent_Pair(request.Project_Dir, given) : read_error;
-    if (run.Timed_Out)
-        return end(TUpdate_End::Updater_Timed_Out, TUpdate_Outcome::No_Text, launch.Updater);
     if (!run.Succeeded()) {
         outcome.Exit_Status = run.Exit_Status;
         outcome.Crashed = run.Crashed;
         return end(TUpdate_End::Updater_Failed, TUpdate_Outcome::No_Text, launch.Updater);
     }
     return end(TUpdate_End::Updater_Ran, TUpdate_Outcome::No_Text, launch.Updater);
+}
+
+const char* Result_Of(TUpdate_End end)
+{
+    switch (end) {
+    case TUpdate_End::Firmware_Missing:
+    case TUpdate_End::Updater_Missing:
+    case TUpdate_End::Needs_Wine:
+    case TUpdate_End::Save_Failed:
+    case TUpdate_End::Updater_Not_Started:
+        return Update_Result::Not_Started;
+    case TUpdate_End::Device_Not_Found:
+    case TUpdate_End::Address_Error:
+        return Update_Result::Not_Reachable;
+    case TUpdate_End::Banks_Unusable:
+    case TUpdate_End::Updater_Still_Running:
+        return Update_Result::Refused;
+    case TUpdate_End::Updater_Ran:
+    case TUpdate_End::Updater_Failed:
+        return Update_Result::Ended;
+    case TUpdate_End::Updater_Timed_Out:
+        return Update_Result::Timed_Out;
+    }
+    return Update_Result::Not_Started;
+}
+
+// The outcome in English, as the record keeps it.
+QString Record_Message(const TUpdate_Outcome& outcome, const QString& note, double seconds)
+{
+    static const TLang_Strings english;
+    QString message;
+    switch (outcome.End) {
+    case TUpdate_End::Updater_Ran:
+        message = QStringLiteral("updater ended with status 0");
+        break;
+    case TUpdate_End::Updater_Failed:
+        message = outcome.Crashed ? QStringLiteral("updater ended by signal %1").arg(outcome.Exit_Status)
+                                  : QStringLiteral("updater ended with status %1").arg(outcome.Exit_Status);
+        break;
+    case TUpdate_End::Updater_Timed_Out:
+        message = QStringLiteral("updater still running after %1 s; left running").arg(qint64(seconds));
+        break;
+    case TUpdate_End::Address_Error:
+        message = Outcome_Message(outcome, english);
+        if (!outcome.Error.isEmpty())
+            message += QStringLiteral(" (%1)").arg(outcome.Error);
+        break;
+    default:
+        message = Outcome_Message(outcome, english);
+        break;
+    }
+    for (const QString& more : {outcome.Sent_Error, note}) {
+        if (!more.isEmpty())
+            message += QStringLiteral("; ") + more;
+    }
+    return message;
+}
+
+QString System_User()
+{
+    if (const passwd* entry = ::getpwuid(::geteuid()))
+        return QString::fromLocal8Bit(entry->pw_name);
+    return QString::number(::geteuid());
+}
+
+} // namespace
+
+TUpdate_Outcome Run_Update(const TUpdate_Request& request, TPing_Check& check, TProgram_Starter* starter)
+{
+    QElapsedTimer clock;
+    clock.start();
+    TRun_Facts facts;
+    TUpdate_Outcome outcome = Run_Steps(request, check, starter, facts);
+    const double seconds = double(clock.elapsed()) / 1000.0;
+
+    TUpdate_Record record;
+    const QDateTime now = request.Clock ? request.Clock() : QDateTime::currentDateTimeUtc();
+    record.Time = now.toUTC().toString(Qt::ISODate);
+    record.User = System_User();
+    record.Host = QSysInfo::machineHostName();
+    record.Program = request.Program_Name + u' ' + QLatin1String(Build_Identity::Software_Version);
+    record.Address = Canonical_Device_Address(request.Device_Address).value_or(request.Device_Address);
+    record.Option = request.Update_Option;
+    record.Read_Back = request.Read_Back;
+    if (facts.Bank1 && facts.Bank2) {
+        record.Bank1_Sha256 = Sha256_Hex(*facts.Bank1);
+        record.Bank2_Sha256 = Sha256_Hex(*facts.Bank2);
+    }
+    record.Firmware_Sha256 = facts.Firmware_Sha256;
+    record.Changes = facts.Changes;
+    record.Result = QLatin1String(Result_Of(outcome.End));
+    if (outcome.End == TUpdate_End::Updater_Ran
+        || (outcome.End == TUpdate_End::Updater_Failed && !outcome.Crashed))
+        record.Exit = outcome.Exit_Status;
+    record.Seconds = seconds;
+    record.Message = Record_Message(outcome, facts.Note, seconds);
+    outcome.Record_Error = Append_Update_Record(request.Project_Dir, record);
+    return outcome;
 }
 
 QString Outcome_Message(const TUpdate_Outcome& outcome, const TLang_Strings& lang)
@@ -137,6 +334,7 @@ QString Outcome_Message(const TUpdate_Outcome& outcome, const TLang_Strings& lan
         return lang[outcome.Text].arg(outcome.File);
     case TUpdate_End::Device_Not_Found:
     case TUpdate_End::Address_Error:
+    case TUpdate_End::Updater_Still_Running:
         return lang[outcome.Text];
     case TUpdate_End::Updater_Ran:
     case TUpdate_End::Updater_Failed:

@@ -3,6 +3,7 @@
 #include "compiler/bank_diff.h"
 #include "update/updater_params.h"
 
+#include <QDateTime>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -13,17 +14,18 @@ class TProgram_Starter;
 
 // How an update run ended.
 enum class TUpdate_End {
-    Firmware_Missing,    // the option writes the firmware image and it is not there (an error)
-    Updater_Missing,     // no Ethernet_Update.exe beside the configurator (an error)
-    Needs_Wine,          // the updater is a Windows program and there is no wine (an error)
-    Device_Not_Found,    // echoes went unanswered (text 1036, a warning)
-    Address_Error,       // no echo could be sent (text 1037, an error)
-    Save_Failed,         // the parameter file could not be written (Error, an error)
-    Banks_Unusable,      // the banks are in use by a save, or not the ones compiled (Error, an error)
-    Updater_Not_Started, // the updater would not start (Error tells why; an error)
-    Updater_Ran,         // it ran and ended with status 0
-    Updater_Failed,      // it ended with another status, or was killed
-    Updater_Timed_Out,   // still running at the time limit, left running
+    Firmware_Missing,      // the option writes the firmware image and it is not there (an error)
+    Updater_Missing,       // no Ethernet_Update.exe beside the configurator (an error)
+    Needs_Wine,            // the updater is a Windows program and there is no wine (an error)
+    Device_Not_Found,      // echoes went unanswered (text 1036, a warning)
+    Address_Error,         // no echo could be sent (text 1037, an error)
+    Save_Failed,           // the parameter file could not be written (Error, an error)
+    Banks_Unusable,        // the banks are in use by a save, or not the ones compiled (Error, an error)
+    Updater_Not_Started,   // the updater would not start (Error tells why; an error)
+    Updater_Ran,           // it ran and ended with status 0
+    Updater_Failed,        // it ended with another status, or was killed
+    Updater_Timed_Out,     // still running at the time limit, left running
+    Updater_Still_Running, // the updater of an earlier run from this AppDir still runs (text 1099)
 };
 
 // The steps a run passes before it goes on; the wait for the updater can be long.
@@ -40,6 +42,10 @@ struct TUpdate_Request : TUpdater_Parameters {
     // The banks this update compiled into bin/, when it did: the updater is started only
     // with these, not with a pair another save put there since.
     std::optional<TBank_Pair> Compiled;
+    // Who runs the update, for the history record: "tessara" or "tessara-cli".
+    QString Program_Name = QStringLiteral("tessara");
+    // The time of the record (UTC); the system clock when empty.
+    std::function<QDateTime()> Clock;
 };
 
 struct TUpdate_Outcome {
@@ -60,6 +66,9 @@ struct TUpdate_Outcome {
     // The updater started with the banks, but they could not be kept as the
     // configuration's last-sent pair (a warning; the update itself went on).
     QString Sent_Error;
+    // The run's record could not be added to the history (a warning; the run is told
+    // as it went).
+    QString Record_Error;
 
     bool Device_Answered() const
     {

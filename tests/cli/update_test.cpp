@@ -347,7 +347,7 @@ TEST(Cli_Update_Usage, Help_Names_Every_Exit_Code)
 {
     const TCli_Result run = Run_Tessara_Cli({QStringLiteral("update"), QStringLiteral("--help")});
     EXPECT_EQ(run.Code, 0);
-    for (int code = 2; code <= 10; ++code)
+    for (int code = 2; code <= 11; ++code)
         EXPECT_TRUE(run.Out.contains(QStringLiteral("\n  %1 ").arg(code))) << code;
 }
 
