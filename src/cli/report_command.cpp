@@ -74,7 +74,6 @@ int Run_Report(const QStringList& arguments, TCli_Streams& streams)
     input.Config_Dir = config_dir;
     input.Decimal_Separator = Get_Decimal_Separator();
     input.At = QDateTime::currentDateTimeUtc();
-    input.Records = Report_Update_Records(config_dir);
     const TReport_Build build = Build_Commissioning_Report(input, app.Lang);
     if (!build.Ok()) {
         streams.Err << "tessara-cli report: " << build.Error << '\n';

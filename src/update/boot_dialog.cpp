@@ -476,7 +476,6 @@ void TFBoot::Btn_ReportClick()
     input.Config_Name = App.Active_Config_Name;
     input.Decimal_Separator = Get_Decimal_Separator();
     input.At = now;
-    input.Records = Report_Update_Records(App.Project_Dir);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const QString error = Save_Commissioning_Report(path, input, App.Lang);
     QApplication::restoreOverrideCursor();

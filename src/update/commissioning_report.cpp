@@ -10,10 +10,13 @@
 #include "tables/iec61850_variables_file.h"
 #include "tables/tls_known_cert_file.h"
 #include "update/sent_banks.h"
+#include "update/update_record.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
+#include <iterator>
+#include <optional>
 
 namespace {
 
@@ -353,7 +356,12 @@ void TReport_Writer::Banks()
 void TReport_Writer::Records()
 {
     Add(Heading(T[Txt::Report_Records]));
-    if (In.Records.empty()) {
+    const THistory_Read history = Read_Update_History(In.Config_Dir);
+    if (!history.Error.isEmpty()) {
+        Add(Lines({history.Error}));
+        return;
+    }
+    if (history.Lines.empty()) {
         Add(Lines({T[Txt::Report_No_Records]}));
         return;
     }
@@ -361,14 +369,29 @@ void TReport_Writer::Records()
     block.Kind = TKind::Table;
     block.Table.Header = {T[Txt::Report_Date_Time], T[Txt::Report_Address], T[Txt::Report_Option],
                           T[Txt::Report_Result],    T[Txt::Report_Exit],    T[Txt::Report_Changes]};
-    block.Table.Widths = {24, 16, 22, 14, 10, 10};
+    block.Table.Widths = {20, 16, 30, 20, 6, 8};
     block.Table.Fixed.assign(6, false);
-    const std::size_t first = In.Records.size() > std::size_t(Report_Records_Shown)
-                                  ? In.Records.size() - std::size_t(Report_Records_Shown)
+    const Txt::Id options[] = {Txt::Boot_Firmware_And_Configuration, Txt::Boot_Firmware,
+                               Txt::Boot_Configuration};
+    const std::size_t first = history.Lines.size() > std::size_t(Report_Records_Shown)
+                                  ? history.Lines.size() - std::size_t(Report_Records_Shown)
                                   : 0;
-    for (std::size_t i = first; i < In.Records.size(); ++i) {
-        const TReport_Update_Record& r = In.Records[i];
-        block.Table.Rows.push_back({r.Time, r.Address, r.Option, r.Result, r.Exit, r.Changes});
+    for (std::size_t i = first; i < history.Lines.size(); ++i) {
+        const THistory_Line& line = history.Lines[i];
+        if (!line.Record) {
+            // A line that is no record is shown as one, so that the sheet hides nothing.
+            block.Table.Rows.push_back(
+                {QStringLiteral("–"), QString(), QString(), line.Problem, QString(), QString()});
+            continue;
+        }
+        const TUpdate_Record& r = *line.Record;
+        const QString option = r.Option >= 0 && r.Option < int(std::size(options))
+                                   ? T[options[r.Option]]
+                                   : QString::number(r.Option);
+        const auto number = [](const std::optional<int>& n) {
+            return n ? QString::number(*n) : QStringLiteral("–");
+        };
+        block.Table.Rows.push_back({r.Time, r.Address, option, r.Result, number(r.Exit), number(r.Changes)});
     }
     Add(std::move(block));
 }
@@ -421,11 +444,6 @@ TReport_Build Build_Commissioning_Report(const TReport_Input& input, const TLang
     TReport_Input in = input;
     in.Config_Dir = QDir::cleanPath(input.Config_Dir);
     return TReport_Writer(in, lang).Build();
-}
-
-std::vector<TReport_Update_Record> Report_Update_Records(const QString&)
-{
-    return {};
 }
 
 QString Report_Sha256(const QByteArray& bytes)

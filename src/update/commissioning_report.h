@@ -51,23 +51,11 @@ struct TCommissioning_Report {
     QString Page_Format; // "Page %1 of %2"
 };
 
-// One update as the list of the last updates shows it; the texts as stored.
-struct TReport_Update_Record {
-    QString Time;
-    QString Address;
-    QString Option;
-    QString Result;
-    QString Exit;
-    QString Changes;
-};
-
 struct TReport_Input {
     QString Config_Dir;
     QString Config_Name;     // as the window shows it; empty: the folder's name
     QChar Decimal_Separator; // of the compile, as Step 5 uses it
     QDateTime At;            // the report's time; the TLS dates are judged at it
-    // The last updates, oldest first; at most the last ten are shown.
-    std::vector<TReport_Update_Record> Records;
 };
 
 struct TReport_Build {
@@ -80,12 +68,9 @@ inline constexpr int Report_Records_Shown = 10;
 
 // Reads the configuration (ParGen.xml, both tables, the data-array map, the TLS
 // material), compiles it in memory (nothing is written) and reads the kept pair of
-// bin/sent. A configuration that does not compile or was never sent still gets its
-// report, which says so.
+// bin/sent and the last Report_Records_Shown lines of its update history. A configuration that does not
+// compile or was never sent still gets its report, which says so.
 TReport_Build Build_Commissioning_Report(const TReport_Input& input, const TLang_Strings& lang);
-
-// The updates recorded for the configuration, oldest first.
-std::vector<TReport_Update_Record> Report_Update_Records(const QString& config_dir);
 
 // Lower-case hex SHA-256 of bytes.
 QString Report_Sha256(const QByteArray& bytes);

@@ -8,6 +8,7 @@
 #include "support/tls_material.h"
 #include "tables/iec61850_variables_file.h"
 #include "tables/tls_known_cert_file.h"
+#include "update/update_record.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -360,4 +361,33 @@ TEST_F(Cli_Report, Says_A_Configuration_Was_Never_Sent_And_Writes_Into_A_Device)
     const TCli_Result run = Run_Tessara_Cli(
         {QStringLiteral("report"), Config, QStringLiteral("--pdf"), QStringLiteral("/dev/null")});
     EXPECT_EQ(run.Code, 0) << run.Err.toStdString();
+}
+
+TEST_F(Cli_Report, Lists_The_Last_Ten_Updates)
+{
+    for (int n = 1; n <= 12; ++n) {
+        TUpdate_Record record;
+        record.Time = QStringLiteral("2027-01-01T10:%1:00Z").arg(n, 2, 10, QChar(u'0'));
+        record.Address = QStringLiteral("127.0.0.%1").arg(n);
+        record.Option = n == 12 ? 2 : 0;
+        record.Result = n == 11 ? QString::fromLatin1(Update_Result::Not_Reachable)
+                                : QString::fromLatin1(Update_Result::Ended);
+        if (n != 11)
+            record.Exit = n == 10 ? 3 : 0;
+        record.Changes = n;
+        ASSERT_EQ(Append_Update_Record(Config, record), QString());
+    }
+    ASSERT_EQ(Report(QStringLiteral("report.pdf")).Code, 0);
+    const QString text = Layout_Text(Dir.filePath(QStringLiteral("report.pdf")));
+    for (int n = 1; n <= 12; ++n) {
+        const QString time = QStringLiteral("2027-01-01T10:%1:00Z").arg(n, 2, 10, QChar(u'0'));
+        EXPECT_EQ(text.contains(time), n > 2) << time.toStdString();
+    }
+    // Each row as the history holds it; the option as the update dialog names it.
+    for (const QString& row :
+         {QStringLiteral("2027-01-01T10:10:00Z 127.0.0.10 Firmware + Configuration ended 3 10"),
+          QStringLiteral("2027-01-01T10:11:00Z 127.0.0.11 Firmware + Configuration not_reachable – 11"),
+          QStringLiteral("2027-01-01T10:12:00Z 127.0.0.12 Configuration ended 0 12")})
+        EXPECT_TRUE(text.contains(row)) << row.toStdString() << "\n" << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("No update has been recorded")));
 }
