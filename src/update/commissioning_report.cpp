@@ -292,11 +292,11 @@ void TReport_Writer::Banks()
     table.Header = {QString(), T[Txt::Report_File], T[Txt::Report_Size], T[Txt::ParGen_TLS_Fingerprint]};
     table.Widths = {100, 0, 0, 0};
     table.Fixed = {false, false, false, true};
+    // One row a pair, a line a bank, so that a pair never breaks across pages.
     const auto pair_rows = [&table](const QString& which, const QByteArray& bank1, const QByteArray& bank2) {
-        table.Rows.push_back(
-            {which, QStringLiteral("bank1.bin"), QString::number(bank1.size()), Report_Sha256(bank1)});
-        table.Rows.push_back(
-            {QString(), QStringLiteral("bank2.bin"), QString::number(bank2.size()), Report_Sha256(bank2)});
+        table.Rows.push_back({which, QStringLiteral("bank1.bin\nbank2.bin"),
+                              QString::number(bank1.size()) + u'\n' + QString::number(bank2.size()),
+                              Report_Sha256(bank1) + u'\n' + Report_Sha256(bank2)});
     };
     if (now.Ok())
         pair_rows(T[Txt::Report_Banks_Now], now.Bank1, now.Bank2);

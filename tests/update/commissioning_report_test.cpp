@@ -109,10 +109,10 @@ TEST_F(Commissioning_Report, An_Empty_Folder_Gets_Defaults_And_Says_It_Was_Never
               QStringLiteral("not set"));
     EXPECT_EQ(Field_After(r, QStringLiteral("Server"), QStringLiteral("Key")), QStringLiteral("not set"));
     const std::vector<QStringList> banks = Bank_Rows(r);
-    ASSERT_EQ(banks.size(), 3u);
-    EXPECT_EQ(banks[0][1], QStringLiteral("bank1.bin"));
-    EXPECT_EQ(banks[0][2], QStringLiteral("2048"));
-    EXPECT_EQ(banks[2][3], QStringLiteral("First update of this configuration"));
+    ASSERT_EQ(banks.size(), 2u);
+    EXPECT_EQ(banks[0][1], QStringLiteral("bank1.bin\nbank2.bin"));
+    EXPECT_TRUE(banks[0][2].startsWith(QStringLiteral("2048\n")));
+    EXPECT_EQ(banks[1][3], QStringLiteral("First update of this configuration"));
     const QStringList texts = All_Texts(r);
     EXPECT_TRUE(texts.contains(QStringLiteral("No update has been recorded")));
     EXPECT_TRUE(texts.contains(QStringLiteral("Empty")));
@@ -145,7 +145,7 @@ TEST_F(Commissioning_Report, A_Pair_That_Cannot_Be_Had_Is_Said_In_Its_Row)
         const char* What;
         std::function<void(Commissioning_Report&)> Spoil;
         int Row;              // of the bank table
-        const char* Contains; // in that row's last cell
+        const char* Contains; // in that row
     };
     const TCase cases[] = {
         {"a name the device would see end early",
@@ -165,14 +165,14 @@ TEST_F(Commissioning_Report, A_Pair_That_Cannot_Be_Had_Is_Said_In_Its_Row)
              Write_File_Bytes(Last_Sent_Dir(t.Config) + QStringLiteral("/bank1.bin"), "not a bank");
          },
          // The kept file as it is; the comparison says it fails.
-         2, "|bank1.bin|10|"},
+         1, "|10\n"},
         {"a FIFO in the kept pair",
          [](Commissioning_Report& t) {
              t.Keep_Compiled_Pair();
              QFile::remove(Last_Sent_Dir(t.Config) + QStringLiteral("/bank2.bin"));
              Make_Fifo(Last_Sent_Dir(t.Config) + QStringLiteral("/bank2.bin"));
          },
-         2, "FIFO"},
+         1, "FIFO"},
     };
     for (const TCase& c : cases) {
         QDir(Config).removeRecursively();
@@ -196,11 +196,11 @@ TEST_F(Commissioning_Report, The_Same_Pair_Has_No_Changes)
     const TReport_Build build = Build();
     ASSERT_TRUE(build.Ok());
     const std::vector<QStringList> rows = Bank_Rows(build.Report);
-    ASSERT_EQ(rows.size(), 4u);
-    EXPECT_EQ(rows[0][3], rows[2][3]);
-    EXPECT_EQ(rows[1][3], rows[3][3]);
-    EXPECT_EQ(rows[0][3],
-              Report_Sha256(Read_File_Bytes(Last_Sent_Dir(Config) + QStringLiteral("/bank1.bin"))));
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0][3], rows[1][3]);
+    const QString kept = Last_Sent_Dir(Config);
+    EXPECT_EQ(rows[1][3], Report_Sha256(Read_File_Bytes(kept + QStringLiteral("/bank1.bin"))) + u'\n'
+                              + Report_Sha256(Read_File_Bytes(kept + QStringLiteral("/bank2.bin"))));
     EXPECT_TRUE(All_Texts(build.Report).contains(QStringLiteral("No changes since the last update")));
 }
 
