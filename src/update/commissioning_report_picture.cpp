@@ -2,6 +2,7 @@
 
 #include "common/build_identity.h"
 #include "common/file_access.h"
+#include "common/terminal_text.h"
 #include "lang/lang_strings.h"
 #include "tables/data_array_picture.h"
 
@@ -44,18 +45,23 @@ QFont Face(qreal points, bool bold = false, bool fixed = false)
     return font;
 }
 
-// Outside texts may hold line breaks and control characters: a break stays a break,
-// any other control character is shown as a replacement mark instead of moving the text.
+// Outside texts may hold line breaks and control characters: a line feed stays a break,
+// a tab a blank; any other control character, and a bidirectional control that would show
+// a value turned around on the signed sheet, is shown as its code (<U+202E>).
 QString Printable(const QString& text)
 {
-    QString out = text;
-    for (QChar& c : out) {
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
         if (c == u'\n')
-            c = QChar::LineSeparator;
+            out += QChar::LineSeparator;
         else if (c == u'\t')
-            c = u' ';
-        else if (c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() < 0xA0))
-            c = QChar::ReplacementCharacter;
+            out += u' ';
+        else if (Is_Terminal_Control(c.unicode()))
+            out += QStringLiteral("<U+%1>").arg(
+                QString::number(c.unicode(), 16).toUpper().rightJustified(4, u'0'));
+        else
+            out += c;
     }
     return out;
 }

@@ -118,6 +118,8 @@ protected:
                 QStringLiteral("meaning of point %1, a description long enough to wrap in its cell").arg(n);
             rows << row;
         }
+        // A bidirectional control would show the text turned around on the sheet.
+        rows[1][IEC61850_Col::Mnemonic] = QStringLiteral("gate \u202Eopen");
         ASSERT_EQ(Save_IEC61850_Variables(Config + QStringLiteral("/IEC61850_Variables.xml"), rows),
                   QString());
 
@@ -175,6 +177,7 @@ TEST_F(Cli_Report, Shows_Values_Names_And_Bank_Hashes)
         QStringLiteral("Molt."), QStringLiteral("Factor"), QStringLiteral("Mnemonic"),
         QStringLiteral("Point_01"), QStringLiteral("Point_40"),
         QStringLiteral("meaning of point 40, a description long enough to wrap in its cell"),
+        QStringLiteral("gate <U+202E>open"),
         // The map's problem.
         QStringLiteral("rows 3 and 4 overlap at byte 5"),
         // The known certificates.
