@@ -52,6 +52,7 @@ int Run_Export(const QStringList& arguments, TCli_Streams& streams);
 int Run_Import(const QStringList& arguments, TCli_Streams& streams);
 int Run_Tls(const QStringList& arguments, TCli_Streams& streams);
 int Run_Diff(const QStringList& arguments, TCli_Streams& streams);
+int Run_Report(const QStringList& arguments, TCli_Streams& streams);
 int Run_History(const QStringList& arguments, TCli_Streams& streams);
 
 // Parsed arguments of one command: positional values and options.

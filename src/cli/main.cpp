@@ -241,6 +241,28 @@ const TCli_Command Commands[] = {
      "Exit status: 0 no change; 1 changes; 2 trouble: a folder or bank is missing, a bank\n"
      "is damaged, CONFIG_DIR cannot be compiled or was never sent, or a usage error.\n",
      Run_Diff},
+    {"report", "CONFIG_DIR --pdf FILE [--lang LANGUAGE]",
+     "write the commissioning report of a configuration as a PDF file",
+     "Writes an A4 PDF for the acceptance of a commissioning: the software code, the\n"
+     "configuration and device name, the program version, date and time; the communication\n"
+     "parameters grouped as the parameters form shows them (the server password, the TLS key\n"
+     "and its password only as set or not set, never their text); the TLS key and\n"
+     "certificates (subject, issuer, validity, key type, SHA-256, findings, as 'tls'); the\n"
+     "variables table with every column; the data-array map's picture and its problems (as\n"
+     "'map'); the known certificates; the bank pair that would be sent now (compiled in\n"
+     "memory, nothing written) and the pair last sent (CONFIG_DIR/bin/sent), their sizes and\n"
+     "SHA-256, and the changes between them (as 'diff'); the last ten updates; and a block for\n"
+     "the signatures of who commissioned and who accepted. Every page ends with 'Page N of M'.\n"
+     "The texts are in the configurator's interface language (its settings file), read from\n"
+     "the LANGUAGE folder of its program folder as the window reads them.\n"
+     "\n"
+     "  --pdf FILE         write the report into FILE (replaced atomically; a FIFO or device\n"
+     "                     is written into)\n"
+     "  --lang LANGUAGE    the language of LANGUAGE/LANGUAGE.lng instead, e.g. Deutsch\n"
+     "\n"
+     "Exit status: 0 written; 1 CONFIG_DIR is no folder, a file cannot be read or parsed, the\n"
+     "language file is missing or unreadable, or FILE cannot be written; 2 usage error.\n",
+     Run_Report},
     {"history", "CONFIG_DIR [--json] [--verify]", "list the update runs recorded for a configuration",
      "Reads CONFIG_DIR/bin/sent/history.jsonl, the record every update run leaves (of the\n"
      "window and of 'update'), and prints the records oldest first as a table: time (UTC),\n"
@@ -473,10 +495,10 @@ int Usage_Error(TCli_Streams& streams, const char* command, const QString& messa
 
 int main(int argc, char** argv)
 {
-    // The map's pictures are drawn with QtGui, which needs a platform for its fonts but
-    // never a display. Only then is the picture module loaded; it makes the application
+    // The map's pictures and the report are drawn with QtGui, which needs a platform for
+    // its fonts but never a display. Only then is the picture module loaded; it makes the application
     // object. When it cannot be loaded, map says so after checking its arguments.
-    bool pictures = false;
+    bool pictures = argc > 1 && std::strcmp(argv[1], "report") == 0;
     for (int i = 2; argc > 1 && std::strcmp(argv[1], "map") == 0 && i < argc; ++i)
         pictures =
             pictures || std::strncmp(argv[i], "--svg", 5) == 0 || std::strncmp(argv[i], "--png", 5) == 0;

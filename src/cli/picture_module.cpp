@@ -2,6 +2,7 @@
 #include "cli/picture_module.h"
 
 #include "tables/data_array_picture.h"
+#include "update/commissioning_report_picture.h"
 
 #include <QGuiApplication>
 
@@ -17,7 +18,7 @@ QByteArray Draw(const TData_Array_Map& map, const TLang_Strings& lang, TPicture_
     return format == TPicture_Format::Svg ? Data_Array_Map_Svg(map, lang) : Data_Array_Map_Png(map, lang);
 }
 
-const TPicture_Module Module{Picture_Module_Version, Make_Application, Draw};
+const TPicture_Module Module{Picture_Module_Version, Make_Application, Draw, Commissioning_Report_Pdf};
 
 } // namespace
 

@@ -8,6 +8,7 @@
 #include "lang/text_ids.h"
 #include "session/app_state.h"
 #include "update/bank_changes_dialog.h"
+#include "update/commissioning_report_picture.h"
 #include "update/echo_client.h"
 #include "update/ping_check.h"
 #include "update/update_history_dialog.h"
@@ -18,6 +19,8 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDateTime>
+#include <QFileDialog>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -216,6 +219,7 @@ TFBoot::TFBoot(TApp_State& app, QWidget* parent, TEcho_Client* echo_client, TChe
     setTabOrder(CB_Update_Options, CB_Update_Option_Read_Back);
     setTabOrder(CB_Update_Option_Read_Back, Btn_Cancel);
     setTabOrder(Btn_Cancel, Btn_Update);
+    Add_Report_Button();
 
     Set_Lang();
     Follow_Language(App.Lang_Windows, TLang_Order::Boot);
@@ -256,6 +260,7 @@ void TFBoot::Set_Lang()
     LL_History->setGeometry(Client_Width - Left - link_width, 2, link_width, 18);
     L_Run->setGeometry(Left, 2, Client_Width - 2 * Left - link_width - 8, 18);
     Set_Last_Update_Text();
+    Set_Report_Texts();
     Show_Run();
 }
 
@@ -547,4 +552,50 @@ void TFBoot::closeEvent(QCloseEvent* event)
         return;
     }
     QDialog::closeEvent(event);
+}
+
+// The commissioning report -----------------------------------------------------------
+
+void TFBoot::Add_Report_Button()
+{
+    // Left in the button row, apart from Cancel and Execute; after them in the tab order.
+    Btn_Report = new QPushButton(P_Button);
+    Btn_Report->setObjectName(QStringLiteral("Btn_Report"));
+    Btn_Report->setGeometry(Left, 6, 100, 28);
+    Btn_Report->setAutoDefault(false);
+    setTabOrder(Btn_Update, Btn_Report);
+    connect(Btn_Report, &QPushButton::clicked, this, &TFBoot::Btn_ReportClick);
+    Choose_Report_File = [this](const QString& suggested) {
+        return QFileDialog::getSaveFileName(this, App.Lang[Txt::Boot_Report_Save_Title], suggested,
+                                            App.Lang[Txt::Boot_Report_Pdf_Filter]);
+    };
+}
+
+void TFBoot::Set_Report_Texts()
+{
+    Btn_Report->setText(App.Lang[Txt::Boot_Report]);
+    Btn_Report->setToolTip(App.Lang[Txt::Boot_Report_Hint]);
+    Btn_Report->setEnabled(App.Is_Config_Open());
+}
+
+void TFBoot::Btn_ReportClick()
+{
+    if (Busy || !App.Is_Config_Open())
+        return;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QString suggested = App.Project_Dir + u'/' + App.Active_Config_Name
+                              + now.toString(QStringLiteral("'_report_'yyyy-MM-dd'.pdf'"));
+    const QString path = Choose_Report_File ? Choose_Report_File(suggested) : QString();
+    if (path.isEmpty())
+        return;
+    TReport_Input input;
+    input.Config_Dir = App.Project_Dir;
+    input.Config_Name = App.Active_Config_Name;
+    input.Decimal_Separator = Get_Decimal_Separator();
+    input.At = now;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const QString error = Save_Commissioning_Report(path, input, App.Lang);
+    QApplication::restoreOverrideCursor();
+    if (!error.isEmpty() && App.Messages)
+        App.Messages->Error(error);
 }

@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <QElapsedTimer>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -48,6 +49,11 @@ public:
     void Show_Changes();
     // The records of the earlier updates, behind the "History…" link.
     void Show_History();
+    // "Report…": asks for a file and writes the commissioning report of the open
+    // configuration into it, in the interface language.
+    void Btn_ReportClick();
+    // The file the report goes to; the default asks with a file dialog. Empty: cancelled.
+    std::function<QString(const QString& suggested)> Choose_Report_File;
 
     // 1 = Ethernet, the only mode of this build.
     int Form_Type = 1;
@@ -73,6 +79,8 @@ private:
     void Show_Run();
     // Execute stays off during a run and while an updater left running still runs.
     void Set_Update_Enabled();
+    void Add_Report_Button();
+    void Set_Report_Texts();
 
     TApp_State& App;
     std::unique_ptr<TEcho_Client> Own_Echo_Client;
@@ -121,4 +129,5 @@ private:
     QLabel* LL_History = nullptr;
     QPushButton* Btn_Cancel = nullptr;
     QPushButton* Btn_Update = nullptr;
+    QPushButton* Btn_Report = nullptr;
 };
