@@ -28,6 +28,8 @@ protected:
         App.Set_App_Dir(Dir.path());
         App.Create_App_Folders();
         App.Project_Dir = App.Projects_Dir + QStringLiteral("/Demo");
+        // The configuration is there, as it is when Step 5 opens the dialog.
+        ASSERT_TRUE(QDir().mkpath(App.Project_Dir));
         App.Set_Files();
         App.Messages = &Messages;
         App.Program_Starter = &Starter;

@@ -201,9 +201,12 @@ TEST_F(Last_Update, A_Pair_That_Cannot_Be_Kept_Is_A_Warning_After_The_Update)
                 ->setText(QStringList{"127", "0", "0", "1"}[k]);
         d->findChild<QPushButton*>(QStringLiteral("Btn_Update"))->click();
     });
-    ASSERT_EQ(Messages.Warnings.size(), 1) << Messages.Shown.join(u'|').toStdString();
-    EXPECT_TRUE(Messages.Warnings[0].contains(QStringLiteral("symbolic link")))
-        << Messages.Warnings[0].toStdString();
+    // Neither the kept pair nor the run's record goes through the link; both are said.
+    ASSERT_EQ(Messages.Warnings.size(), 2) << Messages.Shown.join(u'|').toStdString();
+    for (const QString& warning : Messages.Warnings)
+        EXPECT_TRUE(warning.contains(QStringLiteral("symbolic link"))) << warning.toStdString();
+    EXPECT_TRUE(Messages.Warnings[1].contains(QStringLiteral("not recorded")))
+        << Messages.Warnings[1].toStdString();
     EXPECT_TRUE(QDir(elsewhere).isEmpty());
     // The updater ran all the same.
     EXPECT_TRUE(QFile::exists(App.App_Dir + QStringLiteral("/updater_record.txt")));

@@ -9,6 +9,7 @@
 #include "update_fakes.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
@@ -283,6 +284,7 @@ TEST_F(Namespaces, Silent_Device_Is_Not_Found)
     TApp_State app;
     app.Set_App_Dir(dir.path());
     app.Project_Dir = app.Projects_Dir + QStringLiteral("/Demo");
+    ASSERT_TRUE(QDir().mkpath(app.Project_Dir));
     // The updater's files are there: only the device is missing.
     Write_File_Bytes(dir.path() + QStringLiteral("/Ethernet_Update.exe"), "#!/bin/sh\n");
     Write_File_Bytes(dir.path() + QStringLiteral("/MASTER/Sim52018.sim"), "image");
