@@ -14,6 +14,7 @@
 #include "update/updater_params.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 
 namespace {
@@ -86,16 +87,35 @@ int Run_Update_Command(const QStringList& arguments, TCli_Streams& streams)
         err << "compile: " << error << '\n';
         return Exit_Update_Compile;
     }
+    TUpdate_Request request;
+    request.Device_Address = parsed.Value(ip_option);
+    request.Update_Option = option->Index;
+    request.Read_Back = !parsed.Has_Flag(no_read_back);
+    request.App_Dir = app_dir;
+    request.Project_Dir = project_dir;
+    request.Program_Name = QStringLiteral("tessara-cli");
+    QElapsedTimer compiling;
+    compiling.start();
+    // A run that stops at its compile or its banks is in the history too; a record that
+    // cannot be written is told before the stage's own last line.
+    const auto not_started = [&](const QString& message) {
+        const QString record_error =
+            Record_Update_Not_Started(request, message, double(compiling.elapsed()) / 1000.0);
+        if (!record_error.isEmpty())
+            err << "history: " << record_error << '\n';
+    };
     const QString bin_dir = project_dir + QStringLiteral("/bin");
     const TSaved_Banks saved =
         Compile_And_Save_Banks(Config_Paths(project_dir), bin_dir, Get_Decimal_Separator());
     if (!saved.Compiled()) {
+        not_started(QStringLiteral("compile: ") + saved.Banks.Error);
         err << "compile: " << saved.Banks.Error << '\n';
         return Exit_Update_Compile;
     }
     err << "compile: " << config_shown << ", bank1.bin " << saved.Banks.Bank1.size() << " bytes, bank2.bin "
         << saved.Banks.Bank2.size() << " bytes\n";
     if (!saved.Save_Error.isEmpty()) {
+        not_started(QStringLiteral("banks: ") + saved.Save_Error);
         err << "banks: " << saved.Save_Error << '\n';
         return Exit_Update_Banks;
     }
@@ -104,14 +124,7 @@ int Run_Update_Command(const QStringList& arguments, TCli_Streams& streams)
 
     // 2. The update run: check, parameter file, updater. The remembered address of the
     // window's settings is not written: Tessara.xml stays as the configurator left it.
-    TUpdate_Request request;
-    request.Device_Address = parsed.Value(ip_option);
-    request.Update_Option = option->Index;
-    request.Read_Back = !parsed.Has_Flag(no_read_back);
-    request.App_Dir = app_dir;
-    request.Project_Dir = project_dir;
     request.Compiled = TBank_Pair{saved.Banks.Bank1, saved.Banks.Bank2, bin_dir};
-    request.Program_Name = QStringLiteral("tessara-cli");
     const QString program = QDir::toNativeSeparators(Updater_Program_Path(app_dir));
     // Told before the long wait for the updater, so these lines come while it runs.
     request.Step_Passed = [&](TUpdate_Step step, const QString& address) {

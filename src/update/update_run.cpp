@@ -287,16 +287,9 @@ QString System_User()
     return QString::number(::geteuid());
 }
 
-} // namespace
-
-TUpdate_Outcome Run_Update(const TUpdate_Request& request, TPing_Check& check, TProgram_Starter* starter)
+// What every record of request holds, whatever the run came to.
+TUpdate_Record Request_Record(const TUpdate_Request& request)
 {
-    QElapsedTimer clock;
-    clock.start();
-    TRun_Facts facts;
-    TUpdate_Outcome outcome = Run_Steps(request, check, starter, facts);
-    const double seconds = double(clock.elapsed()) / 1000.0;
-
     TUpdate_Record record;
     const QDateTime now = request.Clock ? request.Clock() : QDateTime::currentDateTimeUtc();
     record.Time = now.toUTC().toString(Qt::ISODate);
@@ -306,6 +299,29 @@ TUpdate_Outcome Run_Update(const TUpdate_Request& request, TPing_Check& check, T
     record.Address = Canonical_Device_Address(request.Device_Address).value_or(request.Device_Address);
     record.Option = request.Update_Option;
     record.Read_Back = request.Read_Back;
+    return record;
+}
+
+} // namespace
+
+QString Record_Update_Not_Started(const TUpdate_Request& request, const QString& message, double seconds)
+{
+    TUpdate_Record record = Request_Record(request);
+    record.Result = QLatin1String(Update_Result::Not_Started);
+    record.Seconds = seconds;
+    record.Message = message;
+    return Append_Update_Record(request.Project_Dir, record);
+}
+
+TUpdate_Outcome Run_Update(const TUpdate_Request& request, TPing_Check& check, TProgram_Starter* starter)
+{
+    QElapsedTimer clock;
+    clock.start();
+    TRun_Facts facts;
+    TUpdate_Outcome outcome = Run_Steps(request, check, starter, facts);
+    const double seconds = double(clock.elapsed()) / 1000.0;
+
+    TUpdate_Record record = Request_Record(request);
     if (facts.Bank1 && facts.Bank2) {
         record.Bank1_Sha256 = Sha256_Hex(*facts.Bank1);
         record.Bank2_Sha256 = Sha256_Hex(*facts.Bank2);

@@ -92,6 +92,11 @@ struct TUpdate_Outcome {
 // updater that would not start.
 TUpdate_Outcome Run_Update(const TUpdate_Request& request, TPing_Check& check, TProgram_Starter* starter);
 
+// Records a run that stopped before Run_Update could begin (the command line's compile or
+// its banks failed): result "not_started", no banks, with message in English. Returns an
+// empty text, or why the record could not be written.
+QString Record_Update_Not_Started(const TUpdate_Request& request, const QString& message, double seconds);
+
 // The text of the box that tells the outcome (empty when there is none to show); a
 // Device_Not_Found is a warning, every other one an error. An updater that ended with a
 // status other than 0, by a signal or not within its limit is named with how it ended.

@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -198,6 +199,36 @@ TEST_F(Cli_History, Verify_Names_What_Broke)
                   {QStringLiteral("history"), Config, QStringLiteral("--verify"), QStringLiteral("--verify")})
                   .Code,
               2);
+}
+
+// An update that stops at its compile or at its banks is in the history as not started,
+// with the stage's reason, and without banks.
+TEST_F(Cli_History, A_Run_That_Stops_At_Its_Compile_Or_Banks_Is_Recorded)
+{
+    Write_File_Bytes(Config + QStringLiteral("/ParGen.xml"), "<Par_Gen>");
+    EXPECT_EQ(Update().Code, 3);
+    QFile::remove(Config + QStringLiteral("/ParGen.xml"));
+    Copy_Fixture_Files(QStringLiteral("compiler/full"), Config);
+    ASSERT_TRUE(QDir().mkpath(Config + QStringLiteral("/bin/sent")));
+    ::mkfifo(QFile::encodeName(Config + QStringLiteral("/bin/bank1.bin")).constData(), 0644);
+    EXPECT_EQ(Update().Code, 4);
+
+    const TCli_Result json = History({QStringLiteral("--json")});
+    ASSERT_EQ(json.Code, 0) << json.Err.toStdString();
+    const QJsonArray records =
+        QJsonDocument::fromJson(json.Out.toUtf8()).object()[QStringLiteral("records")].toArray();
+    ASSERT_EQ(records.size(), 2) << json.Out.toStdString();
+    for (const QJsonValue& value : records) {
+        const QJsonObject record = value.toObject();
+        EXPECT_EQ(record[QStringLiteral("result")].toString(), QStringLiteral("not_started"));
+        EXPECT_TRUE(record[QStringLiteral("bank1_sha256")].isNull());
+        EXPECT_EQ(record[QStringLiteral("address")].toString(), QStringLiteral("127.0.0.1"));
+    }
+    EXPECT_TRUE(
+        records[0].toObject()[QStringLiteral("message")].toString().startsWith(QStringLiteral("compile: ")));
+    EXPECT_TRUE(records[1].toObject()[QStringLiteral("message")].toString().contains(
+        QStringLiteral("is a FIFO (named pipe), not a regular file; not written")));
+    EXPECT_EQ(History({QStringLiteral("--verify")}).Code, 0);
 }
 
 TEST(Cli_History_Empty, Never_Updated_Is_An_Empty_Sound_History)
