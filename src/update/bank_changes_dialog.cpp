@@ -50,14 +50,8 @@ TFBank_Changes::TFBank_Changes(TApp_State& app, QWidget* parent)
     L_SW_Desc = Window_Style::Make_SW_Desc(this);
     L_SW_Desc->setGeometry(Left, 44, Client_Width - 2 * Left, 20);
 
-    TV_Changes = new QTreeWidget(this);
-    TV_Changes->setObjectName(QStringLiteral("TV_Changes"));
+    TV_Changes = Window_Style::Make_Row_List(this, QStringLiteral("TV_Changes"), 2);
     TV_Changes->setGeometry(Left, 72, Client_Width - 2 * Left, Client_Height - 72 - 48);
-    TV_Changes->setColumnCount(2);
-    TV_Changes->setRootIsDecorated(false);
-    TV_Changes->setSelectionMode(QAbstractItemView::NoSelection);
-    TV_Changes->setFocusPolicy(Qt::NoFocus);
-    TV_Changes->header()->setStretchLastSection(true);
     TV_Changes->setColumnWidth(0, 220);
 
     Btn_Close = new QPushButton(this);

@@ -59,14 +59,8 @@ TFUpdate_History::TFUpdate_History(TApp_State& app, QWidget* parent)
     L_SW_Desc = Window_Style::Make_SW_Desc(this);
     L_SW_Desc->setGeometry(Left, 44, Client_Width - 2 * Left, 20);
 
-    TV_History = new QTreeWidget(this);
-    TV_History->setObjectName(QStringLiteral("TV_History"));
+    TV_History = Window_Style::Make_Row_List(this, QStringLiteral("TV_History"), Columns);
     TV_History->setGeometry(Left, 72, Client_Width - 2 * Left, Client_Height - 72 - 48);
-    TV_History->setColumnCount(Columns);
-    TV_History->setRootIsDecorated(false);
-    TV_History->setSelectionMode(QAbstractItemView::NoSelection);
-    TV_History->setFocusPolicy(Qt::NoFocus);
-    TV_History->header()->setStretchLastSection(true);
 
     Btn_Close = new QPushButton(this);
     Btn_Close->setObjectName(QStringLiteral("Btn_Close"));

@@ -9,6 +9,8 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QTreeWidget>
+#include <QHeaderView>
 #include <QPainter>
 #include <QPixmap>
 #include <QPalette>
@@ -98,6 +100,18 @@ QLabel* Make_SW_Desc(QWidget* parent)
     label->setObjectName(QStringLiteral("L_SW_Desc"));
     Style_SW_Desc(label);
     return label;
+}
+
+QTreeWidget* Make_Row_List(QWidget* parent, const QString& object_name, int columns)
+{
+    auto* list = new QTreeWidget(parent);
+    list->setObjectName(object_name);
+    list->setColumnCount(columns);
+    list->setRootIsDecorated(false);
+    list->setSelectionMode(QAbstractItemView::NoSelection);
+    list->setFocusPolicy(Qt::NoFocus);
+    list->header()->setStretchLastSection(true);
+    return list;
 }
 
 namespace {

@@ -3,6 +3,8 @@
 #include <QFont>
 #include <QString>
 
+class QTreeWidget;
+
 class QColor;
 class QDialog;
 class QLabel;
@@ -36,6 +38,9 @@ void Style_SW_Desc(QLabel* label);
 // software code, and L_SW_Desc below it (its text comes from the window's Set_Lang).
 QLabel* Make_SW_Code(QWidget* parent);
 QLabel* Make_SW_Desc(QWidget* parent);
+// A list of rows to read (no selection, no focus, no tree lines), its last column taking
+// the rest of the width.
+QTreeWidget* Make_Row_List(QWidget* parent, const QString& object_name, int columns);
 // The title strip is the same in every window: the code 16 pixels from the left and 8
 // from the top, the description right below it, 70 pixels in all.
 constexpr int Title_Strip_Height = 70;
