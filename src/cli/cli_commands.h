@@ -54,6 +54,7 @@ int Run_Tls(const QStringList& arguments, TCli_Streams& streams);
 int Run_Diff(const QStringList& arguments, TCli_Streams& streams);
 int Run_Report(const QStringList& arguments, TCli_Streams& streams);
 int Run_History(const QStringList& arguments, TCli_Streams& streams);
+int Run_Fleet(const QStringList& arguments, TCli_Streams& streams);
 
 // Parsed arguments of one command: positional values and options.
 struct TParsed_Arguments {

@@ -282,6 +282,40 @@ const TCli_Command Commands[] = {
      "Exit status: 0 listed (with --verify: sound); 1 with --verify, broken; 2 CONFIG_DIR\n"
      "is no folder, the history or the kept pair cannot be read, or a usage error.\n",
      Run_History},
+    {"fleet", "create TEMPLATE_DIR LIST [--projects DIR] [--replace-values]",
+     "make many configurations from one template and a device list",
+     "create: makes one configuration per row of the device list LIST (a CSV file, read as\n"
+     "'import' reads one; '-' for standard input) in the PROJECTS folder: the three files of\n"
+     "TEMPLATE_DIR with the row's values written into ParGen.xml (its bin/ and history are\n"
+     "not copied). The list's columns, in any order and letter case:\n"
+     "  Configuration    the configuration's name (required; a plain folder name)\n"
+     "  Address          the device address for the update, A.B.C.D (checked)\n"
+     "  any key of ParGen.xml by its name, the value as the parameters form stores it\n"
+     "                   (flags 1 or 0)\n"
+     "  Ethernet_IP, Ethernet_SM, Ethernet_GAT, IEC61850_Server_IP, IEC61850_Server_SM,\n"
+     "  IEC61850_Server_GAT, Eth_Conn_Primary_DNS, Eth_Conn_Secondary_DNS\n"
+     "                   a dotted address A.B.C.D for the group's four keys\n"
+     "  TLS_Server_Key_File, TLS_Server_Server_Certificate_File,\n"
+     "  TLS_Server_Root_Certificate_File\n"
+     "                   a PEM file (relative to the list's folder) whose text goes into\n"
+     "                   the field\n"
+     "An empty cell keeps the template's value. An unknown or repeated column, or two\n"
+     "columns for one key, refuses the whole list. Each unit then passes the parameters\n"
+     "form's checks, or its row is refused; the TLS findings (as 'tls') are printed as\n"
+     "warnings. A refused row is told on standard error with its line, the column and the\n"
+     "reason, and leaves nothing behind (a new configuration is built in a hidden folder and\n"
+     "renamed into place); the other rows go on. The template is never changed. Prints one\n"
+     "line per unit made and a summary line.\n"
+     "\n"
+     "  --projects DIR     make the configurations in DIR; default the PROJECTS folder of\n"
+     "                     the configurator's program folder\n"
+     "  --replace-values   an existing configuration of a row's name is not refused: only\n"
+     "                     the keys the row sets are rewritten in its ParGen.xml (its tables\n"
+     "                     and bin/ untouched)\n"
+     "\n"
+     "Exit status: 0 every row made or rewritten; 1 a row refused, or the template or the\n"
+     "list cannot be used (then nothing is made); 2 usage error.\n",
+     Run_Fleet},
 };
 
 QtMessageHandler Default_Message_Handler = nullptr;

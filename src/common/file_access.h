@@ -23,6 +23,7 @@ inline constexpr qint64 Settings_File = 1024 * 1024;           // Tessara.xml
 inline constexpr qint64 Language_File = 256 * 1024 * 1024;     // read line by line, never whole
 inline constexpr qint64 Flag_Picture = 4 * 1024 * 1024;
 inline constexpr qint64 Csv_File = 16 * 1024 * 1024;          // a table's CSV file
+inline constexpr qint64 Pem_File = 1024 * 1024;               // a PEM file loaded into a cell or field
 inline constexpr qint64 Bank_File = 524288;                   // the device's second bank region
 inline constexpr qint64 Updater_Parameter_File = 1024 * 1024; // Ethernet_Update.xml: a few paths
 // A file no reader of the program reads back (the map's pictures).

@@ -307,22 +307,6 @@ QString File_Name(const QString& path)
     return QDir::toNativeSeparators(path);
 }
 
-// The bytes of a CSV file, or the message why there are none.
-QString Read_Csv_Bytes(const QString& path, const TLang_Strings& lang, QByteArray& bytes)
-{
-    // The user names this file: a FIFO or "-" (standard input) is read as a stream.
-    TFile_Content file = Read_Named_Input(path, Csv_Max_File_Size);
-    if (file.Too_Large)
-        return File_Name(path == QStringLiteral("-") ? QStringLiteral("standard input") : path)
-               + QStringLiteral(": ") + Csv_Problem_Text({TCsv_Problem::Too_Large, 0, {}}, {}, lang);
-    if (file.Missing)
-        return File_Name(path) + QStringLiteral(": ") + System_Reason(ENOENT);
-    if (!file.Error.isEmpty())
-        return file.Error;
-    bytes = std::move(file.Data);
-    return {};
-}
-
 template <typename TRead, typename TMake_Row>
 TRead Table_From_Csv(const QByteArray& bytes, const TCsv_Layout& layout, const TLang_Strings& lang,
                      std::optional<QChar> separator, TCsv_Formulas formulas, TMake_Row make_row)
@@ -381,6 +365,8 @@ TCsv_Rows Read_Csv(const QByteArray& bytes, const TCsv_Layout& layout, std::opti
     TCsv_Scanner scanner(text, result.Separator);
     const auto refuse = [&](const TCsv_Problem& problem) {
         result.Rows.clear();
+        result.Lines.clear();
+        result.Columns.clear();
         result.Problem = problem;
         return result;
     };
@@ -406,6 +392,7 @@ TCsv_Rows Read_Csv(const QByteArray& bytes, const TCsv_Layout& layout, std::opti
             return refuse({TCsv_Problem::Repeated_Column, header_line, name});
         column_of_field << column;
     }
+    result.Columns = column_of_field;
 
     // A row's fields as the table takes them; false with the problem when one is refused.
     TCsv_Problem value_problem;
@@ -456,8 +443,11 @@ TCsv_Rows Read_Csv(const QByteArray& bytes, const TCsv_Layout& layout, std::opti
         for (const int column : column_of_field)
             empty_row[column] = QString();
         take_values(empty_row, {line}); // empty fields are always taken
-        for (; held > 0; --held)
+        for (qsizetype h = 0; h < held; ++h) {
             result.Rows << empty_row;
+            result.Lines << held_lines[h];
+        }
+        held = 0;
         held_lines.clear();
         QVector<std::optional<QString>> row(layout.Columns.size());
         for (qsizetype f = 0; f < fields.size(); ++f)
@@ -465,8 +455,24 @@ TCsv_Rows Read_Csv(const QByteArray& bytes, const TCsv_Layout& layout, std::opti
         if (!take_values(row, scanner.Field_Lines))
             return refuse(value_problem);
         result.Rows << row;
+        result.Lines << line;
     }
     return result;
+}
+
+QString Read_Csv_File_Bytes(const QString& path, const TLang_Strings& lang, QByteArray& bytes)
+{
+    // The user names this file: a FIFO or "-" (standard input) is read as a stream.
+    TFile_Content file = Read_Named_Input(path, Csv_Max_File_Size);
+    if (file.Too_Large)
+        return File_Name(path == QStringLiteral("-") ? QStringLiteral("standard input") : path)
+               + QStringLiteral(": ") + Csv_Problem_Text({TCsv_Problem::Too_Large, 0, {}}, {}, lang);
+    if (file.Missing)
+        return File_Name(path) + QStringLiteral(": ") + System_Reason(ENOENT);
+    if (!file.Error.isEmpty())
+        return file.Error;
+    bytes = std::move(file.Data);
+    return {};
 }
 
 QByteArray Write_Csv(const TCsv_Layout& layout, const QVector<QVector<QString>>& rows, QChar separator,
@@ -614,7 +620,7 @@ TIEC61850_Variables_Read Read_IEC61850_Csv_File(const QString& path, const TLang
                                                 std::optional<QChar> separator, TCsv_Formulas formulas)
 {
     QByteArray bytes;
-    if (QString error = Read_Csv_Bytes(path, lang, bytes); !error.isEmpty()) {
+    if (QString error = Read_Csv_File_Bytes(path, lang, bytes); !error.isEmpty()) {
         TIEC61850_Variables_Read read;
         read.Error = error;
         return read;
@@ -626,7 +632,7 @@ TTLS_Known_Cert_Read Read_TLS_Known_Cert_Csv_File(const QString& path, const TLa
                                                   std::optional<QChar> separator, TCsv_Formulas formulas)
 {
     QByteArray bytes;
-    if (QString error = Read_Csv_Bytes(path, lang, bytes); !error.isEmpty()) {
+    if (QString error = Read_Csv_File_Bytes(path, lang, bytes); !error.isEmpty()) {
         TTLS_Known_Cert_Read read;
         read.Error = error;
         return read;

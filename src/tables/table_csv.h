@@ -88,6 +88,8 @@ struct TCsv_Problem {
 struct TCsv_Rows {
     // Per data row, one value per column of the layout (nullopt: the file has none).
     QVector<QVector<std::optional<QString>>> Rows;
+    QVector<int> Lines;   // per row, the line it starts on
+    QVector<int> Columns; // the layout columns the header names, in file order
     QChar Separator;
     TCsv_Problem Problem; // when set, Rows is empty
 };
@@ -95,6 +97,10 @@ struct TCsv_Rows {
 // Reads CSV bytes for the layout; separator "," ";" or "\t", or nullopt to detect it.
 TCsv_Rows Read_Csv(const QByteArray& bytes, const TCsv_Layout& layout, std::optional<QChar> separator = {},
                    TCsv_Formulas formulas = TCsv_Formulas::As_Is);
+
+// The bytes of a CSV file the user names ("-" or a FIFO read as a stream), within
+// Csv_Max_File_Size; an empty text, or the message naming the file.
+QString Read_Csv_File_Bytes(const QString& path, const TLang_Strings& lang, QByteArray& bytes);
 
 // The CSV bytes of rows (values in the layout's column order).
 QByteArray Write_Csv(const TCsv_Layout& layout, const QVector<QVector<QString>>& rows, QChar separator,

@@ -15,7 +15,7 @@ namespace {
 namespace A = TLS_Known_Cert_Attributes;
 
 // A PEM certificate is a few kilobytes; anything far larger is not one.
-constexpr qint64 Max_Pem_File_Size = 1024 * 1024;
+constexpr qint64 Max_Pem_File_Size = File_Limits::Pem_File;
 
 const QString Begin_Line = QStringLiteral("-----BEGIN CERTIFICATE-----");
 const QString End_Line = QStringLiteral("-----END CERTIFICATE-----");

@@ -1,0 +1,231 @@
+#include "fleet/fleet_create.h"
+
+#include "common/file_access.h"
+#include "lang/lang_strings.h"
+#include "params/par_gen_check.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QStringList>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+
+namespace {
+
+const QString Par_Gen_Name = QStringLiteral("ParGen.xml");
+const QString Variables_Name = QStringLiteral("IEC61850_Variables.xml");
+const QString Known_Name = QStringLiteral("TLS_Known_Cert.xml");
+
+// The bytes of a template table file; nullopt when the template has none.
+std::optional<QByteArray> Table_Bytes(const QString& path, QString& error)
+{
+    TFile_Content file = Read_Regular_File(path, File_Limits::Configuration_File);
+    if (file.Missing)
+        return std::nullopt;
+    if (!file.Error.isEmpty()) {
+        error = file.Error;
+        return std::nullopt;
+    }
+    return std::move(file.Data);
+}
+
+QString Key_Name_Of(QString TPar_Gen::*value)
+{
+    for (const TPar_Gen_Key& key : Par_Gen_Keys()) {
+        if (key.Text == value)
+            return QString::fromLatin1(key.Name);
+    }
+    return {};
+}
+
+// The form's checks on par: the key of the first failing one and its message.
+bool Form_Refusal(const TPar_Gen& par, const TLang_Strings& lang, TFleet_Unit& unit)
+{
+    const std::optional<TPar_Gen_Refusal> refusal = First_Refusal(par);
+    if (!refusal)
+        return false;
+    unit.Column = Key_Name_Of(refusal->Value);
+    unit.Reason = QStringLiteral("'%1': %2").arg(par.*refusal->Value, lang[refusal->Message]);
+    return true;
+}
+
+// A folder beside the others that the open dialog does not list (its name begins with ".").
+QString Make_Hidden_Folder(const QString& projects_dir, const QString& name, QString& error)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString folder = QStringLiteral(".%1.tessara-fleet-%2")
+                                   .arg(name)
+                                   .arg(QRandomGenerator::global()->generate(), 8, 16, QChar(u'0'));
+        if (QDir(projects_dir).mkdir(folder))
+            return projects_dir + u'/' + folder;
+        if (!QFileInfo::exists(projects_dir + u'/' + folder))
+            break;
+    }
+    error = QDir::toNativeSeparators(projects_dir) + QStringLiteral(": cannot make a folder here");
+    return {};
+}
+
+// Renames from to to unless something of that name is there by then.
+int Rename_No_Replace(const QString& from, const QString& to)
+{
+    const QByteArray a = QFile::encodeName(from);
+    const QByteArray b = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    return errno;
+}
+
+// The new configuration: built whole in a hidden folder, then renamed into place.
+QString Create_Unit(const TFleet_Template& fleet_template, const TPar_Gen& par, const QString& projects_dir,
+                    const QString& name)
+{
+    QString error;
+    const QString building = Make_Hidden_Folder(projects_dir, name, error);
+    if (building.isEmpty())
+        return error;
+    const auto fail = [&](const QString& message) {
+        QDir(building).removeRecursively();
+        return message;
+    };
+    if (!QDir(building).mkdir(QStringLiteral("bin")))
+        return fail(QDir::toNativeSeparators(building) + QStringLiteral(": cannot make its bin folder"));
+    if (QString e = Write_ParGen(building + u'/' + Par_Gen_Name, par); !e.isEmpty())
+        return fail(e);
+    const std::pair<const std::optional<QByteArray>*, const QString*> tables[] = {
+        {&fleet_template.Variables, &Variables_Name}, {&fleet_template.Known_Certificates, &Known_Name}};
+    for (const auto& [bytes, file] : tables) {
+        if (!*bytes)
+            continue;
+        if (QString e = Save_File_Atomic(building + u'/' + *file, **bytes, TFile_Access::Default,
+                                         File_Limits::Configuration_File);
+            !e.isEmpty())
+            return fail(e);
+    }
+    const QString target = projects_dir + u'/' + name;
+    if (const int e = Rename_No_Replace(building, target); e != 0)
+        return fail(QDir::toNativeSeparators(target) + QStringLiteral(": ")
+                    + (e == EEXIST || e == ENOTEMPTY ? QStringLiteral("made by someone else meanwhile")
+                                                     : System_Reason(e)));
+    return {};
+}
+
+TFleet_Unit Make_Unit(const TFleet_Template& fleet_template, const TDevice_List& list, const TDevice_Row& row,
+                      const TFleet_Create_Request& request, const TLang_Strings& lang)
+{
+    TFleet_Unit unit;
+    unit.Line = row.Line;
+    unit.Configuration = row.Configuration;
+    const auto refuse = [&](const QString& column, const QString& reason) {
+        unit.Outcome = TFleet_Outcome::Refused;
+        unit.Column = column;
+        unit.Reason = reason;
+        return unit;
+    };
+    const TDevice_Values values = Device_Row_Values(row, list.Folder);
+    if (values.Refused())
+        return refuse(values.Column, values.Refusal);
+    unit.Address = values.Address;
+
+    const QString folder = request.Projects_Dir + u'/' + row.Configuration;
+    const QFileInfo info(folder);
+    const bool exists = info.exists() || info.isSymLink();
+    if (exists && QDir::cleanPath(info.canonicalFilePath()) == fleet_template.Folder)
+        return refuse(QStringLiteral("Configuration"),
+                      QStringLiteral("'%1' is the template, which is never changed").arg(row.Configuration));
+    if (exists && !request.Replace_Values)
+        return refuse(
+            QStringLiteral("Configuration"),
+            QStringLiteral("a configuration '%1' exists already (--replace-values rewrites its keys)")
+                .arg(row.Configuration));
+    if (exists && !info.isDir())
+        return refuse(QStringLiteral("Configuration"),
+                      QStringLiteral("%1 is no configuration folder").arg(QDir::toNativeSeparators(folder)));
+
+    TPar_Gen par = fleet_template.Par;
+    if (exists) {
+        const TPar_Gen_Read current = Read_ParGen(folder + u'/' + Par_Gen_Name);
+        if (!current.Error.isEmpty())
+            return refuse(Par_Gen_Name, current.Error);
+        par = current.Values;
+    }
+    Apply_Device_Values(values, par);
+    if (Form_Refusal(par, lang, unit))
+        return refuse(unit.Column, unit.Reason);
+
+    if (exists) {
+        if (QString e = Write_ParGen(folder + u'/' + Par_Gen_Name, par); !e.isEmpty())
+            return refuse(Par_Gen_Name, e);
+        unit.Outcome = TFleet_Outcome::Rewritten;
+    } else {
+        if (QString e = Create_Unit(fleet_template, par, request.Projects_Dir, row.Configuration);
+            !e.isEmpty())
+            return refuse(QStringLiteral("Configuration"), e);
+        unit.Outcome = TFleet_Outcome::Created;
+    }
+    unit.Inspection = Inspect_TLS(par, folder + u'/' + Known_Name,
+                                  request.At.isValid() ? request.At : QDateTime::currentDateTimeUtc(),
+                                  &unit.Inspection_Error);
+    return unit;
+}
+
+} // namespace
+
+TFleet_Template Read_Fleet_Template(const QString& folder)
+{
+    TFleet_Template result;
+    const QFileInfo info(folder);
+    result.Folder = QDir::cleanPath(info.canonicalFilePath());
+    if (!info.isDir()) {
+        result.Error = QDir::toNativeSeparators(folder) + QStringLiteral(": ")
+                       + (info.exists() ? QStringLiteral("not a folder") : System_Reason(ENOENT));
+        return result;
+    }
+    // Read between the saves of anyone else editing it.
+    TFolder_Lock lock(folder, TFolder_Lock::Default_Wait_Ms, TLock_Mode::Shared);
+    if (!lock.Error().isEmpty()) {
+        result.Error = lock.Error();
+        return result;
+    }
+    const TPar_Gen_Read par = Read_ParGen(folder + u'/' + Par_Gen_Name);
+    if (!par.Error.isEmpty()) {
+        result.Error = par.Error;
+        return result;
+    }
+    result.Par = par.Values;
+    result.Variables = Table_Bytes(folder + u'/' + Variables_Name, result.Error);
+    if (result.Error.isEmpty())
+        result.Known_Certificates = Table_Bytes(folder + u'/' + Known_Name, result.Error);
+    return result;
+}
+
+QVector<TFleet_Unit> Fleet_Create(const TFleet_Template& fleet_template, const TDevice_List& list,
+                                  const TFleet_Create_Request& request, const TLang_Strings& lang,
+                                  const std::function<void(const TFleet_Unit&)>& done)
+{
+    QVector<TFleet_Unit> units;
+    QStringList names;
+    QVector<int> lines;
+    for (const TDevice_Row& row : list.Rows) {
+        // Folder names differ in letter case on some systems only: one unit per name.
+        const qsizetype earlier = names.indexOf(row.Configuration.toLower());
+        TFleet_Unit unit;
+        if (earlier >= 0) {
+            unit.Line = row.Line;
+            unit.Configuration = row.Configuration;
+            unit.Column = QStringLiteral("Configuration");
+            unit.Reason =
+                QStringLiteral("'%1' is named on line %2 already").arg(row.Configuration).arg(lines[earlier]);
+        } else {
+            unit = Make_Unit(fleet_template, list, row, request, lang);
+            names << row.Configuration.toLower();
+            lines << row.Line;
+        }
+        if (done)
+            done(unit);
+        units << unit;
+    }
+    return units;
+}
