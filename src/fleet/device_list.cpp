@@ -90,7 +90,7 @@ QString Overlap_Refusal(const QVector<int>& header)
             const TDevice_Column& second = columns[header[b]];
             for (const TPar_Gen_Key* key : first.Keys) {
                 if (second.Keys.contains(key))
-                    return QStringLiteral("line 1: the columns %1 and %2 both set %3")
+                    return QStringLiteral("Line 1: the columns %1 and %2 both set %3")
                         .arg(first.Name, second.Name, QLatin1String(key->Name));
             }
         }
@@ -170,7 +170,7 @@ TDevice_List Device_List_From_Csv(const QByteArray& bytes, const QString& folder
     }
     const int configuration = 0;
     if (!csv.Columns.contains(configuration)) {
-        list.Error = QStringLiteral("line 1: no Configuration column");
+        list.Error = QStringLiteral("Line 1: no Configuration column");
         return list;
     }
     if (const QString overlap = Overlap_Refusal(csv.Columns); !overlap.isEmpty()) {
