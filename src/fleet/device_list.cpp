@@ -1,6 +1,7 @@
 #include "fleet/device_list.h"
 
 #include "common/file_access.h"
+#include "common/xml_file.h"
 #include "lang/lang_strings.h"
 #include "session/config_store.h"
 #include "tables/table_csv.h"
@@ -137,6 +138,9 @@ QString Pem_Text(const QString& folder, const QString& name, QString& text)
         return shown + QStringLiteral(": not a text file (not UTF-8)");
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
+    // Judged here rather than by the writer, so that the refusal names the list's column.
+    if (const qsizetype at = First_Non_Xml_Char(text); at >= 0)
+        return shown + QStringLiteral(": ") + Non_Xml_Char_Reason(QFileInfo(path).fileName(), text, at);
     return {};
 }
 

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -52,19 +53,21 @@ bool Form_Refusal(const TPar_Gen& par, const TLang_Strings& lang, TFleet_Unit& u
     return true;
 }
 
-// A folder beside the others that the open dialog does not list (its name begins with ".").
-QString Make_Hidden_Folder(const QString& projects_dir, const QString& name, QString& error)
+// A folder beside the others that the open dialog does not list (its name begins with
+// "."), short enough for any configuration name.
+QString Make_Hidden_Folder(const QString& projects_dir, QString& error)
 {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString folder = QStringLiteral(".%1.tessara-fleet-%2")
-                                   .arg(name)
-                                   .arg(QRandomGenerator::global()->generate(), 8, 16, QChar(u'0'));
-        if (QDir(projects_dir).mkdir(folder))
-            return projects_dir + u'/' + folder;
-        if (!QFileInfo::exists(projects_dir + u'/' + folder))
-            break;
+    int reason = EEXIST;
+    for (int attempt = 0; attempt < 100 && reason == EEXIST; ++attempt) {
+        const QString folder = projects_dir
+                               + QStringLiteral("/.tessara-fleet-%1")
+                                     .arg(QRandomGenerator::global()->generate(), 8, 16, QChar(u'0'));
+        if (::mkdir(QFile::encodeName(folder).constData(), 0777) == 0)
+            return folder;
+        reason = errno;
     }
-    error = QDir::toNativeSeparators(projects_dir) + QStringLiteral(": cannot make a folder here");
+    error = QDir::toNativeSeparators(projects_dir) + QStringLiteral(": cannot make a folder there: ")
+            + System_Reason(reason);
     return {};
 }
 
@@ -83,7 +86,7 @@ QString Create_Unit(const TFleet_Template& fleet_template, const TPar_Gen& par, 
                     const QString& name)
 {
     QString error;
-    const QString building = Make_Hidden_Folder(projects_dir, name, error);
+    const QString building = Make_Hidden_Folder(projects_dir, error);
     if (building.isEmpty())
         return error;
     const auto fail = [&](const QString& message) {

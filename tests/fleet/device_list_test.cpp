@@ -90,6 +90,7 @@ TEST_P(Device_Row_Cell, Is_Taken_As_The_Form_Stores_It_Or_Refuses_Its_Row)
                      "-----BEGIN CERTIFICATE-----\nQQ==\n-----END CERTIFICATE-----\n");
     Write_File_Bytes(dir.filePath(S("big.pem")), QByteArray(1024 * 1024 + 1, 'A'));
     Write_File_Bytes(dir.filePath(S("latin1.pem")), "caf\xE9");
+    Write_File_Bytes(dir.filePath(S("control.pem")), "-----BEGIN\x01");
     Make_Fifo(dir.filePath(S("fifo.pem")));
     QDir().mkpath(dir.filePath(S("sub")));
     TDevice_Row row;
@@ -143,6 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
         TCell_Case{"TLS_Server_Key_File", "missing.pem", "No such file"},
         TCell_Case{"TLS_Server_Key_File", "big.pem", "larger than 1048576 bytes"},
         TCell_Case{"TLS_Server_Key_File", "latin1.pem", "not UTF-8"},
+        TCell_Case{"TLS_Server_Key_File", "control.pem", "U+0001"},
         TCell_Case{"TLS_Server_Key_File", "fifo.pem", "fifo.pem"},
         TCell_Case{"TLS_Server_Key_File", "sub", "sub"}),
     [](const ::testing::TestParamInfo<TCell_Case>& info) { return std::to_string(info.index); });
