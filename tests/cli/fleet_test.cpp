@@ -187,6 +187,23 @@ TEST_F(Fleet_Create, The_Template_Is_Never_A_Unit)
     EXPECT_EQ(Tree_Summary(inside), before);
 }
 
+TEST_F(Fleet_Create, A_Name_Twice_Is_One_Unit_And_Missing_Template_Tables_Stay_Missing)
+{
+    QFile::remove(Template + Arg("/TLS_Known_Cert.xml"));
+    const TCli_Result run = Create(List("twice.csv", "Configuration,Ethernet_IP\nUnit01,172.16.5.11\n"
+                                                     "unit01,172.16.5.12\n,\nUnit02,\n"));
+    EXPECT_EQ(run.Code, 1);
+    EXPECT_TRUE(run.Err.contains(Arg("line 3: unit01: Configuration: 'unit01' is named on line 2 already")))
+        << run.Err.toStdString();
+    // The blank line is no unit.
+    EXPECT_TRUE(run.Out.endsWith(Arg("fleet create: 3 rows: 2 created, 0 rewritten, 1 refused\n")))
+        << run.Out.toStdString();
+    EXPECT_EQ(Everything_In_Projects(), (QStringList{Arg("Unit01"), Arg("Unit02")}));
+    EXPECT_EQ(QDir(Projects + Arg("/Unit02"))
+                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+              (QStringList{Arg("IEC61850_Variables.xml"), Arg("ParGen.xml"), Arg("bin")}));
+}
+
 struct TList_Case {
     const char* Name;
     QByteArray List;
