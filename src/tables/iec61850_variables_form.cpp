@@ -180,8 +180,9 @@ void TFIEC61850_Variables::Form_Show()
         Read_IEC61850_Variables(App.Files.IEC61850_Variables, IEC61850_Table_Rows);
     Load_Error = file.Error;
     Load_Loss = IEC61850_Save_Loss(file);
-    Loaded_Rows = IEC61850_Form_Rows(file);
-    Show_Rows(Loaded_Rows);
+    Show_Rows(IEC61850_Form_Rows(file));
+    // The baseline of "changed" is the file as loaded; an import later is an edit.
+    Loaded_Rows = Table_Rows();
 }
 
 void TFIEC61850_Variables::Show_Rows(const QVector<TIEC61850_Variable_Row>& rows)
@@ -193,7 +194,6 @@ void TFIEC61850_Variables::Show_Rows(const QVector<TIEC61850_Variable_Row>& rows
             Grid_Data->Set_Text(r, c, rows[r - 1][c]);
     }
     Grid_Data->Release_Changes();
-    Loaded_Rows = Table_Rows();
     ACG->Set_Current(1, 1);
     Update_Map();
 }

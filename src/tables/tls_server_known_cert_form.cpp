@@ -187,8 +187,9 @@ void TFTLS_Server_Known_Cert::Form_Show()
         Read_TLS_Known_Cert(App.Files.TLS_Known_Cert, TLS_Known_Cert_Table_Rows);
     Load_Error = file.Error;
     Load_Loss = TLS_Known_Cert_Save_Loss(file);
-    Loaded_Rows = TLS_Known_Cert_Form_Rows(file);
-    Show_Rows(Loaded_Rows);
+    Show_Rows(TLS_Known_Cert_Form_Rows(file));
+    // The baseline of "changed" is the file as loaded; an import later is an edit.
+    Loaded_Rows = Table_Rows();
 }
 
 void TFTLS_Server_Known_Cert::Show_Rows(const QVector<TTLS_Known_Cert_Row>& rows)
@@ -205,7 +206,6 @@ void TFTLS_Server_Known_Cert::Show_Rows(const QVector<TTLS_Known_Cert_Row>& rows
     }
     TLS_Inspector.Forget();
     Grid_Data->Release_Changes();
-    Loaded_Rows = Table_Rows();
     ASG->Set_Current(1, 1);
     Renew_TLS_Inspection();
 }

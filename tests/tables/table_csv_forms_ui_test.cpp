@@ -481,6 +481,93 @@ TEST_F(Certificates_Csv, Import_Asks_Before_Replacing_And_Refuses_Eleven_Rows)
     EXPECT_EQ(Form->Grid()->Text(2, 2), QStringLiteral("B"));
 }
 
+// An import is an edit: Cancel, Escape and the close box ask, Export asks about the
+// unsaved rows, and the baseline stays the file as loaded.
+TEST_F(Certificates_Csv, An_Import_Is_An_Edit_Until_The_Loaded_Rows_Come_Back)
+{
+    const QString fixture = Test_Data("tables/known_cert_multiline.xml");
+    QFile::copy(fixture, App.Files.TLS_Known_Cert);
+    Open();
+    Export_Path = Dir.filePath(QStringLiteral("loaded.csv"));
+    Click(Form.get(), "Btn_Export");
+    ASSERT_TRUE(QFile::exists(Export_Path));
+    EXPECT_TRUE(Messages.Questions.isEmpty()) << "nothing unsaved yet";
+
+    Import_Path = Csv("two.csv", "Enable;Certificate\r\nY;A\r\nN;B\r\n");
+    Messages.Answers = {true};
+    Click(Form.get(), "Btn_Import");
+    ASSERT_EQ(Form->Grid()->Text(1, 2), QStringLiteral("A"));
+    EXPECT_TRUE(Form->Is_Change());
+    Messages.Questions.clear();
+
+    const std::vector<std::pair<const char*, std::function<void()>>> closings = {
+        {"Cancel", [&] { Click(Form.get(), "Btn_Cancel"); }},
+        {"Escape", [&] { QTest::keyClick(Form.get(), Qt::Key_Escape); }},
+        {"close box", [&] { Form->close(); }},
+    };
+    for (const auto& [name, close] : closings) {
+        Messages.Questions.clear();
+        Messages.Answers = {false};
+        close();
+        Settle();
+        EXPECT_EQ(Messages.Questions, QStringList{App.Lang[Txt::ParGen_Exit_Question]}) << name;
+        EXPECT_TRUE(Form->isVisible()) << name << ": No keeps the imported rows on screen";
+    }
+
+    Messages.Questions.clear();
+    Messages.Answers = {false};
+    Export_Path = Dir.filePath(QStringLiteral("imported.csv"));
+    Click(Form.get(), "Btn_Export");
+    EXPECT_EQ(Messages.Questions, QStringList{App.Lang[Txt::Msg_Csv_Unsaved_Question]});
+    EXPECT_FALSE(QFile::exists(Export_Path)) << "No exports nothing";
+
+    // The file's own rows imported again are no change: closing asks nothing.
+    Import_Path = Dir.filePath(QStringLiteral("loaded.csv"));
+    Messages.Questions.clear();
+    Messages.Answers = {true};
+    Click(Form.get(), "Btn_Import");
+    EXPECT_FALSE(Form->Is_Change());
+    Messages.Questions.clear();
+    QTest::keyClick(Form.get(), Qt::Key_Escape);
+    EXPECT_TRUE(Messages.Questions.isEmpty());
+    EXPECT_FALSE(Form->isVisible());
+    EXPECT_EQ(Read_File_Bytes(App.Files.TLS_Known_Cert), Read_File_Bytes(fixture));
+}
+
+TEST_F(Variables_Csv, An_Import_Is_An_Edit_Until_The_Loaded_Rows_Come_Back)
+{
+    QFile::copy(Test_Data("compiler/full/IEC61850_Variables.xml"), App.Files.IEC61850_Variables);
+    Open();
+    Export_Path = Dir.filePath(QStringLiteral("loaded.csv"));
+    Click(Form.get(), "Btn_Export");
+    ASSERT_TRUE(QFile::exists(Export_Path));
+    EXPECT_TRUE(Messages.Questions.isEmpty());
+
+    Import_Path = Csv("points.csv", Points);
+    Messages.Answers = {true};
+    Click(Form.get(), "Btn_Import");
+    ASSERT_EQ(Form->Grid()->Text(1, IEC61850_Col::Name), QStringLiteral("Feeder Süd"));
+    Messages.Questions.clear();
+    Messages.Answers = {false};
+    QTest::keyClick(Form.get(), Qt::Key_Escape);
+    EXPECT_EQ(Messages.Questions, QStringList{App.Lang[Txt::ParGen_Exit_Question]});
+    EXPECT_TRUE(Form->isVisible());
+
+    Messages.Questions.clear();
+    Messages.Answers = {false};
+    Click(Form.get(), "Btn_Export");
+    EXPECT_EQ(Messages.Questions, QStringList{App.Lang[Txt::Msg_Csv_Unsaved_Question]});
+
+    Import_Path = Dir.filePath(QStringLiteral("loaded.csv"));
+    Messages.Answers = {true};
+    Click(Form.get(), "Btn_Import");
+    EXPECT_FALSE(Form->Is_Change());
+    Messages.Questions.clear();
+    Click(Form.get(), "Btn_Cancel");
+    EXPECT_TRUE(Messages.Questions.isEmpty());
+    EXPECT_FALSE(Form->isVisible());
+}
+
 // Pictures of both windows and of a refused import for a person to look at: run with
 // TESSARA_SHOTS_DIR set (under Xvfb for the picture of the whole screen).
 TEST_F(Csv_Forms, screenshots)
