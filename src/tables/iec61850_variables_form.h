@@ -1,8 +1,8 @@
 #pragma once
 
 #include "lang/language_change.h"
-#include "tables/iec61850_variables_file.h"
 #include "tables/data_array_map.h"
+#include "tables/iec61850_variables_file.h"
 #include "tables/table_file.h"
 #include "widgets/csv_file_dialog_ui.h"
 #include "widgets/table_form_ui.h"

@@ -62,10 +62,12 @@ public:
     // warning mark (what is wrong with it) from the cells. The certificates are read on
     // the inspector's thread; the hints and marks follow when it is done.
     void Renew_TLS_Inspection();
-    TTLS_Inspector TLS_Inspector{[this](const TTLS_Inspection& inspection) { Show_TLS_Inspection(inspection); }};
+    TTLS_Inspector TLS_Inspector{
+        [this](const TTLS_Inspection& inspection) { Show_TLS_Inspection(inspection); }};
 
     TGrid_Model* Grid() const { return Grid_Data; }
     TGrid_View* ASG = nullptr;
+    QPushButton* Btn_Load_Pem = nullptr;
     QStringList Hint_List;
     bool Do_Copy = false;
 
