@@ -9,6 +9,7 @@
 #include "tables/import_rows.h"
 #include "tables/row_operations.h"
 #include "tables/table_csv.h"
+#include "widgets/grid_undo_ui.h"
 #include "widgets/grid_view_ui.h"
 
 #include <QDir>
@@ -81,6 +82,8 @@ TFIEC61850_Variables::TFIEC61850_Variables(TApp_State& app, QWidget* parent)
     connect(W.Btn_InsRow, &QPushButton::clicked, this, &TFIEC61850_Variables::Btn_InsRowClick);
     connect(W.Btn_CopyRow, &QPushButton::clicked, this, &TFIEC61850_Variables::Btn_CopyRowClick);
     connect(W.Btn_PasteRow, &QPushButton::clicked, this, &TFIEC61850_Variables::Btn_PasteRowClick);
+    Undo = new TGrid_Undo(Grid_Data, this);
+    ACG->Set_Undo_Actions(Undo->Undo_Action(), Undo->Redo_Action());
     connect(ACG, &TGrid_View::Copy_Rows_Requested, this, &TFIEC61850_Variables::Btn_CopyRowClick);
     connect(ACG, &TGrid_View::Paste_Rows_Requested, this, &TFIEC61850_Variables::Btn_PasteRowClick);
     connect(W.Btn_Import, &QPushButton::clicked, this, &TFIEC61850_Variables::Btn_ImportClick);
@@ -138,6 +141,7 @@ TFIEC61850_Variables::TFIEC61850_Variables(TApp_State& app, QWidget* parent)
 void TFIEC61850_Variables::Set_Lang()
 {
     const TLang_Strings& t = App.Lang;
+    Undo->Set_Texts(t[Txt::Msg_Undo], t[Txt::Msg_Redo]);
     setWindowTitle(t[Txt::Vars_Title]);
     W.L_SW_Desc->setText(t[Txt::Vars_Description]);
     W.Btn_OK->setText(t[Txt::Vars_OK]);
@@ -186,6 +190,7 @@ void TFIEC61850_Variables::Form_Show()
     Show_Rows(IEC61850_Form_Rows(file));
     // The baseline of "changed" is the file as loaded; an import later is an edit.
     Loaded_Rows = Table_Rows();
+    Undo->Reset();
 }
 
 void TFIEC61850_Variables::Show_Rows(const QVector<TIEC61850_Variable_Row>& rows)

@@ -10,6 +10,7 @@
 #include "tables/table_csv.h"
 #include "tables/tls_known_cert_file.h"
 #include "widgets/first_frame_ui.h"
+#include "widgets/grid_undo_ui.h"
 #include "widgets/grid_view_ui.h"
 
 #include <QBoxLayout>
@@ -51,6 +52,8 @@ TFTLS_Server_Known_Cert::TFTLS_Server_Known_Cert(TApp_State& app, QWidget* paren
     connect(W.Btn_InsRow, &QPushButton::clicked, this, &TFTLS_Server_Known_Cert::Btn_InsRowClick);
     connect(W.Btn_CopyRow, &QPushButton::clicked, this, &TFTLS_Server_Known_Cert::Btn_CopyRowClick);
     connect(W.Btn_PasteRow, &QPushButton::clicked, this, &TFTLS_Server_Known_Cert::Btn_PasteRowClick);
+    Undo = new TGrid_Undo(Grid_Data, this);
+    ASG->Set_Undo_Actions(Undo->Undo_Action(), Undo->Redo_Action());
     connect(ASG, &TGrid_View::Copy_Rows_Requested, this, &TFTLS_Server_Known_Cert::Btn_CopyRowClick);
     connect(ASG, &TGrid_View::Paste_Rows_Requested, this, &TFTLS_Server_Known_Cert::Btn_PasteRowClick);
     // The PEM file of the current row, without first opening the cell's editor.
@@ -125,6 +128,7 @@ void TFTLS_Server_Known_Cert::Init_Table()
 void TFTLS_Server_Known_Cert::Set_Lang()
 {
     const TLang_Strings& t = App.Lang;
+    Undo->Set_Texts(t[Txt::Msg_Undo], t[Txt::Msg_Redo]);
     setWindowTitle(t[Txt::Certs_Title]);
     W.L_SW_Desc->setText(t[Txt::Certs_Description]);
     W.Btn_OK->setText(t[Txt::Certs_OK]);
@@ -205,6 +209,7 @@ void TFTLS_Server_Known_Cert::Form_Show()
     Show_Rows(TLS_Known_Cert_Form_Rows(file));
     // The baseline of "changed" is the file as loaded; an import later is an edit.
     Loaded_Rows = Table_Rows();
+    Undo->Reset();
 }
 
 void TFTLS_Server_Known_Cert::Show_Rows(const QVector<TTLS_Known_Cert_Row>& rows)

@@ -296,14 +296,32 @@ void TGrid_View::Set_Load_File_Text(const QString& text)
     Load_Text = text;
 }
 
+void TGrid_View::Set_Undo_Actions(QAction* undo, QAction* redo)
+{
+    Undo = undo;
+    Redo = redo;
+}
+
 void TGrid_View::Context_Menu(const QPoint& pos)
 {
     const QModelIndex index = indexAt(pos);
-    if (!index.isValid() || Model->Editor(index.column()) != TColumn_Editor::Multi_Line_Text)
+    const bool load_offered =
+        index.isValid() && Model->Editor(index.column()) == TColumn_Editor::Multi_Line_Text;
+    if (!load_offered && !Undo && !Redo)
         return;
     QMenu menu(this);
-    QAction* load = menu.addAction(Load_Text);
-    if (menu.exec(viewport()->mapToGlobal(pos)) == load)
+    menu.setObjectName(QStringLiteral("Grid_Menu"));
+    for (QAction* a : {Undo, Redo}) {
+        if (a)
+            menu.addAction(a);
+    }
+    QAction* load = nullptr;
+    if (load_offered) {
+        if (!menu.isEmpty())
+            menu.addSeparator();
+        load = menu.addAction(Load_Text);
+    }
+    if (QAction* chosen = menu.exec(viewport()->mapToGlobal(pos)); chosen && chosen == load)
         emit Load_File_Requested(TGrid_Model::Grid_Row(index), index.column());
 }
 

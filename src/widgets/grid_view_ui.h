@@ -10,6 +10,7 @@
 #include <QTableView>
 #include <QVector>
 
+class QAction;
 class QToolButton;
 class TGrid_Model;
 struct TApp_Settings;
@@ -55,6 +56,9 @@ public:
     void Set_Load_File_Text(const QString& text);
     const QString& Load_File_Text() const { return Load_Text; }
 
+    // Undo and Redo of the window, offered first in the context menu.
+    void Set_Undo_Actions(QAction* undo, QAction* redo);
+
     // The rows of which every cell is selected (grid rows, top first).
     QVector<int> Selected_Rows() const;
 
@@ -79,6 +83,8 @@ private:
     QVector<QColor> Backgrounds;
     QString Load_Text;
     QIcon Warning;
+    QAction* Undo = nullptr;
+    QAction* Redo = nullptr;
 };
 
 // The cell editor of multi-line texts: line breaks kept, Enter starts a new line, an
