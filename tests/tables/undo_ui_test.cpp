@@ -7,6 +7,7 @@
 #include "tables/tls_server_known_cert_form.h"
 #include "widgets/grid_undo_ui.h"
 #include "widgets/grid_view_ui.h"
+#include "widgets/message_box_ui.h"
 
 #include "session/app_state.h"
 #include "support/test_support.h"
@@ -15,9 +16,11 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -328,6 +331,88 @@ TEST_F(Undo_Variables, Undo_All_Keeps_The_Loaded_File_And_Redo_All_The_Edits)
     EXPECT_TRUE(Messages.Shown.isEmpty()) << Messages.Shown.join(u'\n').toStdString();
     EXPECT_EQ(Form->result(), QDialog::Accepted);
     EXPECT_EQ(Read_File_Bytes(App.Files.IEC61850_Variables), loaded_bytes);
+}
+
+} // namespace
+
+namespace {
+
+// Pictures for a person to look at, in English, Deutsch and Italiano: both tables with a
+// marked row, the Replace/Append question and the context menu with Undo and Redo. Run
+// with TESSARA_SHOTS_DIR set, under Xvfb with a window manager.
+TEST_F(Undo_Tables, Screenshots)
+{
+    const QString shots = qEnvironmentVariable("TESSARA_SHOTS_DIR");
+    if (shots.isEmpty())
+        GTEST_SKIP() << "TESSARA_SHOTS_DIR not set";
+    QDir().mkpath(shots);
+    const QString cert = QString::fromUtf8(Read_File_Bytes(Test_Data("tables/client_cert.pem"))).trimmed();
+    ASSERT_EQ(Save_TLS_Known_Cert(App.Files.TLS_Known_Cert, {{true, cert, QStringLiteral("scada")},
+                                                             {true, cert, QStringLiteral("again")}}),
+              QString());
+    QFile::copy(Test_Data("map/overlap/IEC61850_Variables.xml"), App.Files.IEC61850_Variables);
+    TMessage_Boxes boxes(&App.Lang);
+    App.Messages = &boxes;
+    const auto grab_menu = [&](QWidget* view, const QPoint& at, const QString& name) {
+        QTimer::singleShot(300, [=] {
+            if (QWidget* menu = QApplication::activePopupWidget()) {
+                if (QScreen* screen = QGuiApplication::primaryScreen())
+                    screen->grabWindow(0).save(shots + name);
+                menu->close();
+            }
+        });
+        emit static_cast<QAbstractItemView*>(view)->customContextMenuRequested(at);
+    };
+    for (const char* language : {"English", "Deutsch", "Italiano"}) {
+        App.Lang.Reset_To_Defaults();
+        ASSERT_TRUE(
+            App.Lang.Apply_Language_File(QStringLiteral(TESSARA_SOURCE_DIR "/resources/LANGUAGE/%1.lng")
+                                             .arg(QLatin1StringView(language))));
+        const QString tag = QString::fromLatin1(language);
+
+        TFTLS_Server_Known_Cert certificates(App);
+        certificates.show();
+        QTest::qWait(300);
+        certificates.Grid()->Set_Text(3, 3, QStringLiteral("typed"));
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(certificates.TLS_Inspector.Wait());
+        QTest::qWait(100);
+        certificates.grab().save(shots + "/certificates_" + tag + ".png");
+        grab_menu(certificates.ASG, certificates.ASG->visualRect(certificates.Grid()->index(2, 2)).center(),
+                  "/certificates_menu_" + tag + ".png");
+
+        QString import_path = Write("rows.csv", "Certificate\r\nx\r\n");
+        certificates.Choose_Import_File = [&] { return import_path; };
+        QTimer::singleShot(300, [&] {
+            if (QWidget* box = QApplication::activeModalWidget()) {
+                if (QScreen* screen = QGuiApplication::primaryScreen())
+                    screen->grabWindow(0).save(shots + "/replace_append_" + tag + ".png");
+                box->grab().save(shots + "/replace_append_box_" + tag + ".png");
+                QTest::keyClick(box, Qt::Key_Escape);
+            }
+        });
+        certificates.Btn_ImportClick();
+        certificates.Undo->Stack()->clear();
+        App.Messages = &Messages;
+        Messages.Answers = {true};
+        certificates.reject();
+        App.Messages = &boxes;
+
+        TFIEC61850_Variables variables(App);
+        variables.show();
+        QTest::qWait(300);
+        variables.Grid()->Set_Text(9, IEC61850_Col::Name, QStringLiteral("typed"));
+        QTest::qWait(100);
+        variables.grab().save(shots + "/variables_" + tag + ".png");
+        grab_menu(variables.ACG,
+                  variables.ACG->visualRect(variables.Grid()->index(1, IEC61850_Col::Name)).center(),
+                  "/variables_menu_" + tag + ".png");
+        App.Messages = &Messages;
+        Messages.Answers = {true};
+        variables.reject();
+        App.Messages = &boxes;
+    }
+    App.Messages = &Messages;
 }
 
 } // namespace
