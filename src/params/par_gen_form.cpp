@@ -14,6 +14,7 @@
 #include "widgets/window_style_ui.h"
 #include "widgets/xml_entry_ui.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QFontMetrics>
@@ -28,6 +29,8 @@
 #include <QScrollBar>
 #include <QShowEvent>
 #include <QTimer>
+#include <QUndoCommand>
+#include <QUndoStack>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <limits>
@@ -168,6 +171,116 @@ TFParGen::TFParGen(TApp_State& app, QWidget* parent)
 {
     setObjectName(QStringLiteral("FParGen"));
     Form_Create();
+    Create_Undo();
+}
+
+TFParGen::~TFParGen()
+{
+    // The focus moves while the fields go away; no step is taken from them then.
+    disconnect(Focus_Watch);
+}
+
+// One step of the user: the form before and after it.
+class TPar_Gen_Step : public QUndoCommand {
+public:
+    TPar_Gen_Step(TFParGen& form, TPar_Gen before, TPar_Gen after)
+        : Form(form)
+        , Before(std::move(before))
+        , After(std::move(after))
+    {
+    }
+    void undo() override { Form.Undo_Apply(Before); }
+    void redo() override
+    {
+        // The push itself: the form already shows the step.
+        if (Done_Once)
+            Form.Undo_Apply(After);
+        Done_Once = true;
+    }
+
+private:
+    TFParGen& Form;
+    TPar_Gen Before;
+    TPar_Gen After;
+    bool Done_Once = false;
+};
+
+void TFParGen::Create_Undo()
+{
+    Undo_Stack = new QUndoStack(this);
+    Act_Undo = new QAction(this);
+    Act_Undo->setObjectName(QStringLiteral("Act_Undo"));
+    Act_Undo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Z)});
+    Act_Redo = new QAction(this);
+    Act_Redo->setObjectName(QStringLiteral("Act_Redo"));
+    Act_Redo->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    Act_Undo->setText(App.Lang[Txt::Msg_Undo]);
+    Act_Redo->setText(App.Lang[Txt::Msg_Redo]);
+    for (QAction* a : {Act_Undo, Act_Redo}) {
+        a->setShortcutContext(Qt::WindowShortcut);
+        addAction(a);
+    }
+    connect(Act_Undo, &QAction::triggered, this, [this] {
+        Undo_Commit();
+        Undo_Stack->undo();
+    });
+    connect(Act_Redo, &QAction::triggered, this, [this] {
+        Undo_Commit();
+        Undo_Stack->redo();
+    });
+    for (const TBinding& b : Bindings) {
+        if (auto* box = qobject_cast<QCheckBox*>(b.Control)) {
+            connect(box, &QCheckBox::toggled, this, [this] {
+                if (Filling || Undo_Applying)
+                    return;
+                // A click is a step of its own; the typing before it is one too.
+                Undo_Pending = true;
+                QTimer::singleShot(0, this, [this] { Undo_Commit(); });
+            });
+            continue;
+        }
+        // The fields' own undo would take the keys first: the form's steps are the ones
+        // the user sees.
+        b.Control->installEventFilter(this);
+        const auto typed = [this] {
+            if (!Filling && !Undo_Applying)
+                Undo_Pending = true;
+        };
+        if (auto* edit = qobject_cast<QLineEdit*>(b.Control))
+            connect(edit, &QLineEdit::textChanged, this, typed);
+        else if (auto* memo = qobject_cast<QPlainTextEdit*>(b.Control))
+            connect(memo, &QPlainTextEdit::textChanged, this, typed);
+    }
+    // A field's typing ends when the focus leaves it.
+    Focus_Watch = connect(qApp, &QApplication::focusChanged, this, [this] {
+        if (Undo_Pending)
+            Undo_Commit();
+    });
+}
+
+void TFParGen::Undo_Commit()
+{
+    if (!Undo_Pending)
+        return;
+    Undo_Pending = false;
+    TPar_Gen now = Build_Par_Gen();
+    if (now == Undo_Last)
+        return;
+    TPar_Gen before = std::move(Undo_Last);
+    Undo_Last = now;
+    Undo_Stack->push(new TPar_Gen_Step(*this, std::move(before), std::move(now)));
+}
+
+void TFParGen::Undo_Apply(const TPar_Gen& state)
+{
+    Undo_Applying = true;
+    Fill_Controls(state);
+    Move_GroupBoxs();
+    Undo_Last = state;
+    Undo_Pending = false;
+    Is_Change = state != Loaded_Par;
+    Undo_Applying = false;
 }
 
 // Row builders ------------------------------------------------------------------------
@@ -505,6 +618,10 @@ void TFParGen::Move_GroupBoxs()
 
 void TFParGen::Set_Lang()
 {
+    if (Act_Undo) {
+        Act_Undo->setText(App.Lang[Txt::Msg_Undo]);
+        Act_Redo->setText(App.Lang[Txt::Msg_Redo]);
+    }
     const TLang_Strings& t = App.Lang;
     setWindowTitle(t[Txt::ParGen_Title]);
     L_SW_Desc->setText(t[Txt::ParGen_Description]);
@@ -772,6 +889,9 @@ void TFParGen::Form_Show()
     const TPar_Gen_Read read = Read_ParGen(App.Files.Par_Gen);
     Fill_Controls(read.Values);
     Is_Change = false;
+    Undo_Stack->clear();
+    Undo_Last = Loaded_Par = Build_Par_Gen();
+    Undo_Pending = false;
     Wheel_Remainder = 0;
     Move_GroupBoxs();
     CPG->verticalScrollBar()->setValue(0);
@@ -935,6 +1055,13 @@ bool TFParGen::Form_Mouse_Wheel(QWheelEvent* event)
 
 bool TFParGen::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::ShortcutOverride) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        for (QAction* a : {Act_Undo, Act_Redo}) {
+            if (a && a->shortcuts().contains(QKeySequence(key->keyCombination())))
+                return true; // left unaccepted: the form's shortcut takes the key
+        }
+    }
     if (event->type() == QEvent::KeyPress) {
         if (auto* edit = qobject_cast<QLineEdit*>(watched); edit && Dot_Successor.contains(edit))
             return Key_Press(edit, static_cast<QKeyEvent*>(event));

@@ -11,7 +11,9 @@
 #include <functional>
 #include <vector>
 
+class QAction;
 class QCheckBox;
+class QUndoStack;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -29,6 +31,7 @@ class TFParGen : public QDialog, public TLang_Window {
 
 public:
     explicit TFParGen(TApp_State& app, QWidget* parent = nullptr);
+    ~TFParGen() override;
 
     void Set_Lang() override;
 
@@ -40,6 +43,14 @@ public:
     void Move_GroupBoxs();
 
     bool Is_Change = false;
+
+    // Undo and redo of the edits since the opening: a field's typing (until the focus
+    // leaves it) or a check box is one step. Ctrl+Z; Ctrl+Shift+Z and Ctrl+Y.
+    QUndoStack* Undo_Stack = nullptr;
+    QAction* Act_Undo = nullptr;
+    QAction* Act_Redo = nullptr;
+    // Takes the edits not yet taken as one step.
+    void Undo_Commit();
 
     // The time the TLS certificates are judged at; tests fix it.
     std::function<QDateTime()> TLS_Clock = [] { return QDateTime::currentDateTimeUtc(); };
@@ -112,6 +123,15 @@ private:
     QHash<QLineEdit*, QLineEdit*> Dot_Successor; // a chain's last byte maps to nullptr
     int Wheel_Remainder = 0;
     bool Filling = false; // Fill_Controls at work
+
+    void Create_Undo();
+    void Undo_Apply(const TPar_Gen& state);
+    TPar_Gen Undo_Last;  // the form after the last step
+    TPar_Gen Loaded_Par; // the form at the opening
+    bool Undo_Pending = false;
+    bool Undo_Applying = false;
+    QMetaObject::Connection Focus_Watch;
+    friend class TPar_Gen_Step;
 
     // Controls; each carries its own name as objectName.
     QWidget* P_Title = nullptr;

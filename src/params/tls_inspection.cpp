@@ -793,6 +793,11 @@ QString TLS_Item_Summary(const TTLS_Item& item, const TLang_Strings& t)
 
 QString TLS_Item_Facts(const TTLS_Item& item, const TLang_Strings& t)
 {
+    return TLS_Item_Facts(item, t, QDateTime());
+}
+
+QString TLS_Item_Facts(const TTLS_Item& item, const TLang_Strings& t, const QDateTime& at)
+{
     if (!item.Present)
         return {};
     QStringList lines;
@@ -803,7 +808,23 @@ QString TLS_Item_Facts(const TTLS_Item& item, const TLang_Strings& t)
     if (item.What != TTLS_What::Key) {
         line(Txt::ParGen_TLS_Subject, item.Subject);
         line(Txt::ParGen_TLS_Issuer, item.Issuer);
-        line(Txt::ParGen_TLS_Valid_Until, TLS_Date_Text(item.Not_After));
+        QString until = TLS_Date_Text(item.Not_After);
+        if (!until.isEmpty() && at.isValid()) {
+            // Whole days left, counted down to the second of the end.
+            const qint64 seconds = at.secsTo(item.Not_After);
+            const qint64 days = seconds / 86400;
+            QString left;
+            if (seconds < 0)
+                left = t[Txt::Certs_Expired];
+            else if (days == 0)
+                left = t[Txt::Certs_Expires_Today];
+            else if (days == 1)
+                left = t[Txt::Certs_Expires_In_One_Day];
+            else
+                left = t[Txt::Certs_Expires_In_Days].arg(days);
+            until += QStringLiteral(" (") + left + u')';
+        }
+        line(Txt::ParGen_TLS_Valid_Until, until);
     }
     line(Txt::ParGen_TLS_Fingerprint, item.Sha256);
     return lines.join(u'\n');

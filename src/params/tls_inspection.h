@@ -116,6 +116,8 @@ QString TLS_Finding_Text(const TTLS_Finding& finding, const TTLS_Inspection& ins
 QString TLS_Item_Summary(const TTLS_Item& item, const TLang_Strings& t);
 // Subject, issuer, expiry and fingerprint, one per line; empty when nothing was read.
 QString TLS_Item_Facts(const TTLS_Item& item, const TLang_Strings& t);
+// The same, the end of validity told against at as well: "Expired", "Expires in N days".
+QString TLS_Item_Facts(const TTLS_Item& item, const TLang_Strings& t, const QDateTime& at);
 // Every item with all its facts and findings, then the findings that belong to no
 // single item.
 QString TLS_Inspection_Report(const TTLS_Inspection& inspection, const TLang_Strings& t);

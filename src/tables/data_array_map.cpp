@@ -348,8 +348,8 @@ TData_Array_Map_Read Read_Data_Array_Map(const QString& variables_path)
         place.Length = v.Length;
         // The name as the bank carries it, one byte a character: what the device tells apart.
         const std::string_view name = compiler.IEC61850.Name(v);
-        inputs.push_back(
-            {int(compiler.Variable_Rows[i]), QString::fromLatin1(name.data(), qsizetype(name.size())), place});
+        inputs.push_back({int(compiler.Variable_Rows[i]),
+                          QString::fromLatin1(name.data(), qsizetype(name.size())), place});
     }
     read.Map = Analyse_Data_Array(inputs);
     return read;

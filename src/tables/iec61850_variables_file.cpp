@@ -1,10 +1,10 @@
 #include "tables/iec61850_variables_file.h"
 
 #include "common/int_reader.h"
-#include "lang/lang_strings.h"
-#include "tables/table_file.h"
 #include "common/value_helpers.h"
+#include "lang/lang_strings.h"
 #include "lang/text_ids.h"
+#include "tables/table_file.h"
 
 namespace {
 
@@ -172,8 +172,8 @@ std::optional<TIEC61850_Refusal> IEC61850_First_Refusal(const QVector<TIEC61850_
             return TIEC61850_Refusal{error_row + lang[Txt::Vars_Length_Range], r, Length};
         const int position = Read_Integer_Or(row[Position], -1);
         if (position < 0 || position > nbyte_in - 1)
-            return TIEC61850_Refusal{error_row + lang[Txt::Vars_Position_Range] + QString::number(nbyte_in - 1), r,
-                                     Position};
+            return TIEC61850_Refusal{
+                error_row + lang[Txt::Vars_Position_Range] + QString::number(nbyte_in - 1), r, Position};
         if (row[Type] == IEC61850_Digital_Type() && Trim_Blanks(row[Start_Bit]).isEmpty())
             return TIEC61850_Refusal{error_row + lang[Txt::Vars_Start_Bit_Missing], r, Start_Bit};
         if (Trim_Blanks(row[Conversion]).isEmpty())

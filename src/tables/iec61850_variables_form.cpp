@@ -6,8 +6,10 @@
 #include "tables/data_array_map_window.h"
 #include "tables/grid_model.h"
 #include "tables/iec61850_variables_file.h"
+#include "tables/import_rows.h"
 #include "tables/row_operations.h"
 #include "tables/table_csv.h"
+#include "widgets/grid_undo_ui.h"
 #include "widgets/grid_view_ui.h"
 
 #include <QDir>
@@ -80,6 +82,10 @@ TFIEC61850_Variables::TFIEC61850_Variables(TApp_State& app, QWidget* parent)
     connect(W.Btn_InsRow, &QPushButton::clicked, this, &TFIEC61850_Variables::Btn_InsRowClick);
     connect(W.Btn_CopyRow, &QPushButton::clicked, this, &TFIEC61850_Variables::Btn_CopyRowClick);
     connect(W.Btn_PasteRow, &QPushButton::clicked, this, &TFIEC61850_Variables::Btn_PasteRowClick);
+    Undo = new TGrid_Undo(Grid_Data, this);
+    ACG->Set_Undo_Actions(Undo->Undo_Action(), Undo->Redo_Action());
+    connect(ACG, &TGrid_View::Copy_Rows_Requested, this, &TFIEC61850_Variables::Btn_CopyRowClick);
+    connect(ACG, &TGrid_View::Paste_Rows_Requested, this, &TFIEC61850_Variables::Btn_PasteRowClick);
     connect(W.Btn_Import, &QPushButton::clicked, this, &TFIEC61850_Variables::Btn_ImportClick);
     connect(W.Btn_Export, &QPushButton::clicked, this, &TFIEC61850_Variables::Btn_ExportClick);
 
@@ -135,6 +141,7 @@ TFIEC61850_Variables::TFIEC61850_Variables(TApp_State& app, QWidget* parent)
 void TFIEC61850_Variables::Set_Lang()
 {
     const TLang_Strings& t = App.Lang;
+    Undo->Set_Texts(t[Txt::Msg_Undo], t[Txt::Msg_Redo]);
     setWindowTitle(t[Txt::Vars_Title]);
     W.L_SW_Desc->setText(t[Txt::Vars_Description]);
     W.Btn_OK->setText(t[Txt::Vars_OK]);
@@ -180,8 +187,10 @@ void TFIEC61850_Variables::Form_Show()
         Read_IEC61850_Variables(App.Files.IEC61850_Variables, IEC61850_Table_Rows);
     Load_Error = file.Error;
     Load_Loss = IEC61850_Save_Loss(file);
-    Loaded_Rows = IEC61850_Form_Rows(file);
-    Show_Rows(Loaded_Rows);
+    Show_Rows(IEC61850_Form_Rows(file));
+    // The baseline of "changed" is the file as loaded; an import later is an edit.
+    Loaded_Rows = Table_Rows();
+    Undo->Reset();
 }
 
 void TFIEC61850_Variables::Show_Rows(const QVector<TIEC61850_Variable_Row>& rows)
@@ -193,7 +202,6 @@ void TFIEC61850_Variables::Show_Rows(const QVector<TIEC61850_Variable_Row>& rows
             Grid_Data->Set_Text(r, c, rows[r - 1][c]);
     }
     Grid_Data->Release_Changes();
-    Loaded_Rows = Table_Rows();
     ACG->Set_Current(1, 1);
     Update_Map();
 }
@@ -357,10 +365,30 @@ void TFIEC61850_Variables::Btn_ImportClick()
         return;
     }
     const QVector<TIEC61850_Variable_Row> fresh = IEC61850_Form_Rows({});
-    if (Table_Rows() != fresh && !App.Messages->Question_Default_No(App.Lang[Txt::Msg_Csv_Replace_Question]))
+    QVector<TIEC61850_Variable_Row> rows = Table_Rows();
+    enum { Replace, Append };
+    int how = Replace;
+    if (rows != fresh) {
+        how = App.Messages->Choice(App.Lang[Txt::Msg_Csv_Replace_Or_Append].arg(Last_Used_Row(rows, fresh)),
+                                   {App.Lang[Txt::Msg_Csv_Replace], App.Lang[Txt::Msg_Csv_Append]});
+        if (how != Replace && how != Append)
+            return;
+    }
+    if (how == Append) {
+        const int after = Last_Used_Row(rows, fresh);
+        if (!Append_Rows(rows, fresh, file.Rows)) {
+            App.Messages->Error(App.Lang[Txt::Msg_Csv_Append_Too_Many]
+                                    .arg(file.Rows.size())
+                                    .arg(after)
+                                    .arg(after + file.Rows.size())
+                                    .arg(IEC61850_Table_Rows));
+            return;
+        }
+        Show_Rows(rows);
         return;
+    }
     Show_Rows(IEC61850_Form_Rows(file));
-    // Saving stops at the first empty Name; say so before OK drops the rows after it.
+    // Saving stops at the first empty key; say so before OK drops the rows after it.
     const TTable_Save_Loss loss = IEC61850_Save_Loss(file);
     if (loss.First_Empty_Key > 0)
         App.Messages->Warning(

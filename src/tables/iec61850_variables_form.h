@@ -1,8 +1,8 @@
 #pragma once
 
 #include "lang/language_change.h"
-#include "tables/iec61850_variables_file.h"
 #include "tables/data_array_map.h"
+#include "tables/iec61850_variables_file.h"
 #include "tables/table_file.h"
 #include "widgets/csv_file_dialog_ui.h"
 #include "widgets/table_form_ui.h"
@@ -18,6 +18,7 @@ class QPushButton;
 class QTimer;
 class TFData_Array_Map;
 class TGrid_Model;
+class TGrid_Undo;
 class TGrid_View;
 
 // The list of variables the converter's IEC 61850 server offers (IEC61850_Variables.xml
@@ -64,6 +65,8 @@ public:
     std::function<TCsv_Export_Choice(QChar default_separator)> Choose_Export_File;
 
     TGrid_Model* Grid() const { return Grid_Data; }
+    // The edits since the opening, to undo and redo.
+    TGrid_Undo* Undo = nullptr;
     TGrid_View* ACG = nullptr;
     QStringList Hint_List;
     bool Do_Copy = false;

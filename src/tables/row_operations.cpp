@@ -3,8 +3,8 @@
 #include "common/messages.h"
 #include "common/value_helpers.h"
 #include "lang/lang_strings.h"
-#include "tables/grid_model.h"
 #include "lang/text_ids.h"
+#include "tables/grid_model.h"
 
 namespace {
 

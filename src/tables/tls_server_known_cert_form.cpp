@@ -5,12 +5,15 @@
 #include "params/tls_inspection.h"
 #include "session/app_state.h"
 #include "tables/grid_model.h"
+#include "tables/import_rows.h"
 #include "tables/row_operations.h"
 #include "tables/table_csv.h"
 #include "tables/tls_known_cert_file.h"
 #include "widgets/first_frame_ui.h"
+#include "widgets/grid_undo_ui.h"
 #include "widgets/grid_view_ui.h"
 
+#include <QBoxLayout>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -49,6 +52,19 @@ TFTLS_Server_Known_Cert::TFTLS_Server_Known_Cert(TApp_State& app, QWidget* paren
     connect(W.Btn_InsRow, &QPushButton::clicked, this, &TFTLS_Server_Known_Cert::Btn_InsRowClick);
     connect(W.Btn_CopyRow, &QPushButton::clicked, this, &TFTLS_Server_Known_Cert::Btn_CopyRowClick);
     connect(W.Btn_PasteRow, &QPushButton::clicked, this, &TFTLS_Server_Known_Cert::Btn_PasteRowClick);
+    Undo = new TGrid_Undo(Grid_Data, this);
+    ASG->Set_Undo_Actions(Undo->Undo_Action(), Undo->Redo_Action());
+    connect(ASG, &TGrid_View::Copy_Rows_Requested, this, &TFTLS_Server_Known_Cert::Btn_CopyRowClick);
+    connect(ASG, &TGrid_View::Paste_Rows_Requested, this, &TFTLS_Server_Known_Cert::Btn_PasteRowClick);
+    // The PEM file of the current row, without first opening the cell's editor.
+    Btn_Load_Pem = new QPushButton(W.P_Button);
+    Btn_Load_Pem->setObjectName(QStringLiteral("Btn_Load_Pem"));
+    Btn_Load_Pem->setAutoDefault(false);
+    Btn_Load_Pem->setMinimumSize(100, 28);
+    if (auto* buttons = qobject_cast<QBoxLayout*>(W.P_Button->layout()))
+        buttons->insertWidget(buttons->indexOf(W.Btn_PasteRow) + 1, Btn_Load_Pem);
+    setTabOrder(W.Btn_PasteRow, Btn_Load_Pem);
+    connect(Btn_Load_Pem, &QPushButton::clicked, this, [this] { Load_Certificate_File(ASG->Current_Row()); });
     connect(ASG, &TGrid_View::Load_File_Requested, this,
             [this](int row, int) { Load_Certificate_File(row); });
 
@@ -112,6 +128,7 @@ void TFTLS_Server_Known_Cert::Init_Table()
 void TFTLS_Server_Known_Cert::Set_Lang()
 {
     const TLang_Strings& t = App.Lang;
+    Undo->Set_Texts(t[Txt::Msg_Undo], t[Txt::Msg_Redo]);
     setWindowTitle(t[Txt::Certs_Title]);
     W.L_SW_Desc->setText(t[Txt::Certs_Description]);
     W.Btn_OK->setText(t[Txt::Certs_OK]);
@@ -141,6 +158,8 @@ void TFTLS_Server_Known_Cert::Set_Lang()
         Grid_Data->Set_Column(c, column);
     }
     ASG->Set_Load_File_Text(t[Txt::Certs_Load_Pem]);
+    Btn_Load_Pem->setText(t[Txt::Certs_Load_Pem_Button]);
+    Btn_Load_Pem->setToolTip(t[Txt::Certs_Load_Pem_Button_Hint]);
     if (TLS_Inspector.Last())
         Show_TLS_Inspection(*TLS_Inspector.Last());
 }
@@ -172,7 +191,7 @@ void TFTLS_Server_Known_Cert::Show_TLS_Inspection(const TTLS_Inspection& inspect
         for (const TTLS_Finding& f : inspection.Findings_Of(TTLS_What::Known_Certificate, r))
             findings << TLS_Finding_Text(f, inspection, t);
         const TTLS_Item* item = inspection.Item(TTLS_What::Known_Certificate, r);
-        const QString facts = item ? TLS_Item_Facts(*item, t) : QString();
+        const QString facts = item ? TLS_Item_Facts(*item, t, inspection.At) : QString();
         Grid_Data->Set_Cell_Hint(r, Col_Certificate, facts.isEmpty() ? findings.join(u'\n') : facts);
         Grid_Data->Set_Row_Warning(r, findings.join(u'\n'));
     }
@@ -187,8 +206,10 @@ void TFTLS_Server_Known_Cert::Form_Show()
         Read_TLS_Known_Cert(App.Files.TLS_Known_Cert, TLS_Known_Cert_Table_Rows);
     Load_Error = file.Error;
     Load_Loss = TLS_Known_Cert_Save_Loss(file);
-    Loaded_Rows = TLS_Known_Cert_Form_Rows(file);
-    Show_Rows(Loaded_Rows);
+    Show_Rows(TLS_Known_Cert_Form_Rows(file));
+    // The baseline of "changed" is the file as loaded; an import later is an edit.
+    Loaded_Rows = Table_Rows();
+    Undo->Reset();
 }
 
 void TFTLS_Server_Known_Cert::Show_Rows(const QVector<TTLS_Known_Cert_Row>& rows)
@@ -205,7 +226,6 @@ void TFTLS_Server_Known_Cert::Show_Rows(const QVector<TTLS_Known_Cert_Row>& rows
     }
     TLS_Inspector.Forget();
     Grid_Data->Release_Changes();
-    Loaded_Rows = Table_Rows();
     ASG->Set_Current(1, 1);
     Renew_TLS_Inspection();
 }
@@ -320,10 +340,30 @@ void TFTLS_Server_Known_Cert::Btn_ImportClick()
         return;
     }
     const QVector<TTLS_Known_Cert_Row> fresh = TLS_Known_Cert_Form_Rows({});
-    if (Table_Rows() != fresh && !App.Messages->Question_Default_No(App.Lang[Txt::Msg_Csv_Replace_Question]))
+    QVector<TTLS_Known_Cert_Row> rows = Table_Rows();
+    enum { Replace, Append };
+    int how = Replace;
+    if (rows != fresh) {
+        how = App.Messages->Choice(App.Lang[Txt::Msg_Csv_Replace_Or_Append].arg(Last_Used_Row(rows, fresh)),
+                                   {App.Lang[Txt::Msg_Csv_Replace], App.Lang[Txt::Msg_Csv_Append]});
+        if (how != Replace && how != Append)
+            return;
+    }
+    if (how == Append) {
+        const int after = Last_Used_Row(rows, fresh);
+        if (!Append_Rows(rows, fresh, file.Rows)) {
+            App.Messages->Error(App.Lang[Txt::Msg_Csv_Append_Too_Many]
+                                    .arg(file.Rows.size())
+                                    .arg(after)
+                                    .arg(after + file.Rows.size())
+                                    .arg(TLS_Known_Cert_Table_Rows));
+            return;
+        }
+        Show_Rows(rows);
         return;
+    }
     Show_Rows(TLS_Known_Cert_Form_Rows(file));
-    // Saving stops at the first empty Certificate; say so before OK drops the rows after it.
+    // Saving stops at the first empty key; say so before OK drops the rows after it.
     const TTable_Save_Loss loss = TLS_Known_Cert_Save_Loss(file);
     if (loss.First_Empty_Key > 0)
         App.Messages->Warning(App.Lang[Txt::Msg_Csv_Row_Loss]

@@ -15,6 +15,7 @@
 
 struct TApp_State;
 class TGrid_Model;
+class TGrid_Undo;
 class TGrid_View;
 
 // The client certificates the converter's TLS server accepts (TLS_Known_Cert.xml of the
@@ -62,10 +63,14 @@ public:
     // warning mark (what is wrong with it) from the cells. The certificates are read on
     // the inspector's thread; the hints and marks follow when it is done.
     void Renew_TLS_Inspection();
-    TTLS_Inspector TLS_Inspector{[this](const TTLS_Inspection& inspection) { Show_TLS_Inspection(inspection); }};
+    TTLS_Inspector TLS_Inspector{
+        [this](const TTLS_Inspection& inspection) { Show_TLS_Inspection(inspection); }};
 
     TGrid_Model* Grid() const { return Grid_Data; }
+    // The edits since the opening, to undo and redo.
+    TGrid_Undo* Undo = nullptr;
     TGrid_View* ASG = nullptr;
+    QPushButton* Btn_Load_Pem = nullptr;
     QStringList Hint_List;
     bool Do_Copy = false;
 

@@ -7,8 +7,10 @@
 #include "widgets/xml_entry_ui.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -17,6 +19,7 @@
 #include <QPainter>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -27,6 +30,7 @@ const QColor Row_Number_Background(0xEC, 0xEA, 0xE4);
 const QColor Check_Outline_Window(0xA0, 0x9C, 0x90);
 // A cell editor never cuts a text that is longer than Qt's default of 32767 characters.
 constexpr int Unlimited_Length = std::numeric_limits<int>::max();
+constexpr int Row_Mark_Size = 12;
 
 bool Is_Enter(const QKeyEvent* event)
 {
@@ -184,8 +188,53 @@ bool TGrid_View::Jump_Next_Field(int& key)
     return true;
 }
 
+QVector<int> TGrid_View::Selected_Rows() const
+{
+    QVector<int> rows;
+    if (!selectionModel())
+        return rows;
+    for (const QModelIndex& index : selectionModel()->selectedRows(0)) {
+        bool whole = true;
+        for (int c = 1; c < Model->Col_Count() && whole; ++c)
+            whole = isColumnHidden(c) || selectionModel()->isSelected(Model->index(index.row(), c));
+        if (whole)
+            rows << TGrid_Model::Grid_Row(index);
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
 void TGrid_View::keyPressEvent(QKeyEvent* event)
 {
+    if (state() != EditingState && (event == QKeySequence::Copy || event == QKeySequence::Paste)) {
+        const bool copy = event == QKeySequence::Copy;
+        if (!Selected_Rows().isEmpty()) {
+            event->accept();
+            if (copy)
+                emit Copy_Rows_Requested();
+            else
+                emit Paste_Rows_Requested();
+            return;
+        }
+        // A text pasted on a cell fills it, as typed; a certificate keeps its lines.
+        const QModelIndex current = currentIndex();
+        const TColumn_Editor editor =
+            current.isValid() ? Model->Editor(current.column()) : TColumn_Editor::Row_Number;
+        if (!copy
+            && (editor == TColumn_Editor::Text || editor == TColumn_Editor::Multi_Line_Text
+                || editor == TColumn_Editor::List_Or_Text)) {
+            event->accept();
+            QString text = QGuiApplication::clipboard()->text();
+            if (editor != TColumn_Editor::Multi_Line_Text) {
+                // One line: a spreadsheet's copied cell brings its line end along.
+                while (text.endsWith(u'\n') || text.endsWith(u'\r'))
+                    text.chop(1);
+            }
+            if (!text.isEmpty())
+                Model->setData(current, text, Qt::EditRole);
+            return;
+        }
+    }
     if (Is_Enter(event) && state() != EditingState) {
         int key = Enter_Key;
         if (Jump_Next_Field(key)) {
@@ -247,14 +296,32 @@ void TGrid_View::Set_Load_File_Text(const QString& text)
     Load_Text = text;
 }
 
+void TGrid_View::Set_Undo_Actions(QAction* undo, QAction* redo)
+{
+    Undo = undo;
+    Redo = redo;
+}
+
 void TGrid_View::Context_Menu(const QPoint& pos)
 {
     const QModelIndex index = indexAt(pos);
-    if (!index.isValid() || Model->Editor(index.column()) != TColumn_Editor::Multi_Line_Text)
+    const bool load_offered =
+        index.isValid() && Model->Editor(index.column()) == TColumn_Editor::Multi_Line_Text;
+    if (!load_offered && !Undo && !Redo)
         return;
     QMenu menu(this);
-    QAction* load = menu.addAction(Load_Text);
-    if (menu.exec(viewport()->mapToGlobal(pos)) == load)
+    menu.setObjectName(QStringLiteral("Grid_Menu"));
+    for (QAction* a : {Undo, Redo}) {
+        if (a)
+            menu.addAction(a);
+    }
+    QAction* load = nullptr;
+    if (load_offered) {
+        if (!menu.isEmpty())
+            menu.addSeparator();
+        load = menu.addAction(Load_Text);
+    }
+    if (QAction* chosen = menu.exec(viewport()->mapToGlobal(pos)); chosen && chosen == load)
         emit Load_File_Requested(TGrid_Model::Grid_Row(index), index.column());
 }
 
@@ -289,6 +356,29 @@ void TMulti_Line_Edit::resizeEvent(QResizeEvent* event)
 }
 
 // ---------------------------------------------------------------------------------
+// TCell_List
+
+TCell_List::TCell_List(QWidget* parent)
+    : QComboBox(parent)
+{
+    // The list's Return (or click) hides the list before the choice is told.
+    connect(this, &QComboBox::activated, this, [this] {
+        if (!List_Closing)
+            return;
+        List_Closing = false;
+        emit Chosen_In_List();
+    });
+}
+
+void TCell_List::hidePopup()
+{
+    // A list closed by Escape tells no choice; the flag is gone before the next key.
+    List_Closing = true;
+    QComboBox::hidePopup();
+    QTimer::singleShot(0, this, [this] { List_Closing = false; });
+}
+
+// ---------------------------------------------------------------------------------
 // TGrid_Delegate
 
 TGrid_Delegate::TGrid_Delegate(TGrid_View* view)
@@ -311,12 +401,9 @@ void TGrid_Delegate::initStyleOption(QStyleOptionViewItem* option, const QModelI
         option->backgroundBrush = background;
     switch (View->Grid()->Editor(index.column())) {
     case TColumn_Editor::Row_Number:
+        // The warning mark is drawn by paint() beside the number, not by the style, which
+        // would push the number out of a narrow column.
         option->displayAlignment = Qt::AlignCenter;
-        if (!View->Grid()->Row_Warning(TGrid_Model::Grid_Row(index)).isEmpty()) {
-            option->features |= QStyleOptionViewItem::HasDecoration;
-            option->icon = View->Warning_Icon();
-            option->decorationSize = QSize(12, 12);
-        }
         break;
     case TColumn_Editor::Multi_Line_Text:
         option->displayAlignment = Qt::AlignLeft | Qt::AlignTop;
@@ -362,6 +449,23 @@ void Keep_Visible_Lines(QStyleOptionViewItem& option)
 void TGrid_Delegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                            const QModelIndex& index) const
 {
+    if (View->Grid()->Editor(index.column()) == TColumn_Editor::Row_Number
+        && !View->Grid()->Row_Warning(TGrid_Model::Grid_Row(index)).isEmpty()) {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        const QStyle* style = opt.widget ? opt.widget->style() : QApplication::style();
+        // The number keeps its place in the middle while it has room beside the mark;
+        // in a narrow column it moves right of the mark, never under it.
+        const int mark = Row_Mark_Size;
+        const QRect area = opt.rect;
+        const QRect icon(area.left() + 2, area.top() + (area.height() - mark) / 2, mark, mark);
+        const int text_width = opt.fontMetrics.horizontalAdvance(opt.text) + 6;
+        if ((area.width() - text_width) / 2 < icon.right() + 2 - area.left())
+            opt.rect.setLeft(icon.right() + 2);
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
+        View->Warning_Icon().paint(painter, icon);
+        return;
+    }
     // A check box alone is centred; one beside an odd text keeps the usual layout.
     if (!Is_Check_Column(index) || !index.data(Qt::DisplayRole).toString().isEmpty()) {
         QStyleOptionViewItem opt = option;
@@ -432,7 +536,12 @@ QWidget* TGrid_Delegate::createEditor(QWidget* parent, const QStyleOptionViewIte
         return nullptr;
     case TColumn_Editor::List:
     case TColumn_Editor::List_Or_Text: {
-        auto* combo = new QComboBox(parent);
+        auto* combo = new TCell_List(parent);
+        connect(combo, &TCell_List::Chosen_In_List, this, [this, combo] {
+            emit const_cast<TGrid_Delegate*>(this)->commitData(combo);
+            emit const_cast<TGrid_Delegate*>(this)->closeEditor(combo,
+                                                                QAbstractItemDelegate::SubmitModelCache);
+        });
         combo->setObjectName(QStringLiteral("Cell_List"));
         combo->setEditable(column.Editor == TColumn_Editor::List_Or_Text);
         combo->addItems(column.Items);

@@ -3,12 +3,14 @@
 #include "widgets/exact_text_edit_ui.h"
 
 #include <QColor>
+#include <QComboBox>
 #include <QIcon>
 #include <QPersistentModelIndex>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVector>
 
+class QAction;
 class QToolButton;
 class TGrid_Model;
 struct TApp_Settings;
@@ -54,9 +56,18 @@ public:
     void Set_Load_File_Text(const QString& text);
     const QString& Load_File_Text() const { return Load_Text; }
 
+    // Undo and Redo of the window, offered first in the context menu.
+    void Set_Undo_Actions(QAction* undo, QAction* redo);
+
+    // The rows of which every cell is selected (grid rows, top first).
+    QVector<int> Selected_Rows() const;
+
 signals:
     // The user asked to fill a multi-line cell from a file (grid coordinates).
     void Load_File_Requested(int row, int col);
+    // Ctrl+C and Ctrl+V on whole selected rows: the row clipboard's copy and paste.
+    void Copy_Rows_Requested();
+    void Paste_Rows_Requested();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -72,6 +83,8 @@ private:
     QVector<QColor> Backgrounds;
     QString Load_Text;
     QIcon Warning;
+    QAction* Undo = nullptr;
+    QAction* Redo = nullptr;
 };
 
 // The cell editor of multi-line texts: line breaks kept, Enter starts a new line, an
@@ -92,6 +105,22 @@ protected:
 
 private:
     QToolButton* Btn_Load;
+};
+
+// The drop-down of list cells. A choice taken in its open list (opened by Space, F4 or
+// a click) ends the edit at once, as a choice typed into the closed box does with Return.
+class TCell_List : public QComboBox {
+    Q_OBJECT
+
+public:
+    explicit TCell_List(QWidget* parent = nullptr);
+    void hidePopup() override;
+
+signals:
+    void Chosen_In_List();
+
+private:
+    bool List_Closing = false;
 };
 
 class TGrid_Delegate : public QStyledItemDelegate {

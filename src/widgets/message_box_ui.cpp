@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QUrl>
 
 namespace {
@@ -61,6 +62,23 @@ bool TMessage_Boxes::Question_Default_No(const QString& text)
 {
     // Every question here has No as its default.
     return Question(text);
+}
+
+int TMessage_Boxes::Choice(const QString& text, const QStringList& choices)
+{
+    QMessageBox box(QMessageBox::Question, QString::fromLatin1(Build_Identity::Software_Code), text,
+                    QMessageBox::Cancel, Parent_Window());
+    QList<QAbstractButton*> buttons;
+    for (const QString& choice : choices)
+        buttons.append(box.addButton(choice, QMessageBox::AcceptRole));
+    QAbstractButton* cancel = box.button(QMessageBox::Cancel);
+    if (Lang)
+        cancel->setText((*Lang)[Txt::Msg_Button_Cancel]);
+    // As with the questions: Enter or Escape alone changes nothing.
+    box.setDefaultButton(QMessageBox::Cancel);
+    box.setEscapeButton(cancel);
+    box.exec();
+    return int(buttons.indexOf(box.clickedButton()));
 }
 
 void TDesktop_Url_Opener::Open_Url(const QString& url)

@@ -19,6 +19,7 @@ public:
     // The default button is No: Enter or Escape on a question changes nothing.
     bool Question(const QString& text) override;
     bool Question_Default_No(const QString& text) override;
+    int Choice(const QString& text, const QStringList& choices) override;
 
 private:
     const TLang_Strings* Lang;

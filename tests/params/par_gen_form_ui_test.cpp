@@ -25,9 +25,11 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTimer>
+#include <QUndoStack>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <random>
 
 namespace {
 
@@ -1181,3 +1183,66 @@ TEST_F(Par_Gen_Form, fields_drop_what_xml_cannot_carry)
 }
 
 } // namespace
+
+// A long seeded run of typed fields and clicked boxes, undone by Ctrl+Z from whatever
+// field has the focus: the form is as loaded, OK asks nothing and writes the same bytes;
+// redone by Ctrl+Shift+Z and Ctrl+Y, the form holds the edits again.
+TEST_F(Par_Gen_Form, undo_all_keeps_the_loaded_file_and_redo_all_brings_the_edits_back)
+{
+    TPar_Gen par;
+    par.NTP_Poll_Time = QStringLiteral("60");
+    par.TLS_Server_Enable = true;
+    par.TLS_Server_Root_Certificate = QStringLiteral("\r\nroot\r");
+    ASSERT_EQ(Write_ParGen(App.Files.Par_Gen, par), QString());
+    const QByteArray before = Read_File_Bytes(App.Files.Par_Gen);
+    Open();
+    const TPar_Gen loaded = Form->Build_Par_Gen();
+
+    std::mt19937 random(2049u);
+    int steps = 0;
+    for (int i = 0; i < 80; ++i) {
+        std::vector<QWidget*> fields;
+        for (QWidget* w : Form->findChildren<QWidget*>()) {
+            const bool field = qobject_cast<QLineEdit*>(w) || qobject_cast<QPlainTextEdit*>(w)
+                               || qobject_cast<QCheckBox*>(w);
+            if (field && w->isVisible() && w->isEnabled() && w->objectName() != "CB_EthConn_En_DHCP_WiFi")
+                fields.push_back(w);
+        }
+        ASSERT_FALSE(fields.empty());
+        QWidget* w = fields[random() % fields.size()];
+        const TPar_Gen was = Form->Build_Par_Gen();
+        if (auto* box = qobject_cast<QCheckBox*>(w)) {
+            box->setFocus();
+            QTest::keyClick(box, Qt::Key_Space);
+        } else {
+            w->setFocus();
+            QTest::keyClicks(w, QString::number(i % 10));
+            W<QPushButton>("Btn_OK")->setFocus(); // the typing ends with the focus
+        }
+        QCoreApplication::processEvents();
+        steps += Form->Build_Par_Gen() != was;
+    }
+    ASSERT_GT(steps, 40);
+    const TPar_Gen edited = Form->Build_Par_Gen();
+    EXPECT_EQ(Form->Undo_Stack->count(), steps);
+
+    QWidget* field = E("E_NTP_Poll_Time");
+    field->setFocus();
+    for (int k = 0; k < steps; ++k)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Form->Build_Par_Gen(), loaded);
+    EXPECT_FALSE(Form->Is_Change);
+    for (int k = 0; k < steps; ++k)
+        QTest::keyClick(QApplication::focusWidget(), k % 2 ? Qt::Key_Y : Qt::Key_Z,
+                        k % 2 ? Qt::ControlModifier : Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(Form->Build_Par_Gen(), edited);
+    EXPECT_TRUE(Form->Is_Change);
+    for (int k = 0; k < steps; ++k)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+
+    Messages.Shown.clear();
+    Click("Btn_OK");
+    EXPECT_TRUE(Messages.Shown.isEmpty()) << Messages.Shown.join(u'\n').toStdString();
+    ASSERT_FALSE(Form->isVisible());
+    EXPECT_EQ(Read_File_Bytes(App.Files.Par_Gen), before);
+}

@@ -455,6 +455,18 @@ TEST(TLS_Inspection, texts_name_facts_and_findings_but_never_the_secrets)
               "Subject: CN=server.example,O=Tessara Test\nIssuer: CN=Test Root,O=Tessara Test\n"
               "Valid until: 2030-01-01\nSHA-256 fingerprint: "
                   + server.Sha256);
+    // Told against a time, the date says what is left of it.
+    const QDateTime end = server.Not_After;
+    const std::pair<QDateTime, const char*> left[] = {
+        {end.addSecs(1), "Expired"},
+        {end.addSecs(-3600), "Expires today"},
+        {end.addSecs(-86400), "Expires in 1 day"},
+        {end.addDays(-10).addSecs(-5), "Expires in 10 days"},
+    };
+    for (const auto& [at, text] : left)
+        EXPECT_EQ(TLS_Item_Facts(server, english, at).section(u'\n', 2, 2),
+                  QStringLiteral("Valid until: 2030-01-01 (%1)").arg(QLatin1StringView(text)))
+            << text;
 
     // A finding's sentence carries its dates and numbers.
     TTLS_Inspection soon = Inspect_TLS(
@@ -727,8 +739,8 @@ TEST(TLS_Inspection, reads_the_key_derivation_parameters_as_written)
         {"PBKDF2 at 2^64-1", Der_Of(With_Iterations(pbkdf2, "18446744073709551615")), D::Pbkdf2, beyond, 0, 0,
          0, true},
         {"PBKDF2 with one round", Der_Of(With_Iterations(pbkdf2, "1")), D::Pbkdf2, 1, 0, 0, 0, false},
-        {"PKCS#12 id", Der_Of(Pbe_Key_Pem(m.Server_Key, NID_pbe_WithSHA1And2_Key_TripleDES_CBC, "pw")), D::Pbe,
-         2048, 0, 0, 0, false},
+        {"PKCS#12 id", Der_Of(Pbe_Key_Pem(m.Server_Key, NID_pbe_WithSHA1And2_Key_TripleDES_CBC, "pw")),
+         D::Pbe, 2048, 0, 0, 0, false},
         {"scrypt as OpenSSL writes it", Der_Of(scrypt), D::Scrypt, 0, 16384, 8, 1, false},
         {"scrypt at the bound: 256 MiB", Der_Of(With_Scrypt(scrypt, "16384", "8", "16")), D::Scrypt, 0, 16384,
          8, 16, false},

@@ -41,9 +41,22 @@ public:
         return Question(text);
     }
 
+    int Choice(const QString& text, const QStringList& choices) override
+    {
+        Choices << text + u'|' + choices.join(u'|');
+        Shown << text;
+        if (Choice_Answers.empty())
+            return -1;
+        const int answer = Choice_Answers.front();
+        Choice_Answers.pop_front();
+        return answer;
+    }
+
     QStringList Errors;
     QStringList Warnings;
     QStringList Questions;
+    QStringList Choices; // each as its text and choices joined by |
+    std::deque<int> Choice_Answers;
     QStringList Default_No_Questions; // the questions among them whose default button is No
     QStringList Shown;
     std::deque<bool> Answers;

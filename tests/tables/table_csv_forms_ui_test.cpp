@@ -9,6 +9,7 @@
 #include "session/app_state.h"
 #include "support/test_support.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDeadlineTimer>
@@ -152,13 +153,14 @@ TEST_F(Variables_Csv, Import_Fills_The_Table_And_Only_Ok_Writes_The_File)
     EXPECT_EQ(Button(Form.get(), "Btn_Import")->text(), QStringLiteral("Import…"));
     EXPECT_EQ(Button(Form.get(), "Btn_Export")->text(), QStringLiteral("Export…"));
 
-    // The table holds the file's rows: the user is asked, and No keeps them.
+    // The table holds the file's rows: the user is asked, and Cancel keeps them.
     Import_Path = Csv("points.csv", Points);
     Click(Form.get(), "Btn_Import");
-    EXPECT_EQ(Messages.Questions, QStringList{App.Lang[1109]});
+    EXPECT_EQ(Messages.Choices,
+              QStringList{App.Lang[Txt::Msg_Csv_Replace_Or_Append].arg(4) + "|Replace|Append"});
     EXPECT_EQ(Form->Grid()->Text(1, IEC61850_Col::Name), QStringLiteral("Temperature"));
 
-    Messages.Answers = {true};
+    Messages.Choice_Answers = {0};
     Click(Form.get(), "Btn_Import");
     EXPECT_EQ(Row_Text(1), QStringLiteral("Y|Feeder Süd|Float|4|N|100||Int to Float|0,1|N|N|MW"));
     EXPECT_EQ(Row_Text(2), QStringLiteral("Y|Breaker|Int|2|N|7||None|None|N|N|open; closed"));
@@ -251,23 +253,30 @@ TEST_F(Variables_Csv, Export_Writes_The_Saved_Rows_And_Asks_About_Unsaved_Edits)
               Read_File_Bytes(Test_Data("compiler/full/IEC61850_Variables.xml")));
 }
 
-TEST_F(Variables_Csv, The_Replace_Question_Defaults_To_No)
+TEST_F(Variables_Csv, The_Replace_Or_Append_Question_Defaults_To_Cancel)
 {
-    TMessage_Boxes boxes;
+    TMessage_Boxes boxes(&App.Lang);
     App.Messages = &boxes;
     Open();
     Form->Grid()->Set_Text(1, IEC61850_Col::Name, QStringLiteral("typed"));
     Import_Path = Csv("points.csv", Points);
-    QString default_button;
-    QTimer::singleShot(50, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        ASSERT_NE(box, nullptr);
-        default_button = box->defaultButton() ? box->defaultButton()->text() : QString();
-        QTest::keyClick(box, Qt::Key_Return); // takes the default
-    });
-    Click(Form.get(), "Btn_Import");
-    EXPECT_EQ(default_button, QStringLiteral("&No"));
-    EXPECT_EQ(Form->Grid()->Text(1, IEC61850_Col::Name), QStringLiteral("typed"));
+    for (const int key : {Qt::Key_Return, Qt::Key_Escape}) {
+        QString default_button;
+        QStringList captions;
+        QTimer::singleShot(50, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            default_button = box->defaultButton() ? box->defaultButton()->text() : QString();
+            for (QAbstractButton* b : box->buttons())
+                captions << b->text();
+            QTest::keyClick(box, Qt::Key(key));
+        });
+        Click(Form.get(), "Btn_Import");
+        captions.sort();
+        EXPECT_EQ(captions, (QStringList{"Append", "Cancel", "Replace"}));
+        EXPECT_EQ(default_button, QStringLiteral("Cancel"));
+        EXPECT_EQ(Form->Grid()->Text(1, IEC61850_Col::Name), QStringLiteral("typed")) << key;
+    }
 }
 
 // The real file dialogs: they open where the last one left off, and Export offers the
@@ -472,13 +481,145 @@ TEST_F(Certificates_Csv, Import_Asks_Before_Replacing_And_Refuses_Eleven_Rows)
                           + QStringLiteral(": Line 12: more than 10 rows; the table holds 10")});
 
     Import_Path = Csv("two.csv", "Enable;Certificate\r\nN;A\r\n;B\r\n");
-    Messages.Answers = {true};
+    Messages.Choice_Answers = {0};
     Click(Form.get(), "Btn_Import");
-    EXPECT_EQ(Messages.Questions, QStringList{App.Lang[1109]});
+    EXPECT_EQ(Messages.Choices.size(), 1);
     EXPECT_FALSE(Form->Grid()->Checked(1, 1));
     EXPECT_FALSE(Form->Grid()->Checked(2, 1)) << "an empty Enable is N";
     EXPECT_TRUE(Form->Grid()->Checked(5, 1));
     EXPECT_EQ(Form->Grid()->Text(2, 2), QStringLiteral("B"));
+}
+
+// An import is an edit: Cancel, Escape and the close box ask, Export asks about the
+// unsaved rows, and the baseline stays the file as loaded.
+TEST_F(Certificates_Csv, An_Import_Is_An_Edit_Until_The_Loaded_Rows_Come_Back)
+{
+    const QString fixture = Test_Data("tables/known_cert_multiline.xml");
+    QFile::copy(fixture, App.Files.TLS_Known_Cert);
+    Open();
+    Export_Path = Dir.filePath(QStringLiteral("loaded.csv"));
+    Click(Form.get(), "Btn_Export");
+    ASSERT_TRUE(QFile::exists(Export_Path));
+    EXPECT_TRUE(Messages.Questions.isEmpty()) << "nothing unsaved yet";
+
+    Import_Path = Csv("two.csv", "Enable;Certificate\r\nY;A\r\nN;B\r\n");
+    Messages.Choice_Answers = {0};
+    Click(Form.get(), "Btn_Import");
+    ASSERT_EQ(Form->Grid()->Text(1, 2), QStringLiteral("A"));
+    EXPECT_TRUE(Form->Is_Change());
+    Messages.Questions.clear();
+
+    const std::vector<std::pair<const char*, std::function<void()>>> closings = {
+        {"Cancel", [&] { Click(Form.get(), "Btn_Cancel"); }},
+        {"Escape", [&] { QTest::keyClick(Form.get(), Qt::Key_Escape); }},
+        {"close box", [&] { Form->close(); }},
+    };
+    for (const auto& [name, close] : closings) {
+        Messages.Questions.clear();
+        Messages.Answers = {false};
+        close();
+        Settle();
+        EXPECT_EQ(Messages.Questions, QStringList{App.Lang[Txt::ParGen_Exit_Question]}) << name;
+        EXPECT_TRUE(Form->isVisible()) << name << ": No keeps the imported rows on screen";
+    }
+
+    Messages.Questions.clear();
+    Messages.Answers = {false};
+    Export_Path = Dir.filePath(QStringLiteral("imported.csv"));
+    Click(Form.get(), "Btn_Export");
+    EXPECT_EQ(Messages.Questions, QStringList{App.Lang[Txt::Msg_Csv_Unsaved_Question]});
+    EXPECT_FALSE(QFile::exists(Export_Path)) << "No exports nothing";
+
+    // The file's own rows imported again are no change: closing asks nothing.
+    Import_Path = Dir.filePath(QStringLiteral("loaded.csv"));
+    Messages.Questions.clear();
+    Messages.Choice_Answers = {0};
+    Click(Form.get(), "Btn_Import");
+    EXPECT_FALSE(Form->Is_Change());
+    Messages.Questions.clear();
+    QTest::keyClick(Form.get(), Qt::Key_Escape);
+    EXPECT_TRUE(Messages.Questions.isEmpty());
+    EXPECT_FALSE(Form->isVisible());
+    EXPECT_EQ(Read_File_Bytes(App.Files.TLS_Known_Cert), Read_File_Bytes(fixture));
+}
+
+TEST_F(Variables_Csv, An_Import_Is_An_Edit_Until_The_Loaded_Rows_Come_Back)
+{
+    QFile::copy(Test_Data("compiler/full/IEC61850_Variables.xml"), App.Files.IEC61850_Variables);
+    Open();
+    Export_Path = Dir.filePath(QStringLiteral("loaded.csv"));
+    Click(Form.get(), "Btn_Export");
+    ASSERT_TRUE(QFile::exists(Export_Path));
+    EXPECT_TRUE(Messages.Questions.isEmpty());
+
+    Import_Path = Csv("points.csv", Points);
+    Messages.Choice_Answers = {0};
+    Click(Form.get(), "Btn_Import");
+    ASSERT_EQ(Form->Grid()->Text(1, IEC61850_Col::Name), QStringLiteral("Feeder Süd"));
+    Messages.Questions.clear();
+    Messages.Answers = {false};
+    QTest::keyClick(Form.get(), Qt::Key_Escape);
+    EXPECT_EQ(Messages.Questions, QStringList{App.Lang[Txt::ParGen_Exit_Question]});
+    EXPECT_TRUE(Form->isVisible());
+
+    Messages.Questions.clear();
+    Messages.Answers = {false};
+    Click(Form.get(), "Btn_Export");
+    EXPECT_EQ(Messages.Questions, QStringList{App.Lang[Txt::Msg_Csv_Unsaved_Question]});
+
+    Import_Path = Dir.filePath(QStringLiteral("loaded.csv"));
+    Messages.Choice_Answers = {0};
+    Click(Form.get(), "Btn_Import");
+    EXPECT_FALSE(Form->Is_Change());
+    Messages.Questions.clear();
+    Click(Form.get(), "Btn_Cancel");
+    EXPECT_TRUE(Messages.Questions.isEmpty());
+    EXPECT_FALSE(Form->isVisible());
+}
+
+// Append puts the file's rows after the last row that holds anything, gaps kept, and
+// refuses rows beyond the table's end, leaving the table as it was.
+TEST_F(Certificates_Csv, Append_Adds_After_The_Last_Used_Row_And_Refuses_Too_Many)
+{
+    Open();
+    Form->Grid()->Set_Text(1, 2, QStringLiteral("first"));
+    Form->Grid()->Set_Text(3, 2, QStringLiteral("third"));
+    Import_Path = Csv("two.csv", "Enable;Certificate;Mnemonic\r\nN;A;a\r\nY;B;b\r\n");
+    Messages.Choice_Answers = {1};
+    Click(Form.get(), "Btn_Import");
+    EXPECT_EQ(Messages.Choices,
+              QStringList{App.Lang[Txt::Msg_Csv_Replace_Or_Append].arg(3) + "|Replace|Append"});
+    const QStringList texts = [&] {
+        QStringList out;
+        for (int r = 1; r <= 6; ++r)
+            out << Form->Grid()->Text(r, 2) + (Form->Grid()->Checked(r, 1) ? "+" : "-");
+        return out;
+    }();
+    EXPECT_EQ(texts, (QStringList{"first+", "+", "third+", "A-", "B+", "+"}));
+    EXPECT_EQ(Form->Grid()->Text(4, 3), QStringLiteral("a"));
+    EXPECT_TRUE(Messages.Errors.isEmpty());
+
+    // Five rows used; six more do not fit in ten.
+    QByteArray six = "Certificate\r\n";
+    for (int i = 1; i <= 6; ++i)
+        six += "c" + QByteArray::number(i) + "\r\n";
+    Import_Path = Csv("six.csv", six);
+    Messages.Choice_Answers = {1};
+    Click(Form.get(), "Btn_Import");
+    EXPECT_EQ(Messages.Errors,
+              QStringList{App.Lang[Txt::Msg_Csv_Append_Too_Many].arg(6).arg(5).arg(11).arg(10)});
+    EXPECT_EQ(Form->Grid()->Text(6, 2), QString()) << "nothing imported";
+
+    // Five fit exactly; Replace then takes the file's rows alone.
+    Import_Path = Csv("five.csv", "Certificate\r\nc1\r\nc2\r\nc3\r\nc4\r\nc5\r\n");
+    Messages.Choice_Answers = {1};
+    Click(Form.get(), "Btn_Import");
+    EXPECT_EQ(Form->Grid()->Text(10, 2), QStringLiteral("c5"));
+    Messages.Choice_Answers = {0};
+    Click(Form.get(), "Btn_Import");
+    EXPECT_EQ(Form->Grid()->Text(1, 2), QStringLiteral("c1"));
+    EXPECT_EQ(Form->Grid()->Text(6, 2), QString());
+    EXPECT_EQ(Messages.Errors.size(), 1);
 }
 
 // Pictures of both windows and of a refused import for a person to look at: run with

@@ -1,25 +1,30 @@
 #include "tables/grid_model.h"
-#include "widgets/grid_view_ui.h"
 #include "tables/iec61850_variables_file.h"
 #include "tables/iec61850_variables_form.h"
 #include "tables/tls_known_cert_file.h"
 #include "tables/tls_server_known_cert_form.h"
+#include "widgets/grid_view_ui.h"
 
+#include "app/main_window.h"
+#include "lang/text_ids.h"
 #include "session/app_settings.h"
 #include "session/app_state.h"
-#include "app/main_window.h"
 #include "support/test_support.h"
 #include "support/tls_material.h"
-#include "lang/text_ids.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
-#include <QScreen>
-#include <QHelpEvent>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QHelpEvent>
+#include <QImage>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -260,6 +265,79 @@ TEST_F(Variables_Form, Row_Buttons_Work_On_The_Current_Row)
     EXPECT_EQ(Row_Text(2), Row_Text(1));
     EXPECT_TRUE(Messages.Questions.isEmpty());
     EXPECT_TRUE(Messages.Errors.isEmpty());
+}
+
+// Ctrl+C and Ctrl+V on selected rows are the Copy Row and Paste Row buttons; on a
+// single cell, Ctrl+V puts the clipboard's text in it.
+TEST_F(Variables_Form, Ctrl_C_And_Ctrl_V_Copy_And_Paste_Selected_Rows)
+{
+    Open();
+    TGrid_View* view = Form->ACG;
+    Fill_Row(1, QStringLiteral("Y|A|Int|4|N|0||None|None|N|N|a"));
+    Fill_Row(2, QStringLiteral("N|B|Int|4|N|4||None|None|N|N|b"));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, Cell_Center(view, 1, 0));
+    EXPECT_EQ(view->Selected_Rows(), QVector<int>{1});
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, Cell_Center(view, 5, 0));
+    QTest::keyClick(view, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(Row_Text(5), Row_Text(1));
+    EXPECT_TRUE(Messages.Questions.isEmpty()) << "an empty row is pasted over without a question";
+
+    // A row that holds data is overwritten only after Yes.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, Cell_Center(view, 2, 0));
+    Messages.Answers = {false};
+    QTest::keyClick(view, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(Messages.Questions.size(), 1);
+    EXPECT_EQ(Grid().Text(2, Name), QStringLiteral("B"));
+
+    // One cell: the text of a spreadsheet's cell, without its line end.
+    QGuiApplication::clipboard()->setText(QStringLiteral("Pump\r\n"));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, Cell_Center(view, 3, Name));
+    EXPECT_TRUE(view->Selected_Rows().isEmpty());
+    QTest::keyClick(view, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(Grid().Text(3, Name), QStringLiteral("Pump"));
+    EXPECT_EQ(Row_Text(4), QStringLiteral("Y|||||||||||")) << "the row clipboard is not pasted on a cell";
+}
+
+// A drop-down opened by Space takes one Return, as one opened by typing does.
+TEST_F(Variables_Form, A_List_Opened_By_Space_Or_Typing_Takes_One_Return)
+{
+    Open();
+    TGrid_View* view = Form->ACG;
+    for (const bool by_space : {true, false}) {
+        const int row = by_space ? 1 : 2;
+        view->Set_Current(row, Type);
+        if (by_space)
+            QTest::keyClick(view, Qt::Key_Space);
+        else
+            QTest::keyClicks(view, QStringLiteral("D"));
+        Settle();
+        auto* list = view->findChild<QComboBox*>(QStringLiteral("Cell_List"));
+        ASSERT_NE(list, nullptr) << by_space;
+        QWidget* target = list;
+        if (by_space) {
+            ASSERT_TRUE(list->view()->isVisible()) << "Space opens the list";
+            target = list->view();
+            list->view()->setCurrentIndex(
+                list->model()->index(list->findText(QStringLiteral("Digital (Bit)")), 0));
+        }
+        QTest::keyClick(target, Qt::Key_Return);
+        Settle();
+        EXPECT_EQ(Grid().Text(row, Type), QStringLiteral("Digital (Bit)")) << by_space;
+        EXPECT_EQ(view->indexWidget(Grid().index(row - 1, Type)), nullptr)
+            << by_space << ": one Return ends the edit";
+    }
+
+    // Escape in the open list keeps the cell, and the next typed choice is no list choice.
+    view->Set_Current(3, Type);
+    QTest::keyClick(view, Qt::Key_Space);
+    Settle();
+    auto* list = view->findChild<QComboBox*>(QStringLiteral("Cell_List"));
+    ASSERT_NE(list, nullptr);
+    QTest::keyClick(list->view(), Qt::Key_Escape);
+    Settle();
+    EXPECT_NE(view->indexWidget(Grid().index(2, Type)), nullptr) << "the list closes, the edit goes on";
+    EXPECT_EQ(Grid().Text(3, Type), QString());
 }
 
 TEST_F(Variables_Form, OK_Validates_Then_Saves_And_Cancel_Saves_Nothing)
@@ -721,6 +799,31 @@ TEST_F(Known_Cert_Form, The_Editor_Button_Loads_Only_The_Certificate_Of_A_PEM_Fi
     EXPECT_EQ(Messages.Errors.size(), 1);
 }
 
+// Without opening the editor: Ctrl+V puts a copied certificate in its cell, lines and
+// all, and the window's Load PEM button fills the current row from a file.
+TEST_F(Known_Cert_Form, A_Certificate_Is_Pasted_Or_Loaded_Without_Its_Editor)
+{
+    const QString cert = QString::fromUtf8(Read_File_Bytes(Test_Data("tables/client_cert.pem"))).trimmed();
+    Open();
+    TGrid_View* view = Form->ASG;
+    QGuiApplication::clipboard()->setText(cert + u'\n');
+    view->Set_Current(2, 2);
+    QTest::keyClick(view, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(Grid().Text(2, 2), cert + u'\n');
+    EXPECT_EQ(view->indexWidget(Grid().index(1, 2)), nullptr) << "no editor opened";
+
+    auto* load = Form->findChild<QPushButton*>(QStringLiteral("Btn_Load_Pem"));
+    ASSERT_NE(load, nullptr);
+    EXPECT_TRUE(load->isVisible());
+    EXPECT_EQ(load->text(), App.Lang[Txt::Certs_Load_Pem_Button]);
+    Form->Choose_Pem_File = [&] { return Test_Data("tables/client_cert.pem"); };
+    view->Set_Current(4, 3);
+    QTest::mouseClick(load, Qt::LeftButton);
+    EXPECT_EQ(Grid().Text(4, 2), cert);
+    EXPECT_EQ(view->Current_Row(), 4);
+    EXPECT_TRUE(Messages.Errors.isEmpty());
+}
+
 TEST_F(Known_Cert_Form, Row_Buttons_Move_Check_States)
 {
     Open();
@@ -880,7 +983,7 @@ TEST_F(Known_Cert_Form_Tls, The_Certificate_Cell_Tells_What_It_Holds_And_A_Mark_
 {
     EXPECT_EQ(Tip(1, 2),
               QStringLiteral("Subject: CN=scada one,O=Tessara Test\nIssuer: CN=Bay CA,O=Tessara Test\n"
-                             "Valid until: 2030-01-01\nSHA-256 fingerprint: ")
+                             "Valid until: 2030-01-01 (Expires in 1675 days)\nSHA-256 fingerprint: ")
                   + Tls_Material::Pem_Sha256(Cert));
     EXPECT_FALSE(Marked(1));
     EXPECT_TRUE(Tip(1, 0).isEmpty());
@@ -906,13 +1009,35 @@ TEST_F(Known_Cert_Form_Tls, The_Certificate_Cell_Tells_What_It_Holds_And_A_Mark_
     EXPECT_FALSE(Marked(3));
     EXPECT_TRUE(Tip(3, 2).isEmpty());
 
-    // The mark is drawn in the row-number cell.
-    QStyleOptionViewItem option;
-    option.initFrom(Form->ASG);
-    option.rect = Form->ASG->visualRect(Grid().index(1, 0));
-    const QSize with_mark = Form->ASG->itemDelegate()->sizeHint(option, Grid().index(1, 0));
-    const QSize without = Form->ASG->itemDelegate()->sizeHint(option, Grid().index(0, 0));
-    EXPECT_GT(with_mark.width(), without.width());
+    // The mark stands beside the row number: the number is drawn whole, right of it.
+    const auto picture = [&](int row) {
+        QStyleOptionViewItem option;
+        option.initFrom(Form->ASG);
+        option.rect = QRect(QPoint(0, 0), Form->ASG->visualRect(Grid().index(row - 1, 0)).size());
+        QImage image(option.rect.size(), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        Form->ASG->itemDelegate()->paint(&painter, option, Grid().index(row - 1, 0));
+        return image;
+    };
+    const auto dark = [](const QImage& image, int from_x) {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = from_x; x < image.width(); ++x)
+                n += qGray(image.pixel(x, y)) < 110;
+        return n;
+    };
+    ASSERT_TRUE(Marked(2));
+    const QImage marked = picture(2);
+    const QString warning = Grid().Row_Warning(2);
+    Grid().Set_Row_Warning(2, QString());
+    const QImage number = picture(2);
+    Grid().Set_Row_Warning(2, warning);
+    const int mark_right = 2 + Form->ASG->Warning_Icon().actualSize(QSize(12, 12)).width() + 2;
+    EXPECT_GT(dark(number, 0), 0);
+    EXPECT_EQ(dark(marked, mark_right), dark(number, 0)) << "the whole number, beside the mark";
+    EXPECT_NE(marked.copy(0, 0, mark_right, marked.height()), number.copy(0, 0, mark_right, number.height()))
+        << "the mark is drawn";
 }
 
 // A picture of the certificate cell's hint: run under Xvfb with TESSARA_SHOTS_DIR set.
