@@ -283,10 +283,16 @@ void TFTessaraFirmWare::Update_Header()
     const TLang_Strings& t = App.Lang;
     if (App.Is_Config_Open()) {
         L_Name_Conf->setText(t[Txt::Main_Opened_Config]);
-        L_Name_Conf_L2->setText(App.Active_Config_Name);
+        // A name wider than the header is cut in its middle, where the ends that tell
+        // names apart stay; the tooltip holds it whole.
+        const QString& name = App.Active_Config_Name;
+        L_Name_Conf_L2->setText(
+            L_Name_Conf_L2->fontMetrics().elidedText(name, Qt::ElideMiddle, L_Name_Conf_L2->width()));
+        L_Name_Conf_L2->setToolTip(name);
     } else {
         L_Name_Conf->setText(t[Txt::Main_No_Config]);
         L_Name_Conf_L2->setText(t[Txt::Main_No_Config_Advice]);
+        L_Name_Conf_L2->setToolTip({});
     }
 }
 

@@ -43,6 +43,14 @@ enum Id : int {
     New_Name_Hint = 108,
     New_OK_Hint = 109,
     New_Cancel_Hint = 110,
+    New_Reason_Blank = 111,
+    New_Reason_Separator = 112,
+    New_Reason_Control = 113,
+    New_Reason_Leading_Dot = 114,
+    New_Reason_Too_Long = 115,
+    New_Reason_Same_But_Case = 116,
+    New_Reason_File_Exists = 117,
+    New_Reason_Not_Created = 118,
 
     // Open-configuration dialog, 200-299.
     Open_Title = 200,
