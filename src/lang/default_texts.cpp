@@ -80,6 +80,7 @@ const TDefault_Text Default_Texts[] = {
     {319, u"Software Settings"},
     {320, u"Jump into next field in the tables by pressing the Enter Key"},
     {321, u"Enable Auto Size of Table Columns by Double Click"},
+    {322, u"The version service could not be reached: no answer about updates"},
     {400, u"Set Communication"},
     {401, u"Set Communication Setting"},
     {402, u"OK"},
@@ -401,6 +402,7 @@ const TDefault_Text Default_Texts[] = {
     {1142, u"%1 holds a character beyond U+00FF (character %2): the device gets another character"},
     {1143, u"%1 holds a character whose low byte is zero (character %2): the device would see the text end "
            u"there, so the compile refuses it"},
+    {1144, u"No web browser opened %1. Open the address in a browser yourself."},
     {1190, u"Yes"},
     {1191, u"No"},
     {1192, u"OK"},

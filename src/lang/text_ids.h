@@ -85,6 +85,7 @@ enum Id : int {
     Options_Settings_Tab = 319,
     Options_Enter_Jumps = 320,
     Options_Double_Click_Auto_Size = 321,
+    Options_Service_Unreachable = 322,
 
     // Communication parameters, 400-799 (continued at 1600). An address row has its
     // caption, then the hints of its four bytes in a run; the range messages of the four
@@ -417,6 +418,7 @@ enum Id : int {
     Msg_Byte_Char_Ends = 1141,
     Msg_Byte_Secret_Changed = 1142,
     Msg_Byte_Secret_Ends = 1143,
+    Msg_No_Browser = 1144,
     Msg_Button_Yes = 1190,
     Msg_Button_No = 1191,
     Msg_Button_OK = 1192,

@@ -63,7 +63,7 @@ bool TMessage_Boxes::Question_Default_No(const QString& text)
     return Question(text);
 }
 
-void TDesktop_Url_Opener::Open_Url(const QString& url)
+bool TDesktop_Url_Opener::Open_Url(const QString& url)
 {
-    QDesktopServices::openUrl(QUrl(url));
+    return QDesktopServices::openUrl(QUrl(url));
 }
