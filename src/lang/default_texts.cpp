@@ -403,6 +403,7 @@ const TDefault_Text Default_Texts[] = {
     {1143, u"%1 holds a character whose low byte is zero (character %2): the device would see the text end "
            u"there, so the compile refuses it"},
     {1144, u"No web browser opened %1. Open the address in a browser yourself."},
+    {1145, u"Error!!! The firmware image %1 is empty (0 bytes): nothing has been started"},
     {1190, u"Yes"},
     {1191, u"No"},
     {1192, u"OK"},

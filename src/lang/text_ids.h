@@ -419,6 +419,7 @@ enum Id : int {
     Msg_Byte_Secret_Changed = 1142,
     Msg_Byte_Secret_Ends = 1143,
     Msg_No_Browser = 1144,
+    Boot_Firmware_Empty = 1145,
     Msg_Button_Yes = 1190,
     Msg_Button_No = 1191,
     Msg_Button_OK = 1192,

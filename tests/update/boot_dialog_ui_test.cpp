@@ -299,6 +299,12 @@ TEST_F(Boot_Dialog, Missing_Updater_Or_Firmware_Is_Named_Before_Anything_Starts)
         {"no firmware, both", Firmware_And_Configuration, [&] { QFile::remove(Firmware()); },
          QStringLiteral("Error!!! The firmware image %1 is missing: nothing has been started")
              .arg(Firmware())},
+        {"empty firmware, firmware only", Firmware_Only, [&] { Write_File_Bytes(Firmware(), ""); },
+         QStringLiteral("Error!!! The firmware image %1 is empty (0 bytes): nothing has been started")
+             .arg(Firmware())},
+        {"empty firmware, both", Firmware_And_Configuration, [&] { Write_File_Bytes(Firmware(), ""); },
+         QStringLiteral("Error!!! The firmware image %1 is empty (0 bytes): nothing has been started")
+             .arg(Firmware())},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
