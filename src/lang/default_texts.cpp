@@ -490,6 +490,9 @@ const TDefault_Text Default_Texts[] = {
     {2008, u"Reading the key and the certificates; the report opens when it is done"},
     {2020, u"%1, %2"},
     {2021, u"Saved. The device does not get these texts as they are written:"},
+    {2050, u"The TLS material about to be saved has findings:"},
+    {2051, u"Save it all the same?"},
+    {2052, u"Known certificates accepted: %1"},
     {2090, u"Lines in the field: %1"},
 };
 const int Default_Texts_Count = int(sizeof(Default_Texts) / sizeof(Default_Texts[0]));

@@ -508,6 +508,9 @@ enum Id : int {
     ParGen_TLS_Details_Busy_Hint = 2008,
     ParGen_Byte_Text_Field = 2020,
     ParGen_Byte_Text_Saved = 2021,
+    ParGen_TLS_Save_Findings = 2050,
+    ParGen_TLS_Save_Question = 2051,
+    ParGen_TLS_Known_Cert_Summary = 2052,
     ParGen_Field_Lines = 2090,
 };
 } // namespace Txt
