@@ -121,7 +121,7 @@ QString New_Project_Refusal_Text(const TCreate_Config_Outcome& outcome, const TL
         why = t[Txt::New_Reason_Not_Created].arg(outcome.Detail);
         break;
     }
-    return why.isEmpty() ? text : text + u'\n' + why;
+    return why.isEmpty() ? text : text + QStringLiteral("\n\n") + why;
 }
 
 void TFNew_Project::Btn_OKClick()

@@ -11,7 +11,7 @@ struct TApp_State;
 struct TCreate_Config_Outcome;
 class TLang_Strings;
 
-// The error box's text for a refused name: the refusal, then on its own line why.
+// The error box's text for a refused name: the refusal, then after a blank line why.
 QString New_Project_Refusal_Text(const TCreate_Config_Outcome& outcome, const TLang_Strings& t);
 
 // Creates a configuration: its folder under PROJECTS with the bin subfolder. On OK the

@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
+#include <QStyledItemDelegate>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -19,6 +21,27 @@ namespace {
 constexpr int Client_Width = 640;
 constexpr int Client_Height = 420;
 constexpr int Left = 16;
+
+// Row heights of wrapped texts: the tree asks its delegate for a size without telling the
+// column's width, so a long finding would stay one cut line.
+class TWrapping_Delegate : public QStyledItemDelegate {
+public:
+    explicit TWrapping_Delegate(QTreeView* view)
+        : QStyledItemDelegate(view)
+        , View(view)
+    {
+    }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem wide = option;
+        // The style wraps only within a valid rectangle, whatever its height.
+        wide.rect = QRect(0, 0, View->columnWidth(index.column()), 1);
+        return QStyledItemDelegate::sizeHint(wide, index);
+    }
+
+private:
+    QTreeView* View;
+};
 
 } // namespace
 
@@ -45,6 +68,10 @@ TFConfig_Warnings::TFConfig_Warnings(TApp_State& app, QWidget* parent)
     TV_Warnings->setUniformRowHeights(false);
     TV_Warnings->setColumnWidth(0, 150);
     TV_Warnings->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    TV_Warnings->setTextElideMode(Qt::ElideNone);
+    TV_Warnings->setItemDelegate(new TWrapping_Delegate(TV_Warnings));
+    connect(TV_Warnings->header(), &QHeaderView::sectionResized, TV_Warnings,
+            [this] { TV_Warnings->doItemsLayout(); });
     column->addWidget(TV_Warnings, 1);
 
     Btn_Close = new QPushButton(this);
@@ -84,6 +111,9 @@ void TFConfig_Warnings::Fill()
         // Control and direction characters from the files are shown as their codes.
         auto* item = new QTreeWidgetItem(TV_Warnings, {w.File, Terminal_Text(w.Text)});
         item->setToolTip(1, Terminal_Text(w.Text));
+        // A wrapped finding's file stands on its first line.
+        for (int column : {0, 1})
+            item->setTextAlignment(column, Qt::AlignLeft | Qt::AlignTop);
         if (w.Refused) {
             QFont bold = item->font(1);
             bold.setBold(true);
@@ -99,10 +129,15 @@ void TFConfig_Warnings::showEvent(QShowEvent* event)
     // Never larger than the screen it opens on.
     if (!event->spontaneous()) {
         if (QScreen* s = screen()) {
-            const QSize room = s->availableGeometry().size();
-            resize(qMin(width(), room.width()), qMin(height(), room.height()));
+            // Room for the window manager's frame too, before it is known.
+            const QSize frame = (frameGeometry().size() - size()).expandedTo(QSize(8, 32));
+            const QSize room = s->availableGeometry().size() - frame;
+            resize(qMin(Client_Width, room.width()), qMin(Client_Height, room.height()));
             move(s->availableGeometry().center() - rect().center());
         }
     }
     QDialog::showEvent(event);
+    // The rows take their wrapped heights once the columns have their widths.
+    TV_Warnings->resizeColumnToContents(0);
+    QTimer::singleShot(0, TV_Warnings, [this] { TV_Warnings->doItemsLayout(); });
 }

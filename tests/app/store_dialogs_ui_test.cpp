@@ -71,7 +71,7 @@ TEST_F(Store_Dialogs, New_Project_Refuses_In_Order_And_Stays_Open_With_The_Name)
     auto* ok = Child<QPushButton>(&dialog, "Btn_OK");
     const auto why = [this](Txt::Id text, Txt::Id reason, const QString& arg = {}) {
         const QString because = App.Lang[reason];
-        return App.Lang[text] + u'\n' + (arg.isEmpty() ? because : because.arg(arg));
+        return App.Lang[text] + QStringLiteral("\n\n") + (arg.isEmpty() ? because : because.arg(arg));
     };
     const struct {
         QString Name;
@@ -95,9 +95,9 @@ TEST_F(Store_Dialogs, New_Project_Refuses_In_Order_And_Stays_Open_With_The_Name)
         EXPECT_EQ(edit->text(), c.Name);
     }
     // The English texts say it in words a user knows.
-    EXPECT_EQ(cases[5].Text, QStringLiteral("Error! Name project is not valid\nA name may not contain /"));
+    EXPECT_EQ(cases[5].Text, QStringLiteral("Error! Name project is not valid\n\nA name may not contain /"));
     EXPECT_EQ(cases[9].Text,
-              QStringLiteral("Error! Name project is not valid\nToo long: at most 60 characters."));
+              QStringLiteral("Error! Name project is not valid\n\nToo long: at most 60 characters."));
     EXPECT_EQ(QDir(App.Projects_Dir).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{"Taken"});
     EXPECT_FALSE(QFileInfo::exists(App.App_Dir + QStringLiteral("/Escape")));
     EXPECT_FALSE(App.Is_Config_Open());
