@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -377,6 +378,8 @@ TEST_F(Boot_Dialog, Warnings_Of_The_Configuration_Stand_Above_The_Buttons_And_Do
         auto* list = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         ASSERT_NE(list, nullptr);
         EXPECT_EQ(list->objectName(), QStringLiteral("FConfig_Warnings"));
+        // Never larger than the screen.
+        EXPECT_TRUE(list->screen()->availableGeometry().contains(list->geometry()));
         auto* tree = list->findChild<QTreeWidget*>(QStringLiteral("TV_Warnings"));
         for (int k = 0; k < tree->topLevelItemCount(); ++k)
             rows << tree->topLevelItem(k)->text(0) + QStringLiteral(" | ") + tree->topLevelItem(k)->text(1);
