@@ -1,8 +1,8 @@
 #include "app/about_dialog.h"
 
-#include "session/app_state.h"
 #include "common/build_identity.h"
 #include "common/url_opener.h"
+#include "session/app_state.h"
 #include "widgets/window_style_ui.h"
 
 #include <QEvent>
@@ -92,7 +92,6 @@ bool TFAbout::eventFilter(QObject* watched, QEvent* event)
 
 void TFAbout::Open_Home_Page()
 {
-    if (App.Url_Opener)
-        App.Url_Opener->Open_Url(QString::fromLatin1(Build_Identity::Web_Site)
-                                 + QString::fromLatin1(Build_Identity::Home_Page_Path));
+    App.Open_Link(QString::fromLatin1(Build_Identity::Web_Site)
+                  + QString::fromLatin1(Build_Identity::Home_Page_Path));
 }

@@ -139,10 +139,7 @@ void TFTessaraFirmWare::Form_Create()
     LL_Update->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     LL_Update->setTextFormat(Qt::RichText);
     LL_Update->setOpenExternalLinks(false);
-    connect(LL_Update, &QLabel::linkActivated, this, [this](const QString& link) {
-        if (App.Url_Opener)
-            App.Url_Opener->Open_Url(link);
-    });
+    connect(LL_Update, &QLabel::linkActivated, this, [this](const QString& link) { App.Open_Link(link); });
     LL_Update->hide();
 
     const auto icon_button = [&](const char* name, const char* icon, int x) {
@@ -207,9 +204,8 @@ void TFTessaraFirmWare::Form_Create()
     Window_Style::Style_Link_Label(L_Norvik);
     L_Norvik->installEventFilter(this);
     connect(L_Norvik, &QLabel::linkActivated, this, [this] {
-        if (App.Url_Opener)
-            App.Url_Opener->Open_Url(QString::fromLatin1(Build_Identity::Web_Site)
-                                     + QString::fromLatin1(Build_Identity::Home_Page_Path));
+        App.Open_Link(QString::fromLatin1(Build_Identity::Web_Site)
+                      + QString::fromLatin1(Build_Identity::Home_Page_Path));
     });
 
     Shape1 = new QFrame(client);
@@ -283,10 +279,16 @@ void TFTessaraFirmWare::Update_Header()
     const TLang_Strings& t = App.Lang;
     if (App.Is_Config_Open()) {
         L_Name_Conf->setText(t[Txt::Main_Opened_Config]);
-        L_Name_Conf_L2->setText(App.Active_Config_Name);
+        // A name wider than the header is cut in its middle, where the ends that tell
+        // names apart stay; the tooltip holds it whole.
+        const QString& name = App.Active_Config_Name;
+        L_Name_Conf_L2->setText(
+            L_Name_Conf_L2->fontMetrics().elidedText(name, Qt::ElideMiddle, L_Name_Conf_L2->width()));
+        L_Name_Conf_L2->setToolTip(name);
     } else {
         L_Name_Conf->setText(t[Txt::Main_No_Config]);
         L_Name_Conf_L2->setText(t[Txt::Main_No_Config_Advice]);
+        L_Name_Conf_L2->setToolTip({});
     }
 }
 

@@ -1,11 +1,11 @@
 #include "app/new_project_dialog.h"
 
-#include "session/app_state.h"
 #include "common/build_identity.h"
 #include "common/messages.h"
+#include "lang/text_ids.h"
+#include "session/app_state.h"
 #include "session/config_store.h"
 #include "widgets/window_style_ui.h"
-#include "lang/text_ids.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -76,25 +76,62 @@ void TFNew_Project::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
 }
 
+QString New_Project_Refusal_Text(const TCreate_Config_Outcome& outcome, const TLang_Strings& t)
+{
+    QString text;
+    switch (outcome.Result) {
+    case TCreate_Config_Result::Created:
+        return {};
+    case TCreate_Config_Result::Empty_Name:
+        text = t[Txt::New_Name_Empty];
+        break;
+    case TCreate_Config_Result::Already_Exists:
+        text = t[Txt::New_Name_Exists];
+        break;
+    case TCreate_Config_Result::Not_Valid:
+        text = t[Txt::New_Name_Not_Valid];
+        break;
+    }
+    QString why;
+    switch (outcome.Reason) {
+    case TConfig_Name_Reason::None:
+        break;
+    case TConfig_Name_Reason::Blank:
+        why = t[Txt::New_Reason_Blank];
+        break;
+    case TConfig_Name_Reason::Separator:
+        why = t[Txt::New_Reason_Separator].arg(outcome.Detail);
+        break;
+    case TConfig_Name_Reason::Control_Char:
+        why = t[Txt::New_Reason_Control];
+        break;
+    case TConfig_Name_Reason::Leading_Dot:
+        why = t[Txt::New_Reason_Leading_Dot];
+        break;
+    case TConfig_Name_Reason::Too_Long:
+        why = t[Txt::New_Reason_Too_Long].arg(outcome.Detail);
+        break;
+    case TConfig_Name_Reason::Same_But_Case:
+        why = t[Txt::New_Reason_Same_But_Case].arg(outcome.Detail);
+        break;
+    case TConfig_Name_Reason::File_Exists:
+        why = t[Txt::New_Reason_File_Exists];
+        break;
+    case TConfig_Name_Reason::Not_Created:
+        why = t[Txt::New_Reason_Not_Created].arg(outcome.Detail);
+        break;
+    }
+    return why.isEmpty() ? text : text + QStringLiteral("\n\n") + why;
+}
+
 void TFNew_Project::Btn_OKClick()
 {
     const QString name = E_New_Proj->text();
-    const auto refuse = [this](Txt::Id text) {
+    const TCreate_Config_Outcome outcome = Create_Configuration(App.Projects_Dir, name);
+    if (outcome.Result != TCreate_Config_Result::Created) {
         if (App.Messages)
-            App.Messages->Error(App.Lang[text]);
-    };
-    switch (Create_Configuration(App.Projects_Dir, name)) {
-    case TCreate_Config_Result::Empty_Name:
-        refuse(Txt::New_Name_Empty);
+            App.Messages->Error(New_Project_Refusal_Text(outcome, App.Lang));
         return;
-    case TCreate_Config_Result::Already_Exists:
-        refuse(Txt::New_Name_Exists);
-        return;
-    case TCreate_Config_Result::Not_Valid:
-        refuse(Txt::New_Name_Not_Valid);
-        return;
-    case TCreate_Config_Result::Created:
-        break;
     }
     App.Active_Config_Name = name;
     App.Project_Dir = App.Projects_Dir + u'/' + name;

@@ -8,6 +8,11 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 struct TApp_State;
+struct TCreate_Config_Outcome;
+class TLang_Strings;
+
+// The error box's text for a refused name: the refusal, then after a blank line why.
+QString New_Project_Refusal_Text(const TCreate_Config_Outcome& outcome, const TLang_Strings& t);
 
 // Creates a configuration: its folder under PROJECTS with the bin subfolder. On OK the
 // new configuration is the open one (ActiveConfigName, ProjectDir and the file paths).

@@ -1,13 +1,13 @@
 #include "app/soft_options_dialog.h"
 
-#include "session/app_state.h"
 #include "common/build_identity.h"
 #include "common/messages.h"
+#include "common/url_opener.h"
+#include "lang/text_ids.h"
+#include "session/app_state.h"
 #include "session/lang_list.h"
 #include "session/version_check.h"
-#include "common/url_opener.h"
 #include "widgets/window_style_ui.h"
-#include "lang/text_ids.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -132,10 +132,8 @@ QWidget* TFSoftOptions::Make_Connection_Tab()
     LL_Check_Update->setGeometry(16, 128, 460, 20);
     LL_Check_Update->setOpenExternalLinks(false);
     // LL_Check_UpdateLinkClick: the system's default handler opens the download page.
-    connect(LL_Check_Update, &QLabel::linkActivated, this, [this](const QString& link) {
-        if (App.Url_Opener)
-            App.Url_Opener->Open_Url(link);
-    });
+    connect(LL_Check_Update, &QLabel::linkActivated, this,
+            [this](const QString& link) { App.Open_Link(link); });
     LL_Check_Update->hide();
     return TS_Con_Options;
 }
@@ -308,15 +306,15 @@ void TFSoftOptions::Btn_OKClick()
     accept();
 }
 
-bool TFSoftOptions::Check_Version()
+TVersion_Answer TFSoftOptions::Check_Version()
 {
-    return ::Check_Version(App.Http_Client, Web_Site());
+    return Ask_Version(App.Http_Client, Web_Site());
 }
 
 void TFSoftOptions::Btn_Check_UpdateClick()
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    Check_Found_Newer = Check_Version();
+    Check_Answer = Check_Version();
     QApplication::restoreOverrideCursor();
     Show_Check_Answer();
     LL_Check_Update->show();
@@ -324,11 +322,19 @@ void TFSoftOptions::Btn_Check_UpdateClick()
 
 void TFSoftOptions::Show_Check_Answer()
 {
-    if (Check_Found_Newer) {
+    switch (Check_Answer) {
+    case TVersion_Answer::Newer:
         LL_Check_Update->setTextFormat(Qt::RichText);
         LL_Check_Update->setText(Notice_Link(Web_Site(), App.Lang[Txt::Options_New_Version]));
-    } else {
+        break;
+    case TVersion_Answer::Not_Newer:
         LL_Check_Update->setTextFormat(Qt::PlainText);
         LL_Check_Update->setText(App.Lang[Txt::Options_No_Update]);
+        break;
+    case TVersion_Answer::Unreachable:
+        // A failed request says nothing about updates: it is told as what it is.
+        LL_Check_Update->setTextFormat(Qt::PlainText);
+        LL_Check_Update->setText(App.Lang[Txt::Options_Service_Unreachable]);
+        break;
     }
 }

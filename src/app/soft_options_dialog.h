@@ -1,6 +1,7 @@
 #pragma once
 
 #include "lang/language_change.h"
+#include "session/version_check.h"
 
 #include <QDialog>
 #include <QStringList>
@@ -33,7 +34,7 @@ public:
     void Btn_OKClick();
     void Btn_Check_UpdateClick();
     // Asks the version service and waits for the answer.
-    bool Check_Version();
+    TVersion_Answer Check_Version();
 
     QStringList SL_Languages;
     int Show_Page = 1;
@@ -75,5 +76,5 @@ private:
     QPushButton* Btn_Cancel = nullptr;
 
     // The last manual check's outcome, shown again in a new language.
-    bool Check_Found_Newer = false;
+    TVersion_Answer Check_Answer = TVersion_Answer::Not_Newer;
 };

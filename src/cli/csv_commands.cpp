@@ -1,6 +1,6 @@
 // export and import: a table of a configuration to and from a CSV file.
 #include "cli/cli_commands.h"
-#include "cli/config_review.h"
+#include "review/config_review.h"
 
 #include "common/xml_file.h"
 #include "lang/lang_strings.h"

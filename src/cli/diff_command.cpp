@@ -1,5 +1,5 @@
 #include "cli/cli_commands.h"
-#include "cli/config_review.h"
+#include "review/config_review.h"
 
 #include "common/value_helpers.h"
 #include "compiler/bank_diff.h"

@@ -1,6 +1,6 @@
 #include "cli/cli_commands.h"
 #include "cli/cli_modules.h"
-#include "cli/config_review.h"
+#include "review/config_review.h"
 
 #include "common/file_access.h"
 #include "common/value_helpers.h"

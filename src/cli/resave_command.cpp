@@ -1,5 +1,5 @@
 #include "cli/cli_commands.h"
-#include "cli/config_review.h"
+#include "review/config_review.h"
 
 #include "common/file_access.h"
 #include "lang/lang_strings.h"

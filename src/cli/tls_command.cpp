@@ -1,5 +1,5 @@
 #include "cli/cli_commands.h"
-#include "cli/config_review.h"
+#include "review/config_review.h"
 
 #include "common/terminal_text.h"
 #include "lang/lang_strings.h"
@@ -42,20 +42,6 @@ QString Item_Line(const TTLS_Item& item)
     return line + facts.join(QStringLiteral(", "));
 }
 
-QString Finding_Line(const TTLS_Finding& finding, const TTLS_Inspection& inspection,
-                     const TLang_Strings& lang)
-{
-    QString where = QString::fromLatin1(TLS_What_Name(finding.What));
-    if (finding.Row > 0)
-        where += QStringLiteral(" row %1").arg(finding.Row);
-    QString line = QStringLiteral("%1: %2: %3")
-                       .arg(QString::fromLatin1(TLS_Code_Name(finding.Code)), where,
-                            TLS_Finding_Text(finding, inspection, lang));
-    if (!finding.Detail.isEmpty())
-        line += QStringLiteral(" (") + finding.Detail + u')';
-    return line;
-}
-
 std::optional<QDateTime> Parse_Inspection_Day(const QString& text)
 {
     static const QRegularExpression form(QStringLiteral("^[0-9]{4}-[0-9]{2}-[0-9]{2}$"));
@@ -68,21 +54,6 @@ std::optional<QDateTime> Parse_Inspection_Day(const QString& text)
 }
 
 } // namespace
-
-QStringList TLS_Warning_Lines(const TTLS_Inspection& inspection, const TLang_Strings& lang)
-{
-    QStringList lines;
-    if (!inspection.TLS_Enable)
-        return lines;
-    for (const TTLS_Finding& f : inspection.Findings) {
-        const bool known = f.What == TTLS_What::Known_Certificate;
-        if (known && !inspection.Known_Only)
-            continue;
-        lines << (known ? QStringLiteral("TLS_Known_Cert.xml") : QStringLiteral("ParGen.xml"))
-                     + QStringLiteral(": warning: ") + Finding_Line(f, inspection, lang);
-    }
-    return lines;
-}
 
 int Run_Tls(const QStringList& arguments, TCli_Streams& streams)
 {
@@ -132,6 +103,6 @@ int Run_Tls(const QStringList& arguments, TCli_Streams& streams)
     }
     streams.Out << "findings:\n";
     for (const TTLS_Finding& f : inspection.Findings)
-        streams.Out << "  " << Terminal_Text(Finding_Line(f, inspection, lang)) << '\n';
+        streams.Out << "  " << Terminal_Text(TLS_Finding_Line(f, inspection, lang)) << '\n';
     return Exit_Ok;
 }

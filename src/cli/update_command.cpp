@@ -1,5 +1,5 @@
 #include "cli/cli_commands.h"
-#include "cli/config_review.h"
+#include "review/config_review.h"
 
 #include "common/start_program.h"
 #include "common/value_helpers.h"

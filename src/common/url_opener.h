@@ -6,5 +6,6 @@
 class TUrl_Opener {
 public:
     virtual ~TUrl_Opener() = default;
-    virtual void Open_Url(const QString& url) = 0;
+    // False when no handler took the address (no browser, none that starts).
+    virtual bool Open_Url(const QString& url) = 0;
 };

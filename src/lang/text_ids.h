@@ -43,6 +43,14 @@ enum Id : int {
     New_Name_Hint = 108,
     New_OK_Hint = 109,
     New_Cancel_Hint = 110,
+    New_Reason_Blank = 111,
+    New_Reason_Separator = 112,
+    New_Reason_Control = 113,
+    New_Reason_Leading_Dot = 114,
+    New_Reason_Too_Long = 115,
+    New_Reason_Same_But_Case = 116,
+    New_Reason_File_Exists = 117,
+    New_Reason_Not_Created = 118,
 
     // Open-configuration dialog, 200-299.
     Open_Title = 200,
@@ -77,6 +85,7 @@ enum Id : int {
     Options_Settings_Tab = 319,
     Options_Enter_Jumps = 320,
     Options_Double_Click_Auto_Size = 321,
+    Options_Service_Unreachable = 322,
 
     // Communication parameters, 400-799 (continued at 1600). An address row has its
     // caption, then the hints of its four bytes in a run; the range messages of the four
@@ -421,6 +430,17 @@ enum Id : int {
     Msg_Byte_Char_Ends = 1141,
     Msg_Byte_Secret_Changed = 1142,
     Msg_Byte_Secret_Ends = 1143,
+    Msg_No_Browser = 1144,
+    Boot_Firmware_Empty = 1145,
+    Boot_Warnings_One = 1146,
+    Boot_Warnings_Many = 1147,
+    Boot_Warnings_Show = 1148,
+    Boot_Warnings_Show_Hint = 1149,
+    Boot_Warnings_Title = 1150,
+    Boot_Warnings_File = 1151,
+    Boot_Warnings_Warning = 1152,
+    Boot_Warnings_Close = 1153,
+    Boot_Warnings_Refused_Hint = 1154,
     Msg_Button_Yes = 1190,
     Msg_Button_No = 1191,
     Msg_Button_OK = 1192,
@@ -500,6 +520,9 @@ enum Id : int {
     ParGen_TLS_Details_Busy_Hint = 2008,
     ParGen_Byte_Text_Field = 2020,
     ParGen_Byte_Text_Saved = 2021,
+    ParGen_TLS_Save_Findings = 2050,
+    ParGen_TLS_Save_Question = 2051,
+    ParGen_TLS_Known_Cert_Summary = 2052,
     ParGen_Field_Lines = 2090,
 };
 } // namespace Txt

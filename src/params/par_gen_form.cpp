@@ -721,13 +721,21 @@ void TFParGen::Add_TLS_Inspection()
     L_TLS_Server_Key_Info = lines[0].second;
     L_TLS_Server_Server_Cert_Info = lines[1].second;
     L_TLS_Server_Root_Cert_Info = lines[2].second;
+    // The known certificates' line under their box, as the fields have theirs.
+    L_TLS_Server_Known_Cert_Info = new QLabel(body);
+    L_TLS_Server_Known_Cert_Info->setObjectName(QStringLiteral("L_TLS_Server_Known_Cert_Info"));
+    L_TLS_Server_Known_Cert_Info->setFont(Form_Font());
+    L_TLS_Server_Known_Cert_Info->setTextFormat(Qt::PlainText);
+    L_TLS_Server_Known_Cert_Info->setGeometry(Info_X, CB_TLS_Server_En_Known_Cert->geometry().bottom() + 1,
+                                              Info_Width, Info_Height);
+    TLS_Inspection_Widgets.push_back(L_TLS_Server_Known_Cert_Info);
 
     Btn_TLS_Server_Details = new QPushButton(body);
     Btn_TLS_Server_Details->setObjectName(QStringLiteral("Btn_TLS_Server_Details"));
     Btn_TLS_Server_Details->setFont(Form_Font());
     Btn_TLS_Server_Details->setAutoDefault(false);
     Btn_TLS_Server_Details->setGeometry(Field_X + Text_Field_Width - Details_Width,
-                                        CB_TLS_Server_En_Known_Cert->y() - Box_Drop + Row_Pitch,
+                                        CB_TLS_Server_En_Known_Cert->y() - Box_Drop + Row_Pitch + Info_Shift,
                                         Details_Width, Memo_Height);
     connect(Btn_TLS_Server_Details, &QPushButton::clicked, this, &TFParGen::Btn_TLS_DetailsClick);
     TLS_Inspection_Widgets.push_back(Btn_TLS_Server_Details);
@@ -738,13 +746,15 @@ void TFParGen::Add_TLS_Inspection()
         connect(field, &QPlainTextEdit::textChanged, this, &TFParGen::Renew_TLS_Inspection);
     connect(E_TLS_Server_Key_Pass, &QLineEdit::textChanged, this, &TFParGen::Renew_TLS_Inspection);
     connect(CB_TLS_Server_Enable, &QCheckBox::toggled, this, &TFParGen::Renew_TLS_Inspection);
+    connect(CB_TLS_Server_En_Known_Cert, &QCheckBox::toggled, this, &TFParGen::Renew_TLS_Inspection);
 }
 
 void TFParGen::Renew_TLS_Inspection()
 {
     if (!L_TLS_Server_Key_Info || Filling)
         return;
-    TLS_Inspector.Request(Build_Par_Gen(), QVector<TTLS_Known_Cert_Row>{}, TLS_Clock());
+    // With the known certificates as Step 4 saved them: the box's line judges those.
+    TLS_Inspector.Request_With_File(Build_Par_Gen(), App.Files.TLS_Known_Cert, TLS_Clock());
     // The report that is on its way would be of the texts before this edit.
     if (TLS_Details_Inspector.Pending())
         Request_TLS_Details();
@@ -770,6 +780,31 @@ void TFParGen::Show_TLS_Inspection(const TTLS_Inspection& inspection)
     show(L_TLS_Server_Key_Info, TTLS_What::Key);
     show(L_TLS_Server_Server_Cert_Info, TTLS_What::Server_Certificate);
     show(L_TLS_Server_Root_Cert_Info, TTLS_What::Root_Certificate);
+
+    // The known certificates matter only while only they are accepted.
+    QLabel* known = L_TLS_Server_Known_Cert_Info;
+    QStringList findings;
+    int accepted = 0;
+    if (inspection.Known_Only) {
+        if (const QString& error = TLS_Inspector.Last_Error(); !error.isEmpty())
+            findings << error;
+        for (const TTLS_Finding& f : inspection.Findings)
+            if (f.What == TTLS_What::Known_Certificate)
+                findings << TLS_Finding_Text(f, inspection, App.Lang);
+        for (const TTLS_Item& item : inspection.Items)
+            if (item.What == TTLS_What::Known_Certificate && item.Enabled && item.Present)
+                ++accepted;
+    }
+    const bool warning = !findings.isEmpty();
+    const QString text = !inspection.Known_Only ? QString()
+                         : warning              ? findings.join(QStringLiteral("; "))
+                                                : App.Lang[Txt::ParGen_TLS_Known_Cert_Summary].arg(accepted);
+    known->setText(known->fontMetrics().elidedText(text, Qt::ElideRight, known->width()));
+    known->setToolTip(warning ? findings.join(u'\n') : QString());
+    known->setProperty("Warning", warning);
+    QPalette palette = known->palette();
+    palette.setColor(QPalette::WindowText, warning ? Warning_Color : Info_Color);
+    known->setPalette(palette);
 }
 
 void TFParGen::Clear_TLS_Inspection()
@@ -778,7 +813,7 @@ void TFParGen::Clear_TLS_Inspection()
     // inspection is done.
     TLS_Inspector.Forget();
     QLabel* const lines[] = {L_TLS_Server_Key_Info, L_TLS_Server_Server_Cert_Info,
-                             L_TLS_Server_Root_Cert_Info};
+                             L_TLS_Server_Root_Cert_Info, L_TLS_Server_Known_Cert_Info};
     for (QLabel* label : lines) {
         label->clear();
         label->setToolTip(QString());
@@ -950,6 +985,8 @@ void TFParGen::Btn_OKClick()
     if (!Controllo_Dati())
         return;
     const TPar_Gen par = Build_Par_Gen();
+    if (!Confirm_TLS_Findings(par))
+        return;
     const QString error = Write_ParGen(App.Files.Par_Gen, par);
     if (!error.isEmpty()) {
         if (App.Messages)
@@ -960,6 +997,28 @@ void TFParGen::Btn_OKClick()
     if (const QString warning = Byte_Text_Warning(par); !warning.isEmpty() && App.Messages)
         App.Messages->Warning(warning);
     accept();
+}
+
+bool TFParGen::Confirm_TLS_Findings(const TPar_Gen& par)
+{
+    // Judged against the file as it is now: material saved so before was asked about then.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const TTLS_Save_Findings found =
+        TLS_Findings_Before_Save(par, Read_ParGen(App.Files.Par_Gen).Values, TLS_Clock());
+    QApplication::restoreOverrideCursor();
+    if (found.Findings.isEmpty() || !App.Messages)
+        return true;
+    const TLang_Strings& t = App.Lang;
+    QStringList lines;
+    for (const TTLS_Finding& f : found.Findings) {
+        const Txt::Id caption = f.What == TTLS_What::Key                  ? Txt::ParGen_TLS_Key
+                                : f.What == TTLS_What::Server_Certificate ? Txt::ParGen_TLS_Server_Cert
+                                                                          : Txt::ParGen_TLS_Root_Cert;
+        lines << t[caption] + QStringLiteral(": ") + TLS_Finding_Text(f, found.Inspection, t);
+    }
+    return App.Messages->Question_Default_No(t[Txt::ParGen_TLS_Save_Findings] + QStringLiteral("\n\n")
+                                             + lines.join(u'\n') + QStringLiteral("\n\n")
+                                             + t[Txt::ParGen_TLS_Save_Question]);
 }
 
 QString TFParGen::Byte_Text_Warning(const TPar_Gen& par) const

@@ -181,6 +181,9 @@ private:
     QLabel* L_TLS_Server_Key_Info = nullptr;
     QLabel* L_TLS_Server_Server_Cert_Info = nullptr;
     QLabel* L_TLS_Server_Root_Cert_Info = nullptr;
+    QLabel* L_TLS_Server_Known_Cert_Info = nullptr; // under the "only known certificates" box
+    // Asks before TLS material with findings replaces what the file holds; true: save.
+    bool Confirm_TLS_Findings(const TPar_Gen& par);
     QPushButton* Btn_TLS_Server_Details = nullptr;
     std::vector<QWidget*> TLS_Inspection_Widgets; // shown with the TLS rows
     TFTLS_Details* TLS_Details = nullptr;

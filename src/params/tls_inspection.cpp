@@ -885,3 +885,22 @@ QString TLS_Inspection_Report(const TTLS_Inspection& inspection, const TLang_Str
                                           : t[Txt::ParGen_TLS_Findings].arg(inspection.Findings.size()));
     return out.join(u'\n');
 }
+
+TTLS_Save_Findings TLS_Findings_Before_Save(const TPar_Gen& par, const TPar_Gen& before, const QDateTime& at)
+{
+    TTLS_Save_Findings out;
+    if (!par.TLS_Server_Enable)
+        return out;
+    const bool same = par.TLS_Server_Key == before.TLS_Server_Key
+                      && par.TLS_Server_Key_Password == before.TLS_Server_Key_Password
+                      && par.TLS_Server_Server_Certificate == before.TLS_Server_Server_Certificate
+                      && par.TLS_Server_Root_Certificate == before.TLS_Server_Root_Certificate;
+    // Turning TLS on puts the material to use: asked about as if it were new.
+    if (same && before.TLS_Server_Enable)
+        return out;
+    out.Inspection = Inspect_TLS(par, QVector<TTLS_Known_Cert_Row>{}, at);
+    for (const TTLS_Finding& f : out.Inspection.Findings)
+        if (f.What != TTLS_What::Known_Certificate)
+            out.Findings << f;
+    return out;
+}

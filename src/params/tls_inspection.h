@@ -94,6 +94,16 @@ TTLS_Inspection Inspect_TLS(const TPar_Gen& par, const QString& known_cert_path,
 TTLS_Inspection Inspect_TLS_Files(const QString& par_gen_path, const QString& known_cert_path,
                                   const QDateTime& at, QString* error);
 
+// What Step 2's OK asks about before it saves par over before (the file as it is): the
+// findings of the key, the server certificate and the root certificate (and so of the
+// chain) while TLS is on, when any of those texts or the key password differs from
+// before's. Nothing while TLS is off or that material is unchanged: it was saved so already.
+struct TTLS_Save_Findings {
+    TTLS_Inspection Inspection;
+    QVector<TTLS_Finding> Findings;
+};
+TTLS_Save_Findings TLS_Findings_Before_Save(const TPar_Gen& par, const TPar_Gen& before, const QDateTime& at);
+
 // One certificate or key text on its own (no findings): what the inspection reads from
 // a field. Also what the fuzzing harness drives.
 TTLS_Item Inspect_Certificate_Text(const QString& text);

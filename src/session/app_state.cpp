@@ -2,6 +2,10 @@
 
 #include "session/config_store.h"
 
+#include "common/messages.h"
+#include "common/url_opener.h"
+#include "lang/text_ids.h"
+
 #include <QDir>
 
 void TApp_State::Set_App_Dir(const QString& dir)
@@ -55,4 +59,12 @@ void TApp_State::Start_Up()
     Project_Dir = Remembered_Config_Folder(Projects_Dir, Active_Config_Name);
     Set_Files();
     Row_Clipboard = {};
+}
+
+void TApp_State::Open_Link(const QString& url) const
+{
+    if (!Url_Opener)
+        return;
+    if (!Url_Opener->Open_Url(url) && Messages)
+        Messages->Error(Lang[Txt::Msg_No_Browser].arg(url));
 }

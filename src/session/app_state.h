@@ -1,9 +1,9 @@
 #pragma once
 
-#include "session/row_clipboard.h"
-#include "session/app_settings.h"
 #include "lang/lang_strings.h"
 #include "lang/language_change.h"
+#include "session/app_settings.h"
+#include "session/row_clipboard.h"
 
 #include <QString>
 #include <QStringList>
@@ -23,13 +23,13 @@ struct TConfig_Files {
 
 // Application-wide state, created by main and handed to every window by reference.
 struct TApp_State {
-    QString App_Dir;            // folder of the executable, no trailing separator
+    QString App_Dir; // folder of the executable, no trailing separator
     QString Master_Dir;
     QString Projects_Dir;
     QString Language_Dir;
 
     QString Active_Config_Name;
-    QString Project_Dir;        // not empty exactly while a configuration is open
+    QString Project_Dir; // not empty exactly while a configuration is open
     TConfig_Files Files;
 
     TApp_Settings Settings;
@@ -53,6 +53,9 @@ struct TApp_State {
 
     // Sets App_Dir and the three folders under it.
     void Set_App_Dir(const QString& dir);
+    // Hands url to the web browser; when none takes it, an error box says so with the
+    // address, which the user can then open by hand.
+    void Open_Link(const QString& url) const;
     // Creates MASTER, PROJECTS and LANGUAGE where they are missing (failures are silent).
     void Create_App_Folders() const;
     bool Is_Config_Open() const { return !Project_Dir.isEmpty(); }

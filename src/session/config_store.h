@@ -14,6 +14,30 @@ enum class TCreate_Config_Result {
                     // PROJECTS or never listed, or one taken by a file
 };
 
+// Why a name is refused, beside the result: the dialog's message says it after the
+// result's own text.
+enum class TConfig_Name_Reason {
+    None,
+    Blank,         // empty, or blanks only
+    Separator,     // holds "/" or "\" (Detail: which)
+    Control_Char,  // holds a control character (NUL, line break, tab...)
+    Leading_Dot,   // begins with "." (hidden, and so never listed)
+    Too_Long,      // more than Config_Name_Max_Chars characters
+    Same_But_Case, // a configuration of that name in other letter case (Detail: its name)
+    File_Exists,   // a file or a link that leads to no folder holds the name
+    Not_Created,   // the system refused the folder (Detail: its reason)
+};
+
+struct TCreate_Config_Outcome {
+    TCreate_Config_Result Result = TCreate_Config_Result::Not_Valid;
+    TConfig_Name_Reason Reason = TConfig_Name_Reason::None;
+    QString Detail;
+};
+
+// The longest name taken, in characters: four UTF-8 bytes each stay within the 255 bytes
+// a folder name may have, and the header shows such a name whole.
+constexpr int Config_Name_Max_Chars = 60;
+
 // True when name is one plain folder name directly under PROJECTS: no path separator
 // ("/" or "\"), no NUL, and not beginning with "." (so neither "." nor "..", and never
 // a folder the open dialog would not list).
@@ -25,9 +49,11 @@ bool Is_Plain_Config_Name(const QString& name);
 QString Remembered_Config_Folder(const QString& projects_dir, const QString& name);
 
 // Creates projects_dir/name as one new folder level and its bin subfolder. The name is
-// taken exactly as typed. Nothing is created unless the result is Created; a bin folder
-// that cannot be made is not a failure (writing the bank files reports it later).
-TCreate_Config_Result Create_Configuration(const QString& projects_dir, const QString& name);
+// taken exactly as typed, but one that is blank after trimming, or that differs from a
+// listed configuration only in letter case, is refused. Nothing is created unless the
+// result is Created; a bin folder that cannot be made is not a failure (writing the bank
+// files reports it later).
+TCreate_Config_Outcome Create_Configuration(const QString& projects_dir, const QString& name);
 
 // The configurations: the names of the visible folders of projects_dir (files and hidden
 // folders skipped), in one order on every platform: letter case ignored, ties broken by

@@ -62,11 +62,23 @@ QString Notice_Link(const QString& site, const QString& text)
         .arg(Download_Page_Url(site).toHtmlEscaped(), text.toHtmlEscaped());
 }
 
-bool Check_Version(THttp_Client* client, const QString& site)
+TVersion_Answer Version_Answer(const std::optional<QByteArray>& answer)
+{
+    if (!answer)
+        return TVersion_Answer::Unreachable;
+    return Is_Newer_Version(answer) ? TVersion_Answer::Newer : TVersion_Answer::Not_Newer;
+}
+
+TVersion_Answer Ask_Version(THttp_Client* client, const QString& site)
 {
     if (!client)
-        return false;
-    return Is_Newer_Version(client->Get(Version_Request_Url(site)));
+        return TVersion_Answer::Unreachable;
+    return Version_Answer(client->Get(Version_Request_Url(site)));
+}
+
+bool Check_Version(THttp_Client* client, const QString& site)
+{
+    return Ask_Version(client, site) == TVersion_Answer::Newer;
 }
 
 void Check_Version_Async(THttp_Client* client, const QString& site, QObject* context,

@@ -25,7 +25,14 @@ QString Download_Page_Url(const QString& site);
 // The notice link: an anchor to the download page with text as its visible text.
 QString Notice_Link(const QString& site, const QString& text);
 
-// Asks the service and waits for its answer. A missing client means no newer version.
+// What the service said: a newer version, none, or no answer at all (the request failed,
+// or there is no client to ask with).
+enum class TVersion_Answer { Newer, Not_Newer, Unreachable };
+TVersion_Answer Version_Answer(const std::optional<QByteArray>& answer);
+
+// Asks the service and waits for its answer.
+TVersion_Answer Ask_Version(THttp_Client* client, const QString& site);
+// The same as a flag: a missing client or a failed request means no newer version.
 bool Check_Version(THttp_Client* client, const QString& site);
 // The same without waiting: done(newer) runs later, unless context is destroyed first.
 void Check_Version_Async(THttp_Client* client, const QString& site, QObject* context,

@@ -9,6 +9,7 @@
 #include "session/app_state.h"
 #include "update/bank_changes_dialog.h"
 #include "update/commissioning_report_picture.h"
+#include "update/config_warnings_dialog.h"
 #include "update/echo_client.h"
 #include "update/ping_check.h"
 #include "update/update_history_dialog.h"
@@ -39,6 +40,7 @@ constexpr int IP_Address_Height = 49;
 constexpr int Options_Height = 72;
 constexpr int Run_Height = 40;
 constexpr int Button_Height = 40;
+constexpr int Warnings_Height = 36;
 constexpr int Field_Width = 41;
 constexpr int Field_Step = 55;
 constexpr int Left = 16;
@@ -118,6 +120,7 @@ TFBoot::TFBoot(TApp_State& app, QWidget* parent, TEcho_Client* echo_client, TChe
     P_IP_Address = panel("P_IP_Address");
     P_Options = panel("P_Options");
     P_Run = panel("P_Run");
+    P_Warnings = panel("P_Warnings");
     P_Button = panel("P_Button");
 
     L_SW_Code = Window_Style::Make_SW_Code(P_Title);
@@ -197,6 +200,25 @@ TFBoot::TFBoot(TApp_State& app, QWidget* parent, TEcho_Client* echo_client, TChe
     Run_Clock->setInterval(200);
     connect(Run_Clock, &QTimer::timeout, this, &TFBoot::Show_Run);
 
+    // What check would tell about the configuration, right above the buttons: a line and
+    // the link to the list. Shown only when there is something to tell.
+    auto* warnings_row = new QHBoxLayout(P_Warnings);
+    warnings_row->setContentsMargins(Left, 0, Left, 4);
+    warnings_row->setSpacing(8);
+    L_Warnings = new QLabel(P_Warnings);
+    L_Warnings->setObjectName(QStringLiteral("L_Warnings"));
+    L_Warnings->setWordWrap(true);
+    Window_Style::Set_Text_Color(L_Warnings, QColor(0x9a, 0x4a, 0x00));
+    LL_Show_Warnings = new QLabel(P_Warnings);
+    LL_Show_Warnings->setObjectName(QStringLiteral("LL_Show_Warnings"));
+    LL_Show_Warnings->setTextFormat(Qt::RichText);
+    LL_Show_Warnings->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    LL_Show_Warnings->setFocusPolicy(Qt::TabFocus);
+    warnings_row->addWidget(L_Warnings, 1);
+    warnings_row->addWidget(LL_Show_Warnings, 0, Qt::AlignVCenter);
+    connect(LL_Show_Warnings, &QLabel::linkActivated, this, [this] { Show_Warnings(); });
+    P_Warnings->hide();
+
     auto* line = new QFrame(P_Button);
     line->setGeometry(10, 0, Client_Width - 20, 1);
     Window_Style::Fill_With(line, QColor(0xb8, 0xb2, 0xa0));
@@ -217,7 +239,8 @@ TFBoot::TFBoot(TApp_State& app, QWidget* parent, TEcho_Client* echo_client, TChe
     setTabOrder(E_IP3, E_IP4);
     setTabOrder(E_IP4, CB_Update_Options);
     setTabOrder(CB_Update_Options, CB_Update_Option_Read_Back);
-    setTabOrder(CB_Update_Option_Read_Back, Btn_Cancel);
+    setTabOrder(CB_Update_Option_Read_Back, LL_Show_Warnings);
+    setTabOrder(LL_Show_Warnings, Btn_Cancel);
     setTabOrder(Btn_Cancel, Btn_Update);
     Add_Report_Button();
 
@@ -260,8 +283,43 @@ void TFBoot::Set_Lang()
     LL_History->setGeometry(Client_Width - Left - link_width, 2, link_width, 18);
     L_Run->setGeometry(Left, 2, Client_Width - 2 * Left - link_width - 8, 18);
     Set_Last_Update_Text();
+    Set_Warnings_Text();
     Set_Report_Texts();
     Show_Run();
+}
+
+void TFBoot::Review_Configuration_Warnings()
+{
+    Warnings = {};
+    if (App.Is_Config_Open())
+        Warnings = Review_Warnings(App.Project_Dir, App.Lang, QDateTime::currentDateTimeUtc());
+    Set_Warnings_Text();
+    if (FConfig_Warnings)
+        FConfig_Warnings->Set_Warnings(Warnings);
+}
+
+void TFBoot::Set_Warnings_Text()
+{
+    const TLang_Strings& t = App.Lang;
+    const std::size_t n = Warnings.Entries.size();
+    L_Warnings->setText(
+        n == 1 ? t[Txt::Boot_Warnings_One]
+               : QString(t[Txt::Boot_Warnings_Many]).replace(QStringLiteral("%1"), QString::number(n)));
+    LL_Show_Warnings->setText(
+        QStringLiteral("<a href=\"warnings\">%1</a>").arg(t[Txt::Boot_Warnings_Show].toHtmlEscaped()));
+    LL_Show_Warnings->setToolTip(t[Txt::Boot_Warnings_Show_Hint]);
+    // The first warning itself, where the line has no room for it.
+    L_Warnings->setToolTip(n > 0 ? Warnings.Entries.front().Line : QString());
+}
+
+void TFBoot::Show_Warnings()
+{
+    if (Warnings.Empty())
+        return;
+    if (!FConfig_Warnings)
+        FConfig_Warnings = new TFConfig_Warnings(App, this);
+    FConfig_Warnings->Set_Warnings(Warnings);
+    FConfig_Warnings->exec();
 }
 
 void TFBoot::Show_Run()
@@ -369,13 +427,16 @@ void TFBoot::Form_Show()
 {
     Set_Lang();
     L_SW_Code->setText(QString::fromLatin1(Build_Identity::Software_Code));
+    Review_Configuration_Warnings();
+    P_Warnings->setVisible(!Warnings.Empty());
 
     // Panels from the top down, the buttons at the bottom.
     int y = 0;
     for (auto [p, h] : {std::pair{P_Title, Title_Height},
                         {P_IP_Address, IP_Address_Height},
                         {P_Options, Options_Height},
-                        {P_Run, Run_Height}}) {
+                        {P_Run, Run_Height},
+                        {P_Warnings, Warnings.Empty() ? 0 : Warnings_Height}}) {
         p->setGeometry(0, y, Client_Width, h);
         y += h;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "lang/language_change.h"
+#include "review/config_review.h"
 #include "update/sent_banks.h"
 
 #include <QDialog>
@@ -21,6 +22,7 @@ struct TApp_State;
 class TCheck_Clock;
 class TEcho_Client;
 class TFBank_Changes;
+class TFConfig_Warnings;
 class TFUpdate_History;
 class TPing_Check;
 
@@ -49,6 +51,9 @@ public:
     void Show_Changes();
     // The records of the earlier updates, behind the "History…" link.
     void Show_History();
+    // What check tells about the open configuration, behind the warnings' "Show…" link.
+    void Show_Warnings();
+    const TConfig_Warnings& Config_Warnings() const { return Warnings; }
     // "Report…": asks for a file and writes the commissioning report of the open
     // configuration into it, in the interface language.
     void Btn_ReportClick();
@@ -80,6 +85,9 @@ private:
     // Execute stays off during a run and while an updater left running still runs.
     void Set_Update_Enabled();
     void Add_Report_Button();
+    // Reviews the open configuration as check does; the line above the buttons tells it.
+    void Review_Configuration_Warnings();
+    void Set_Warnings_Text();
     void Set_Report_Texts();
 
     TApp_State& App;
@@ -91,6 +99,8 @@ private:
     std::optional<TLast_Sent_Comparison> Last_Update;
     TFBank_Changes* FBank_Changes = nullptr;
     TFUpdate_History* FUpdate_History = nullptr;
+    TConfig_Warnings Warnings;
+    TFConfig_Warnings* FConfig_Warnings = nullptr;
 
     enum class TRun_Phase {
         None,         // nothing to tell
@@ -110,6 +120,7 @@ private:
     QWidget* P_Title = nullptr;
     QWidget* P_IP_Address = nullptr;
     QWidget* P_Options = nullptr;
+    QWidget* P_Warnings = nullptr;
     QWidget* P_Button = nullptr;
     QLabel* L_SW_Code = nullptr;
     QLabel* L_SW_Desc = nullptr;
@@ -127,6 +138,8 @@ private:
     QLabel* L_Run = nullptr;
     QProgressBar* PB_Run = nullptr;
     QLabel* LL_History = nullptr;
+    QLabel* L_Warnings = nullptr;
+    QLabel* LL_Show_Warnings = nullptr;
     QPushButton* Btn_Cancel = nullptr;
     QPushButton* Btn_Update = nullptr;
     QPushButton* Btn_Report = nullptr;

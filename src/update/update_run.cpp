@@ -78,9 +78,14 @@ TUpdate_Outcome Run_Steps(const TUpdate_Request& request, TPing_Check& check, TP
     };
 
     // Told before anything starts: what the updater would miss.
-    if (Includes_Firmware(request.Update_Option) && !QFileInfo(Firmware_Image_Path(request.App_Dir)).isFile())
-        return end(TUpdate_End::Firmware_Missing, Txt::Boot_Firmware_Missing,
-                   Firmware_Image_Path(request.App_Dir));
+    if (Includes_Firmware(request.Update_Option)) {
+        const QFileInfo image(Firmware_Image_Path(request.App_Dir));
+        if (!image.isFile())
+            return end(TUpdate_End::Firmware_Missing, Txt::Boot_Firmware_Missing, image.filePath());
+        // An empty image is no firmware: the device would be left with none.
+        if (image.size() == 0)
+            return end(TUpdate_End::Firmware_Missing, Txt::Boot_Firmware_Empty, image.filePath());
+    }
     const TUpdater_Launch launch = Find_Updater_Launch(request.App_Dir);
     if (!launch.Exists)
         return end(TUpdate_End::Updater_Missing, Txt::Boot_Updater_Missing, launch.Updater);

@@ -14,7 +14,7 @@ class TProgram_Starter;
 
 // How an update run ended.
 enum class TUpdate_End {
-    Firmware_Missing,      // the option writes the firmware image and it is not there (an error)
+    Firmware_Missing,      // the option writes the firmware image and it is not there or empty (an error)
     Updater_Missing,       // no Ethernet_Update.exe beside the configurator (an error)
     Needs_Wine,            // the updater is a Windows program and there is no wine (an error)
     Device_Not_Found,      // echoes went unanswered (text 1036, a warning)

@@ -81,7 +81,7 @@ int TMessage_Boxes::Choice(const QString& text, const QStringList& choices)
     return int(buttons.indexOf(box.clickedButton()));
 }
 
-void TDesktop_Url_Opener::Open_Url(const QString& url)
+bool TDesktop_Url_Opener::Open_Url(const QString& url)
 {
-    QDesktopServices::openUrl(QUrl(url));
+    return QDesktopServices::openUrl(QUrl(url));
 }

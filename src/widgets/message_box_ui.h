@@ -28,5 +28,5 @@ private:
 // The desktop's default handler for web addresses.
 class TDesktop_Url_Opener : public TUrl_Opener {
 public:
-    void Open_Url(const QString& url) override;
+    bool Open_Url(const QString& url) override;
 };

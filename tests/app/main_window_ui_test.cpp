@@ -1,6 +1,6 @@
-#include "session/app_state.h"
 #include "app/main_window.h"
 #include "session/app_settings.h"
+#include "session/app_state.h"
 #include "support/test_support.h"
 
 #include <QApplication>
@@ -59,9 +59,11 @@ TEST_F(Main_Window_Test, First_Start_In_An_Empty_Folder)
     EXPECT_FALSE(w->Timer_Update->isActive());
     EXPECT_EQ(Label(*w, "L_Name_Conf"), QStringLiteral("None Configuration Opened "));
     EXPECT_EQ(Label(*w, "L_Name_Conf_L2"), QStringLiteral("Use Step1 to open or create new configuration"));
-    EXPECT_EQ(w->windowTitle(), QStringLiteral("Norvik - Configurator CF52018 - IEC61850 Server / Ethernet "));
+    EXPECT_EQ(w->windowTitle(),
+              QStringLiteral("Norvik - Configurator CF52018 - IEC61850 Server / Ethernet "));
 
-    for (const char* step : {"Btn_Prm_Gen", "Btn_IEC61850_Access", "Btn_TLS_List_Certificates", "Btn_CreateBin"}) {
+    for (const char* step :
+         {"Btn_Prm_Gen", "Btn_IEC61850_Access", "Btn_TLS_List_Certificates", "Btn_CreateBin"}) {
         Messages.Errors.clear();
         Click(*w, step);
         EXPECT_EQ(Messages.Errors, QStringList{QStringLiteral("Error! Project not Valid")}) << step;
@@ -106,12 +108,23 @@ TEST_F(Main_Window_Test, Layout_Of_The_Steps)
         QPoint Top_Left;
     };
     const TPlace places[] = {
-        {"Btn_Info", {516, 8}},       {"Btn_Opz", {574, 8}},           {"Btn_Close", {632, 8}},
-        {"L_Begin", {16, 84}},        {"L_Step_1", {16, 128}},         {"Btn_New", {80, 112}},
-        {"Btn_Open", {258, 112}},     {"L_Step_2", {16, 172}},         {"Btn_Prm_Gen", {80, 156}},
-        {"L_Step_3", {16, 216}},      {"Btn_IEC61850_Access", {80, 200}}, {"L_Step_4", {16, 260}},
-        {"Btn_TLS_List_Certificates", {80, 244}}, {"L_Step_5", {16, 304}}, {"Btn_CreateBin", {80, 288}},
-        {"L_Norvik", {565, 304}},     {"Shape1", {10, 339}},
+        {"Btn_Info", {516, 8}},
+        {"Btn_Opz", {574, 8}},
+        {"Btn_Close", {632, 8}},
+        {"L_Begin", {16, 84}},
+        {"L_Step_1", {16, 128}},
+        {"Btn_New", {80, 112}},
+        {"Btn_Open", {258, 112}},
+        {"L_Step_2", {16, 172}},
+        {"Btn_Prm_Gen", {80, 156}},
+        {"L_Step_3", {16, 216}},
+        {"Btn_IEC61850_Access", {80, 200}},
+        {"L_Step_4", {16, 260}},
+        {"Btn_TLS_List_Certificates", {80, 244}},
+        {"L_Step_5", {16, 304}},
+        {"Btn_CreateBin", {80, 288}},
+        {"L_Norvik", {565, 304}},
+        {"Shape1", {10, 339}},
     };
     for (const TPlace& p : places) {
         auto* widget = w->findChild<QWidget*>(QString::fromLatin1(p.Name));
@@ -135,7 +148,8 @@ TEST_F(Main_Window_Test, Remembered_Configuration_Whose_Folder_Was_Deleted)
     EXPECT_EQ(Messages.Errors, QStringList{QStringLiteral("Error! Project not Valid")});
     // The name is kept and written back on closing.
     w->close();
-    EXPECT_EQ(Read_Settings(Dir.filePath(QStringLiteral("Tessara.xml"))).Project_Name, QStringLiteral("Gone"));
+    EXPECT_EQ(Read_Settings(Dir.filePath(QStringLiteral("Tessara.xml"))).Project_Name,
+              QStringLiteral("Gone"));
 }
 
 // A name in the settings that leads out of PROJECTS (or to a folder the open dialog never
@@ -181,6 +195,39 @@ TEST_F(Main_Window_Test, Remembered_Configuration_Opens_And_Survives_A_Language_
     EXPECT_EQ(Label(*w, "L_Name_Conf"), QStringLiteral("Aperta:"));
     EXPECT_EQ(Label(*w, "L_Name_Conf_L2"), QStringLiteral("Plant A"));
     EXPECT_EQ(Label(*w, "L_Begin"), QStringLiteral("Inizio"));
+}
+
+// A name too wide for the header is shortened there with an ellipsis and whole in the
+// tooltip; one that fits is shown as it is, and no configuration means no tooltip.
+TEST_F(Main_Window_Test, A_Long_Name_Shows_Whole_In_The_Headers_Tooltip)
+{
+    const QString longest = QStringLiteral("Substation Nord-Ost, Feld 12, Schutz und Leittechnik WWWWW");
+    const QString short_name = QStringLiteral("Bay 1");
+    for (const QString& name : {longest, short_name})
+        QDir(Dir.path()).mkpath(QStringLiteral("PROJECTS/") + name + QStringLiteral("/bin"));
+    TApp_Settings s;
+    s.Project_Name = longest;
+    Write_Settings(s);
+    auto w = Start();
+    ASSERT_TRUE(App.Is_Config_Open());
+    auto* header = w->findChild<QLabel*>(QStringLiteral("L_Name_Conf_L2"));
+    EXPECT_EQ(header->toolTip(), longest);
+    EXPECT_NE(header->text(), longest);
+    EXPECT_TRUE(header->text().contains(QChar(0x2026))) << header->text().toStdString();
+    EXPECT_LE(header->fontMetrics().horizontalAdvance(header->text()), header->width());
+    // Both ends stay, so names that share a beginning are told apart.
+    EXPECT_TRUE(header->text().startsWith(QStringLiteral("Subst")));
+    EXPECT_TRUE(header->text().endsWith(QStringLiteral("WW")));
+
+    App.Active_Config_Name = short_name;
+    App.Project_Dir = App.Projects_Dir + u'/' + short_name;
+    w->Update_Header();
+    EXPECT_EQ(header->text(), short_name);
+    EXPECT_EQ(header->toolTip(), short_name);
+    App.Active_Config_Name.clear();
+    App.Project_Dir.clear();
+    w->Update_Header();
+    EXPECT_TRUE(header->toolTip().isEmpty());
 }
 
 TEST_F(Main_Window_Test, Update_Timer_Follows_Both_Internet_Flags)

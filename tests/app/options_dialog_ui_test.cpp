@@ -196,11 +196,11 @@ TEST_F(Options_Dialog, Showing_Again_Reloads_The_Boxes_And_Hides_The_Check_Answe
     auto* tabs = Child<QTabWidget>(&dialog, QStringLiteral("PC_Options"));
     EXPECT_EQ(tabs->currentWidget()->objectName(), QStringLiteral("TS_Language"));
     tabs->setCurrentIndex(1);
-    // No client at all: the manual check answers "no update".
+    // No client at all: nothing was asked, so no "no update" either.
     QTest::mouseClick(Child<QPushButton>(&dialog, QStringLiteral("Btn_Check_Update")), Qt::LeftButton);
     auto* answer = Child<QLabel>(&dialog, QStringLiteral("LL_Check_Update"));
     EXPECT_FALSE(answer->isHidden());
-    EXPECT_EQ(answer->text(), App.Lang[Txt::Options_No_Update]);
+    EXPECT_EQ(answer->text(), App.Lang[Txt::Options_Service_Unreachable]);
     Child<QCheckBox>(&dialog, QStringLiteral("CB_DoubleClick_Auto_Size"))->click();
     dialog.reject();
     EXPECT_TRUE(App.Settings.Auto_Size_On_Double_Click);

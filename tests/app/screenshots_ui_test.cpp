@@ -1,6 +1,7 @@
 // Pictures of the windows for a person to look at, in English and Deutsch: run with
 // TESSARA_SHOTS_DIR set (under Xvfb for the real fonts and window frames).
 #include "app/main_window.h"
+#include "app/new_project_dialog.h"
 #include "common/start_program.h"
 #include "lang/text_ids.h"
 #include "params/par_gen_form.h"
@@ -19,11 +20,13 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -273,6 +276,73 @@ TEST_P(Screenshots, Update_Dialog_Run)
     });
     dialog.Show_History();
     App.Program_Starter = nullptr;
+}
+
+// The name refusals of Step 1 and the update dialog's warnings with their list, each as
+// the widget and as the whole screen (with the window manager's frames, when one runs).
+TEST_P(Screenshots, Name_Refusals_And_Update_Warnings)
+{
+    const auto screen_shot = [&](const char* name) {
+        Settle();
+        EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(Shot(name)));
+    };
+    // Whatever box comes up is grabbed, then closed.
+    const char* box_name = nullptr;
+    QTimer watch;
+    watch.setInterval(50);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); box && box_name) {
+            Settle();
+            EXPECT_TRUE(box->grab().save(Shot(box_name)));
+            screen_shot((std::string(box_name) + "_screen").c_str());
+            box_name = nullptr;
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+    watch.start();
+
+    App.Start_Up();
+    TFNew_Project new_project(App);
+    new_project.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&new_project));
+    auto* edit = new_project.findChild<QLineEdit*>(QStringLiteral("E_New_Proj"));
+    const std::pair<const char*, QString> names[] = {
+        {"FNew_Project_case", QStringLiteral("BAY 1")},
+        {"FNew_Project_slash", QStringLiteral("Bay 1/Feld 2")},
+        {"FNew_Project_long", QString(61, u'N')},
+        {"FNew_Project_blank", QStringLiteral("   ")},
+    };
+    for (const auto& [shot, name] : names) {
+        edit->setText(name);
+        box_name = shot;
+        new_project.Btn_OKClick();
+        EXPECT_EQ(box_name, nullptr) << shot;
+    }
+    new_project.hide();
+
+    // A configuration whose TLS fields hold placeholders and whose table runs past the
+    // data array: eight warnings.
+    for (const char* file : {"ParGen.xml", "IEC61850_Variables.xml", "TLS_Known_Cert.xml"}) {
+        QFile::remove(App.Project_Dir + u'/' + QString::fromLatin1(file));
+        ASSERT_TRUE(QFile::copy(Test_Data(QStringLiteral("compiler/full/") + QString::fromLatin1(file)),
+                                App.Project_Dir + u'/' + QString::fromLatin1(file)));
+    }
+    TFBoot dialog(App);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    EXPECT_FALSE(dialog.Config_Warnings().Empty());
+    Settle();
+    EXPECT_TRUE(dialog.grab().save(Shot("FBoot_warnings")));
+    screen_shot("FBoot_warnings_screen");
+    QTimer::singleShot(300, [&] {
+        if (auto* list = dialog.findChild<QDialog*>(QStringLiteral("FConfig_Warnings"))) {
+            EXPECT_TRUE(list->grab().save(Shot("FConfig_Warnings")));
+            screen_shot("FConfig_Warnings_screen");
+            list->accept();
+        }
+    });
+    dialog.Show_Warnings();
+    watch.stop();
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, Screenshots, ::testing::Values("English", "Deutsch"),

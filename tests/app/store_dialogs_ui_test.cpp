@@ -1,10 +1,10 @@
-#include "session/app_state.h"
 #include "app/main_window.h"
 #include "app/new_project_dialog.h"
 #include "app/open_conf_dialog.h"
+#include "session/app_state.h"
 
-#include "support/test_support.h"
 #include "lang/text_ids.h"
+#include "support/test_support.h"
 
 #include <QApplication>
 #include <QDir>
@@ -69,24 +69,35 @@ TEST_F(Store_Dialogs, New_Project_Refuses_In_Order_And_Stays_Open_With_The_Name)
     dialog.show();
     auto* edit = Child<QLineEdit>(&dialog, "E_New_Proj");
     auto* ok = Child<QPushButton>(&dialog, "Btn_OK");
+    const auto why = [this](Txt::Id text, Txt::Id reason, const QString& arg = {}) {
+        const QString because = App.Lang[reason];
+        return App.Lang[text] + QStringLiteral("\n\n") + (arg.isEmpty() ? because : because.arg(arg));
+    };
     const struct {
-        const char* Name;
-        Txt::Id Text;
-    } cases[] = {{"", Txt::New_Name_Empty},
-                 {"Taken", Txt::New_Name_Exists},
-                 {"..", Txt::New_Name_Not_Valid},
-                 {"../Escape", Txt::New_Name_Not_Valid},
-                 {"a\\b", Txt::New_Name_Not_Valid},
-                 {".hidden", Txt::New_Name_Not_Valid},
-                 {"notes.txt", Txt::New_Name_Not_Valid}};
+        QString Name;
+        QString Text;
+    } cases[] = {{QString(), why(Txt::New_Name_Empty, Txt::New_Reason_Blank)},
+                 {QStringLiteral("  "), why(Txt::New_Name_Empty, Txt::New_Reason_Blank)},
+                 {QStringLiteral("Taken"), App.Lang[Txt::New_Name_Exists]},
+                 {QStringLiteral("tAKEN"), why(Txt::New_Name_Exists, Txt::New_Reason_Same_But_Case, "Taken")},
+                 {QStringLiteral(".."), why(Txt::New_Name_Not_Valid, Txt::New_Reason_Leading_Dot)},
+                 {QStringLiteral("../Escape"), why(Txt::New_Name_Not_Valid, Txt::New_Reason_Separator, "/")},
+                 {QStringLiteral("a\\b"), why(Txt::New_Name_Not_Valid, Txt::New_Reason_Separator, "\\")},
+                 {QStringLiteral(".hidden"), why(Txt::New_Name_Not_Valid, Txt::New_Reason_Leading_Dot)},
+                 {QStringLiteral("notes.txt"), why(Txt::New_Name_Not_Valid, Txt::New_Reason_File_Exists)},
+                 {QString(61, u'n'), why(Txt::New_Name_Not_Valid, Txt::New_Reason_Too_Long, "60")}};
     for (const auto& c : cases) {
         Messages.Errors.clear();
-        edit->setText(QString::fromLatin1(c.Name));
+        edit->setText(c.Name);
         QTest::mouseClick(ok, Qt::LeftButton);
-        EXPECT_EQ(Messages.Errors, QStringList{App.Lang[c.Text]}) << c.Name;
-        EXPECT_TRUE(dialog.isVisible()) << c.Name;
-        EXPECT_EQ(edit->text(), QString::fromLatin1(c.Name));
+        EXPECT_EQ(Messages.Errors, QStringList{c.Text}) << c.Name.toStdString();
+        EXPECT_TRUE(dialog.isVisible()) << c.Name.toStdString();
+        EXPECT_EQ(edit->text(), c.Name);
     }
+    // The English texts say it in words a user knows.
+    EXPECT_EQ(cases[5].Text, QStringLiteral("Error! Name project is not valid\n\nA name may not contain /"));
+    EXPECT_EQ(cases[9].Text,
+              QStringLiteral("Error! Name project is not valid\n\nToo long: at most 60 characters."));
     EXPECT_EQ(QDir(App.Projects_Dir).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{"Taken"});
     EXPECT_FALSE(QFileInfo::exists(App.App_Dir + QStringLiteral("/Escape")));
     EXPECT_FALSE(App.Is_Config_Open());

@@ -1,12 +1,12 @@
-#include "session/app_state.h"
-#include "common/build_identity.h"
 #include "app/main_window.h"
-#include "common/curl_http_client.h"
 #include "app/soft_options_dialog.h"
+#include "common/build_identity.h"
+#include "common/curl_http_client.h"
+#include "session/app_state.h"
 
+#include "lang/text_ids.h"
 #include "session/test_http_server.h"
 #include "support/test_support.h"
-#include "lang/text_ids.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -142,7 +142,9 @@ TEST_F(Update_Notice, Options_Turned_Off_During_A_Check_Keep_The_Timer_Off)
     EXPECT_EQ(window.Timer_Update->interval(), 7200000);
 }
 
-TEST_F(Update_Notice, Manual_Check_Shows_A_Link_Or_No_Update)
+// A request that fails is said to have failed: "No Update Available" only when the
+// service answered so.
+TEST_F(Update_Notice, Manual_Check_Shows_A_Link_No_Update_Or_That_The_Service_Was_Not_Reached)
 {
     App.Settings.Internet_Enabled = true;
     App.Settings.Update_Check_Enabled = true;
@@ -153,28 +155,63 @@ TEST_F(Update_Notice, Manual_Check_Shows_A_Link_Or_No_Update)
     const struct {
         QByteArray Response;
         TTest_Http_Server::TMode Mode;
-        bool Newer;
+        TVersion_Answer Answer;
     } cases[] = {
-        {Http_Ok("VER. 1.001"), TTest_Http_Server::TMode::Answer, true},
-        {Http_Ok("VER. 0.000"), TTest_Http_Server::TMode::Answer, false},
-        {{}, TTest_Http_Server::TMode::Close, false},
-        {{}, TTest_Http_Server::TMode::Silent, false},
+        {Http_Ok("VER. 1.001"), TTest_Http_Server::TMode::Answer, TVersion_Answer::Newer},
+        {Http_Ok("VER. 0.000"), TTest_Http_Server::TMode::Answer, TVersion_Answer::Not_Newer},
+        {Http_Ok("VER. 1.000"), TTest_Http_Server::TMode::Answer, TVersion_Answer::Not_Newer},
+        {{}, TTest_Http_Server::TMode::Close, TVersion_Answer::Unreachable},
+        {"HTTP/1.1 404 Not Found\r\nContent-Length: 10\r\n\r\nVER. 9.999", TTest_Http_Server::TMode::Answer,
+         TVersion_Answer::Unreachable},
+        {{}, TTest_Http_Server::TMode::Silent, TVersion_Answer::Unreachable},
     };
     for (const auto& c : cases) {
         TTest_Http_Server server(c.Response, c.Mode);
         Serve(server);
         QTest::mouseClick(button, Qt::LeftButton);
         EXPECT_FALSE(answer->isHidden());
-        if (c.Newer)
+        switch (c.Answer) {
+        case TVersion_Answer::Newer:
             EXPECT_EQ(answer->text(), QStringLiteral("<a href=\"%1\">%2</a>")
                                           .arg(Download_Page, App.Lang[Txt::Options_New_Version]));
-        else
+            break;
+        case TVersion_Answer::Not_Newer:
             EXPECT_EQ(answer->text(), App.Lang[Txt::Options_No_Update]);
+            break;
+        case TVersion_Answer::Unreachable:
+            EXPECT_EQ(answer->text(),
+                      QStringLiteral("The version service could not be reached: no answer about updates"));
+            break;
+        }
     }
     // The answer shown follows a language change.
-    App.Lang.Set(Txt::Options_No_Update, QStringLiteral("Kein Update verfügbar"));
+    App.Lang.Set(Txt::Options_Service_Unreachable, QStringLiteral("Versionsdienst nicht erreichbar"));
     dialog.Set_Lang();
-    EXPECT_EQ(answer->text(), QStringLiteral("Kein Update verfügbar"));
+    EXPECT_EQ(answer->text(), QStringLiteral("Versionsdienst nicht erreichbar"));
     emit answer->linkActivated(Download_Page);
     EXPECT_EQ(Urls.Opened, QStringList{Download_Page});
+    EXPECT_TRUE(Messages.Errors.isEmpty());
+}
+
+// A link no browser takes is said so, with the address to open by hand: in Options, in
+// the main window's notice and its web label, and in the About box.
+TEST_F(Update_Notice, A_Link_No_Browser_Opens_Is_Said_So)
+{
+    Urls.Opens = false;
+    TFSoftOptions dialog(App);
+    auto* answer = dialog.findChild<QLabel*>(QStringLiteral("LL_Check_Update"));
+    emit answer->linkActivated(Download_Page);
+    EXPECT_EQ(Urls.Opened, QStringList{Download_Page});
+    EXPECT_EQ(Messages.Errors,
+              QStringList{QStringLiteral("No web browser opened %1. Open the address in a browser yourself.")
+                              .arg(Download_Page)});
+    Messages.Errors.clear();
+    App.Open_Link(QStringLiteral("http://127.0.0.1:1/x"));
+    EXPECT_EQ(Messages.Errors,
+              QStringList{App.Lang[Txt::Msg_No_Browser].arg(QStringLiteral("http://127.0.0.1:1/x"))});
+    // One that opens says nothing.
+    Urls.Opens = true;
+    Messages.Errors.clear();
+    App.Open_Link(QStringLiteral("http://127.0.0.1:1/y"));
+    EXPECT_TRUE(Messages.Errors.isEmpty());
 }

@@ -256,6 +256,14 @@ INSTANTIATE_TEST_SUITE_P(
                       "updater: Error!!! The firmware image ",
                       true,
                       false},
+        TFailure_Case{"firmware_image_empty",
+                      [](const QString&, const QString& app) { Write(app + "/MASTER/Sim52018.sim", ""); },
+                      "127.0.0.1",
+                      {"--option", "firmware"},
+                      8,
+                      "updater: Error!!! The firmware image ",
+                      true,
+                      false},
         TFailure_Case{"updater_not_a_program",
                       [](const QString&, const QString& app) {
                           QFile::remove(app + "/Ethernet_Update.exe");

@@ -146,9 +146,9 @@ TEST_F(Par_Gen_Form, panels_stack_with_their_heights_and_tls_grows_its_panel)
     EXPECT_EQ(geometry(), (G{{0, 206}, {206, 178}, {384, 65}, {449, 178}, {627, 94}}));
 
     Click("CB_TLS_Server_Enable");
-    // The TLS rows carry a line below each key and certificate field and the Details
-    // button below the known-certificates box.
-    EXPECT_EQ(geometry(), (G{{0, 206}, {206, 178}, {384, 284}, {668, 178}, {846, 94}}));
+    // The TLS rows carry a line below each key and certificate field and below the
+    // known-certificates box, and the Details button below that.
+    EXPECT_EQ(geometry(), (G{{0, 206}, {206, 178}, {384, 300}, {684, 178}, {862, 94}}));
     for (const char* name :
          {"E_TLS_Server_Key", "E_TLS_Server_Key_Pass", "E_TLS_Server_Server_Cert", "E_TLS_Server_Root_Cert",
           "CB_TLS_Server_En_Known_Cert", "L_TLS_Server_Root_Cert"})
@@ -524,7 +524,10 @@ TEST_F(Par_Gen_Form, key_and_certificate_fields_show_their_first_line_and_count_
     EXPECT_EQ(top_line(key_field), "-----BEGIN PRIVATE KEY-----");
     EXPECT_EQ(key_field->toolTip(), "Insert the Key for TLS\nLines in the field: 4");
 
+    // The key is no readable key: saved once the user says so.
+    Messages.Answers = {true};
     Click("Btn_OK");
+    EXPECT_EQ(Messages.Default_No_Questions.size(), 1);
     ASSERT_FALSE(Form->isVisible());
     Open();
     EXPECT_EQ(top_line(root), "-----BEGIN CERTIFICATE-----");
@@ -573,7 +576,9 @@ TEST_F(Par_Gen_Form, ok_without_edits_keeps_every_byte)
     password->setFocus();
     password->end(false);
     QTest::keyClicks(password, "q");
+    Messages.Answers = {true};
     Click("Btn_OK");
+    EXPECT_EQ(Messages.Default_No_Questions.size(), 1);
     ASSERT_FALSE(Form->isVisible());
     const TPar_Gen saved = Read_ParGen(App.Files.Par_Gen).Values;
     EXPECT_EQ(saved.TLS_Server_Root_Certificate, QStringLiteral("ab\nc\u00A0d"));
@@ -680,7 +685,9 @@ TEST_F(Par_Gen_Form, ok_validates_then_writes_what_the_form_holds)
     QTest::keyClicks(E("E_TLS_Server_Key_Pass"), "s3cret");
     Click("CB_EthConn_En_DHCP_Cable");
     QTest::keyClicks(E("E_EthConn_Device_Name"), "bay1");
+    Messages.Answers = {true};
     Click("Btn_OK");
+    EXPECT_EQ(Messages.Default_No_Questions.size(), 1);
     ASSERT_EQ(Messages.Errors.size(), 1);
     EXPECT_FALSE(Form->isVisible());
     EXPECT_EQ(Form->result(), QDialog::Accepted);
@@ -710,7 +717,7 @@ TEST_F(Par_Gen_Form, ok_validates_then_writes_what_the_form_holds)
     Open();
     EXPECT_EQ(W<QPlainTextEdit>("E_TLS_Server_Server_Cert")->toPlainText(),
               "-----BEGIN CERTIFICATE-----\nQUJD\n-----END CERTIFICATE-----");
-    EXPECT_EQ(CP("CP_TLS_Server")->height(), 284);
+    EXPECT_EQ(CP("CP_TLS_Server")->height(), 300);
     EXPECT_FALSE(E("E_IEC61850_Server_IP1")->isEnabled());
 }
 
@@ -874,6 +881,118 @@ TEST_F(Par_Gen_Form_Tls, a_pasted_key_of_another_certificate_shows_the_finding_u
     EXPECT_EQ(key->toolTip(), "No readable private key in this text");
     Paste_Into("E_TLS_Server_Key", QStringLiteral(" "));
     EXPECT_EQ(key->toolTip(), "TLS is enabled but the key is empty");
+}
+
+// OK asks before it saves TLS material with findings in place of what the file holds,
+// with No as the default; material saved so before is not asked about again.
+TEST_F(Par_Gen_Form_Tls, ok_asks_before_saving_a_key_or_certificate_with_a_finding)
+{
+    ASSERT_EQ(Write_ParGen(App.Files.Par_Gen, Par), QString());
+    const QByteArray before = Read_File_Bytes(App.Files.Par_Gen);
+    // The root certificate expires soon, as saved: an OK without TLS edits asks nothing.
+    Open();
+    QTest::keyClicks(E("E_NTP_Poll_Time"), "0");
+    Click("Btn_OK");
+    EXPECT_TRUE(Messages.Questions.isEmpty()) << Messages.Questions.join(u'|').toStdString();
+    ASSERT_FALSE(Form->isVisible());
+    ASSERT_EQ(Write_ParGen(App.Files.Par_Gen, Par), QString());
+
+    Open();
+    const QString stranger = Tls_Material::Key_Pem(Tls_Material::Ec_Key());
+    Paste_Into("E_TLS_Server_Key", stranger);
+    Messages.Answers = {false};
+    Click("Btn_OK");
+    ASSERT_EQ(Messages.Default_No_Questions.size(), 1);
+    EXPECT_EQ(Messages.Default_No_Questions[0], "The TLS material about to be saved has findings:\n\n"
+                                                "Key: The key does not belong to the server certificate\n"
+                                                "Root Certificate: Expires on 2025-06-21, in 20 days\n\n"
+                                                "Save it all the same?");
+    // No: nothing written, the form stays with the pasted key.
+    EXPECT_TRUE(Form->isVisible());
+    EXPECT_EQ(Read_File_Bytes(App.Files.Par_Gen), before);
+    EXPECT_EQ(Form->Build_Par_Gen().TLS_Server_Key, stranger);
+
+    Messages.Answers = {true};
+    Click("Btn_OK");
+    EXPECT_EQ(Messages.Default_No_Questions.size(), 2);
+    ASSERT_FALSE(Form->isVisible());
+    EXPECT_EQ(Read_ParGen(App.Files.Par_Gen).Values.TLS_Server_Key, stranger);
+
+    // A password that changes what the key is, or TLS turned on, asks as well; TLS off does not.
+    for (const bool tls_before : {false, true}) {
+        Par.TLS_Server_Enable = tls_before;
+        ASSERT_EQ(Write_ParGen(App.Files.Par_Gen, Par), QString());
+        Open();
+        if (!tls_before)
+            Click("CB_TLS_Server_Enable");
+        else
+            QTest::keyClicks(E("E_TLS_Server_Key_Pass"), "x");
+        Messages = {};
+        Messages.Answers = {false};
+        Click("Btn_OK");
+        EXPECT_EQ(Messages.Default_No_Questions.size(), 1) << tls_before;
+        EXPECT_TRUE(Form->isVisible());
+        Form->hide();
+    }
+    Par.TLS_Server_Enable = true;
+    ASSERT_EQ(Write_ParGen(App.Files.Par_Gen, Par), QString());
+    Open();
+    Click("CB_TLS_Server_Enable");
+    Paste_Into("E_TLS_Server_Key", stranger);
+    Messages = {};
+    Click("Btn_OK");
+    EXPECT_TRUE(Messages.Questions.isEmpty());
+    EXPECT_FALSE(Form->isVisible());
+}
+
+// The "only known certificates" box has its line as the fields have theirs: what the
+// known certificates saved in Step 4 give while the box is ticked, nothing otherwise.
+TEST_F(Par_Gen_Form_Tls, the_known_certificates_box_shows_its_finding_under_it)
+{
+    Par.TLS_Server_Enable_Known_Cert = true;
+    ASSERT_EQ(Write_ParGen(App.Files.Par_Gen, Par), QString());
+    Open();
+    QLabel* known = Info("L_TLS_Server_Known_Cert_Info");
+    QWidget* box = W<QWidget>("CB_TLS_Server_En_Known_Cert");
+    EXPECT_TRUE(known->isVisible());
+    EXPECT_EQ(known->y(), box->geometry().bottom() + 1);
+    EXPECT_GT(W<QWidget>("Btn_TLS_Server_Details")->y(), known->geometry().bottom());
+    EXPECT_TRUE(Warned(known));
+    EXPECT_EQ(known->toolTip(),
+              "Only known certificates are accepted, but no enabled known certificate can be read");
+    Form->hide();
+
+    const QString client = Tls_Material::Certificate_Pem({.Subject = QStringLiteral("scada"), .Key = Key});
+    const QString expired = Tls_Material::Certificate_Pem(
+        {.Subject = QStringLiteral("old"), .Key = Key, .Not_After = Day(2024, 1, 1)});
+    ASSERT_EQ(Save_TLS_Known_Cert(App.Files.TLS_Known_Cert, {{true, client, {}}}), QString());
+    Open();
+    EXPECT_FALSE(Warned(known));
+    EXPECT_EQ(known->text(), "Known certificates accepted: 1");
+    Form->hide();
+
+    ASSERT_EQ(Save_TLS_Known_Cert(App.Files.TLS_Known_Cert, {{true, client, {}}, {true, expired, {}}}),
+              QString());
+    Open();
+    EXPECT_TRUE(Warned(known));
+    EXPECT_TRUE(known->toolTip().startsWith(QStringLiteral("Expired on 2024-01-01")))
+        << known->toolTip().toStdString();
+    // Unticked, the list does not matter: the line is empty.
+    Click("CB_TLS_Server_En_Known_Cert");
+    ASSERT_TRUE(Form->TLS_Inspector.Wait());
+    EXPECT_TRUE(known->text().isEmpty());
+    EXPECT_FALSE(Warned(known));
+    Click("CB_TLS_Server_En_Known_Cert");
+    ASSERT_TRUE(Form->TLS_Inspector.Wait());
+    EXPECT_TRUE(Warned(known));
+
+    // A file that cannot be read is said so there.
+    Form->hide();
+    Write_File_Bytes(App.Files.TLS_Known_Cert, "<TLS_Server_");
+    Open();
+    EXPECT_TRUE(Warned(known));
+    EXPECT_TRUE(known->toolTip().contains(QStringLiteral("TLS_Known_Cert.xml")))
+        << known->toolTip().toStdString();
 }
 
 // The lines follow the file at every opening, though loading the fields does not renew
@@ -1172,6 +1291,8 @@ TEST_F(Par_Gen_Form, fields_drop_what_xml_cannot_carry)
     EXPECT_EQ(key->toPlainText(), QStringLiteral("-----BEGIN KEY-----\nABCD\n-----END KEY-----"));
 
     E("E_NTP_Poll_Time")->setText(QStringLiteral("60"));
+    // No readable key: saved all the same when asked.
+    Messages.Answers = {true};
     Click("Btn_OK");
     ASSERT_EQ(Form->result(), QDialog::Accepted) << Messages.Shown.join(u'/').toStdString();
     const QByteArray written = Read_File_Bytes(App.Files.Par_Gen);

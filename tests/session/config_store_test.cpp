@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
 
 namespace {
@@ -42,7 +44,8 @@ protected:
 
 TEST_F(Config_Store, Creates_The_Folder_And_Its_Bin_Subfolder_Only)
 {
-    EXPECT_EQ(Create_Configuration(Projects, QStringLiteral("Plant 7")), TCreate_Config_Result::Created);
+    EXPECT_EQ(Create_Configuration(Projects, QStringLiteral("Plant 7")).Result,
+              TCreate_Config_Result::Created);
     EXPECT_EQ(Tree(Tmp.path()), (QStringList{"PROJECTS", "PROJECTS/Existing", "PROJECTS/Existing/bin",
                                              "PROJECTS/Plant 7", "PROJECTS/Plant 7/bin"}));
 }
@@ -71,7 +74,7 @@ TEST_F(Config_Store, Refusals_Leave_Nothing_Behind)
     };
     const QStringList before = Tree(Tmp.path());
     for (const TCase& c : cases) {
-        EXPECT_EQ(Create_Configuration(Projects, QString::fromUtf8(c.Name)), c.Expected) << c.Name;
+        EXPECT_EQ(Create_Configuration(Projects, QString::fromUtf8(c.Name)).Result, c.Expected) << c.Name;
         EXPECT_EQ(Tree(Tmp.path()), before) << c.Name;
     }
     EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/tmp/abs")));
@@ -79,20 +82,76 @@ TEST_F(Config_Store, Refusals_Leave_Nothing_Behind)
 
 TEST_F(Config_Store, A_Name_The_File_System_Refuses_Or_A_Missing_Projects_Folder_Is_Not_Valid)
 {
-    EXPECT_EQ(Create_Configuration(Projects, QString(300, u'x')), TCreate_Config_Result::Not_Valid);
-    EXPECT_EQ(Create_Configuration(Projects, QStringLiteral("a") + QChar(0) + QStringLiteral("b")),
+    EXPECT_EQ(Create_Configuration(Projects, QString(300, u'x')).Result, TCreate_Config_Result::Not_Valid);
+    EXPECT_EQ(Create_Configuration(Projects, QStringLiteral("a") + QChar(0) + QStringLiteral("b")).Result,
               TCreate_Config_Result::Not_Valid);
     const QString missing = Tmp.path() + QStringLiteral("/NOPE");
-    EXPECT_EQ(Create_Configuration(missing, QStringLiteral("X")), TCreate_Config_Result::Not_Valid);
+    EXPECT_EQ(Create_Configuration(missing, QStringLiteral("X")).Result, TCreate_Config_Result::Not_Valid);
     EXPECT_FALSE(QFileInfo::exists(missing));
 }
 
 TEST_F(Config_Store, Names_Are_Taken_As_Typed)
 {
     // Blanks are not trimmed away: "  Bay 1 " is its own folder beside "Bay 1".
-    EXPECT_EQ(Create_Configuration(Projects, QStringLiteral("Bay 1")), TCreate_Config_Result::Created);
-    EXPECT_EQ(Create_Configuration(Projects, QStringLiteral("  Bay 1 ")), TCreate_Config_Result::Created);
+    EXPECT_EQ(Create_Configuration(Projects, QStringLiteral("Bay 1")).Result, TCreate_Config_Result::Created);
+    EXPECT_EQ(Create_Configuration(Projects, QStringLiteral("  Bay 1 ")).Result,
+              TCreate_Config_Result::Created);
     EXPECT_TRUE(QFileInfo(Projects + QStringLiteral("/  Bay 1 /bin")).isDir());
+}
+
+// Each refusal carries why, so the message can say it; nothing is created by any.
+TEST_F(Config_Store, Refusals_Say_Why)
+{
+    using R = TConfig_Name_Reason;
+    using C = TCreate_Config_Result;
+    Write_File_Bytes(Projects + QStringLiteral("/notes.txt"), "x");
+    const QString longest(Config_Name_Max_Chars, u'x');
+    // Characters, not UTF-16 units: a name of emoji at the limit is taken.
+    QString emoji;
+    for (int k = 0; k < Config_Name_Max_Chars; ++k)
+        emoji += QString::fromUcs4(U"\U0001F600", 1);
+    const struct {
+        QString Name;
+        C Result;
+        R Reason;
+        QString Detail;
+    } cases[] = {
+        {QString(), C::Empty_Name, R::Blank, {}},
+        {QStringLiteral("   "), C::Empty_Name, R::Blank, {}},
+        {QStringLiteral(" \t "), C::Empty_Name, R::Blank, {}},
+        {QStringLiteral("a/b"), C::Not_Valid, R::Separator, QStringLiteral("/")},
+        {QStringLiteral("a\\b"), C::Not_Valid, R::Separator, QStringLiteral("\\")},
+        {QStringLiteral("line\nbreak"), C::Not_Valid, R::Control_Char, {}},
+        {QStringLiteral("a") + QChar(0) + QStringLiteral("b"), C::Not_Valid, R::Control_Char, {}},
+        {QStringLiteral(".."), C::Not_Valid, R::Leading_Dot, {}},
+        {QStringLiteral(".hidden"), C::Not_Valid, R::Leading_Dot, {}},
+        {longest + u'x', C::Not_Valid, R::Too_Long, QString::number(Config_Name_Max_Chars)},
+        {QStringLiteral("Existing"), C::Already_Exists, R::None, {}},
+        {QStringLiteral("EXISTING"), C::Already_Exists, R::Same_But_Case, QStringLiteral("Existing")},
+        {QStringLiteral("exisTing"), C::Already_Exists, R::Same_But_Case, QStringLiteral("Existing")},
+        {QStringLiteral("notes.txt"), C::Not_Valid, R::File_Exists, {}},
+    };
+    const QStringList before = Tree(Tmp.path());
+    for (const auto& c : cases) {
+        const TCreate_Config_Outcome outcome = Create_Configuration(Projects, c.Name);
+        EXPECT_EQ(outcome.Result, c.Result) << c.Name.toStdString();
+        EXPECT_EQ(outcome.Reason, c.Reason) << c.Name.toStdString();
+        EXPECT_EQ(outcome.Detail, c.Detail) << c.Name.toStdString();
+        EXPECT_EQ(Tree(Tmp.path()), before) << c.Name.toStdString();
+    }
+    // A name of exactly the longest length is taken, in plain letters and in emoji.
+    EXPECT_EQ(Create_Configuration(Projects, longest).Result, C::Created);
+    EXPECT_EQ(Create_Configuration(Projects, emoji).Result, C::Created);
+    EXPECT_TRUE(QFileInfo(Projects + u'/' + emoji + QStringLiteral("/bin")).isDir());
+}
+
+TEST_F(Config_Store, A_Folder_The_System_Refuses_Says_The_Systems_Reason)
+{
+    const TCreate_Config_Outcome outcome =
+        Create_Configuration(Tmp.path() + QStringLiteral("/NOPE"), QStringLiteral("X"));
+    EXPECT_EQ(outcome.Result, TCreate_Config_Result::Not_Valid);
+    EXPECT_EQ(outcome.Reason, TConfig_Name_Reason::Not_Created);
+    EXPECT_EQ(outcome.Detail, QString::fromLocal8Bit(std::strerror(ENOENT)));
 }
 
 // Only a folder of that name is "already there" (106); a file or a link that leads to no
@@ -112,7 +171,7 @@ TEST_F(Config_Store, A_Name_Held_By_Something_Else_Than_A_Folder_Is_Not_Valid)
     };
     const QStringList before = Tree(Tmp.path());
     for (const auto& [name, expected] : cases) {
-        EXPECT_EQ(Create_Configuration(Projects, QString::fromLatin1(name)), expected) << name;
+        EXPECT_EQ(Create_Configuration(Projects, QString::fromLatin1(name)).Result, expected) << name;
         EXPECT_EQ(Tree(Tmp.path()), before) << name;
     }
     EXPECT_EQ(Read_File_Bytes(Projects + QStringLiteral("/notes.txt")), QByteArray("x"));

@@ -176,9 +176,19 @@ TEST(Version_Check, Failures_Count_As_No_Newer_Version)
     for (const auto& c : cases) {
         TTest_Http_Server server(c.Response, c.Mode);
         EXPECT_FALSE(Check_Version(&client, Site_Of(server))) << c.What;
+        TTest_Http_Server again(c.Response, c.Mode);
+        EXPECT_EQ(Ask_Version(&client, Site_Of(again)), TVersion_Answer::Unreachable) << c.What;
     }
     EXPECT_FALSE(Check_Version(&client, QStringLiteral("http://127.0.0.1:%1").arg(Closed_Port())));
     EXPECT_FALSE(Check_Version(nullptr, QStringLiteral("http://127.0.0.1:1")));
+    EXPECT_EQ(Ask_Version(&client, QStringLiteral("http://127.0.0.1:%1").arg(Closed_Port())),
+              TVersion_Answer::Unreachable);
+    EXPECT_EQ(Ask_Version(nullptr, QStringLiteral("http://127.0.0.1:1")), TVersion_Answer::Unreachable);
+    // An answer that names no newer version is one, not a failure.
+    for (const char* body : {"VER. 0.000", "VER. 1.000", "", "garbage"}) {
+        TTest_Http_Server server(Http_Ok(body), TTest_Http_Server::TMode::Answer);
+        EXPECT_EQ(Ask_Version(&client, Site_Of(server)), TVersion_Answer::Not_Newer) << body;
+    }
 }
 
 TEST(Version_Check, A_Server_That_Never_Answers_Ends_At_The_Limit)

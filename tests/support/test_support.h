@@ -64,8 +64,13 @@ public:
 
 class TFake_Url_Opener : public TUrl_Opener {
 public:
-    void Open_Url(const QString& url) override { Opened << url; }
+    bool Open_Url(const QString& url) override
+    {
+        Opened << url;
+        return Opens;
+    }
     QStringList Opened;
+    bool Opens = true; // false: as when no browser takes the address
 };
 
 // Small file helpers for fixtures.

@@ -14,7 +14,10 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -299,6 +302,12 @@ TEST_F(Boot_Dialog, Missing_Updater_Or_Firmware_Is_Named_Before_Anything_Starts)
         {"no firmware, both", Firmware_And_Configuration, [&] { QFile::remove(Firmware()); },
          QStringLiteral("Error!!! The firmware image %1 is missing: nothing has been started")
              .arg(Firmware())},
+        {"empty firmware, firmware only", Firmware_Only, [&] { Write_File_Bytes(Firmware(), ""); },
+         QStringLiteral("Error!!! The firmware image %1 is empty (0 bytes): nothing has been started")
+             .arg(Firmware())},
+        {"empty firmware, both", Firmware_And_Configuration, [&] { Write_File_Bytes(Firmware(), ""); },
+         QStringLiteral("Error!!! The firmware image %1 is empty (0 bytes): nothing has been started")
+             .arg(Firmware())},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -333,6 +342,71 @@ TEST_F(Boot_Dialog, Missing_Updater_Or_Firmware_Is_Named_Before_Anything_Starts)
 
 // Leading zeros are decimal: the echo, the remembered address and the parameter file
 // all get the form without them.
+// What check would tell about the configuration stands above the buttons, with the list
+// behind "Show…"; it holds nothing back. A configuration without findings shows no line.
+TEST_F(Boot_Dialog, Warnings_Of_The_Configuration_Stand_Above_The_Buttons_And_Do_Not_Block)
+{
+    for (const char* name : {"ParGen.xml", "IEC61850_Variables.xml", "TLS_Known_Cert.xml"})
+        ASSERT_TRUE(QFile::copy(Test_Data(QStringLiteral("compiler/full/") + QString::fromLatin1(name)),
+                                App.Project_Dir + u'/' + QString::fromLatin1(name)));
+    Show();
+    auto* panel = Child<QWidget>("P_Warnings");
+    auto* line = Child<QLabel>("L_Warnings");
+    auto* link = Child<QLabel>("LL_Show_Warnings");
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(line->text(), QStringLiteral("8 warnings: they do not stop the update"));
+    EXPECT_TRUE(line->toolTip().startsWith(QStringLiteral("warning: row 4 runs past the end")))
+        << line->toolTip().toStdString();
+    EXPECT_TRUE(link->isVisible());
+    // Right above the buttons, and the whole dialog still holds both.
+    EXPECT_EQ(panel->geometry().bottom() + 1, Child<QWidget>("P_Button")->geometry().top());
+    EXPECT_EQ(Dialog->size(), QSize(449, 306));
+    EXPECT_LE(line->fontMetrics().boundingRect(line->rect(), Qt::TextWordWrap, line->text()).height(),
+              line->height());
+    // Reached by Tab between the options and the buttons.
+    auto* read_back = Child<QCheckBox>("CB_Update_Option_Read_Back");
+    read_back->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(read_back, Qt::Key_Tab);
+    EXPECT_EQ(Dialog->focusWidget(), link);
+    // Tab first steps onto the link inside the label, then on to the buttons.
+    for (int k = 0; k < 2 && Dialog->focusWidget() == link; ++k)
+        QTest::keyClick(link, Qt::Key_Tab);
+    EXPECT_EQ(Dialog->focusWidget(), Child<QPushButton>("Btn_Cancel"));
+
+    QStringList rows;
+    QTimer::singleShot(0, [&] {
+        auto* list = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->objectName(), QStringLiteral("FConfig_Warnings"));
+        // Never larger than the screen.
+        EXPECT_TRUE(list->screen()->availableGeometry().contains(list->geometry()));
+        auto* tree = list->findChild<QTreeWidget*>(QStringLiteral("TV_Warnings"));
+        for (int k = 0; k < tree->topLevelItemCount(); ++k)
+            rows << tree->topLevelItem(k)->text(0) + QStringLiteral(" | ") + tree->topLevelItem(k)->text(1);
+        list->findChild<QPushButton*>(QStringLiteral("Btn_Close"))->click();
+    });
+    emit link->linkActivated(QStringLiteral("warnings"));
+    ASSERT_EQ(rows.size(), 8);
+    EXPECT_TRUE(rows[0].startsWith(QStringLiteral("IEC61850_Variables.xml | row 4 runs past the end")))
+        << rows[0].toStdString();
+    EXPECT_EQ(rows[1], QStringLiteral("ParGen.xml | not_pem: key: No readable private key in this text"));
+    EXPECT_TRUE(rows[7].startsWith(QStringLiteral("TLS_Known_Cert.xml | missing: known_certificate: ")));
+
+    // The update runs as without them: no question, the updater is started.
+    Set_Fields({"127", "0", "0", "1"});
+    Click_Update();
+    EXPECT_TRUE(Messages.Questions.isEmpty());
+    EXPECT_EQ(Starter.Calls.size(), 1u);
+
+    // Mended (here: an empty configuration), the line is gone at the next opening.
+    for (const char* name : {"ParGen.xml", "IEC61850_Variables.xml", "TLS_Known_Cert.xml"})
+        QFile::remove(App.Project_Dir + u'/' + QString::fromLatin1(name));
+    Reopen();
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_EQ(Dialog->size(), QSize(449, 270));
+    EXPECT_TRUE(Dialog->Config_Warnings().Empty());
+}
+
 TEST_F(Boot_Dialog, Address_Is_Checked_Remembered_And_Written_Without_Leading_Zeros)
 {
     Show();

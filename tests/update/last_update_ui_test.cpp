@@ -117,8 +117,10 @@ TEST_F(Last_Update, Step_5_Tells_What_Changed_Since_The_Last_Update)
     Step_5([&](QDialog* d) {
         EXPECT_EQ(Line(d)->text(), QStringLiteral("First update of this configuration"));
         EXPECT_FALSE(Link(d)->isVisible());
-        // The dialog keeps one size whatever the line says.
-        EXPECT_EQ(d->size(), QSize(449, 270));
+        // The dialog keeps one size whatever the line says; the fixture's TLS fields hold no
+        // PEM, so the warnings line stands above the buttons.
+        EXPECT_EQ(d->size(), QSize(449, 306));
+        EXPECT_TRUE(d->findChild<QWidget*>(QStringLiteral("P_Warnings"))->isVisible());
         shoot(d, "update_dialog_first.png");
         for (int k = 0; k < 4; ++k)
             d->findChild<QLineEdit*>(QStringLiteral("E_IP%1").arg(k + 1))
@@ -148,7 +150,7 @@ TEST_F(Last_Update, Step_5_Tells_What_Changed_Since_The_Last_Update)
     Step_5([&](QDialog* d) {
         EXPECT_EQ(Line(d)->text(), QStringLiteral("1 change since the last update"));
         EXPECT_TRUE(Link(d)->isVisible());
-        EXPECT_EQ(d->size(), QSize(449, 270));
+        EXPECT_EQ(d->size(), QSize(449, 306));
         shoot(d, "update_dialog_one_change.png");
 
         bool listed = false;

@@ -23,6 +23,7 @@ enum TFiles : unsigned {
     Updater_File = 1,     // Ethernet_Update.exe (a native program)
     Firmware_File = 2,    // MASTER/Sim52018.sim
     Parameter_Folder = 4, // a folder where Ethernet_Update.xml goes: it cannot be written
+    Empty_Firmware = 8,   // MASTER/Sim52018.sim of 0 bytes
 };
 
 struct TRun_Case {
@@ -63,6 +64,10 @@ TEST_P(Update_Run, Outcome_And_Steps)
     if (c.Files & Firmware_File) {
         ASSERT_TRUE(QDir().mkpath(dir.path() + QStringLiteral("/MASTER")));
         Write_File_Bytes(Firmware_Image_Path(request.App_Dir), "image");
+    }
+    if (c.Files & Empty_Firmware) {
+        ASSERT_TRUE(QDir().mkpath(dir.path() + QStringLiteral("/MASTER")));
+        Write_File_Bytes(Firmware_Image_Path(request.App_Dir), "");
     }
     const QString parameter_file = Updater_Parameter_Path(request.App_Dir);
     if (c.Files & Parameter_Folder) {
@@ -224,6 +229,34 @@ INSTANTIATE_TEST_SUITE_P(
                   "",
                   {},
                   false},
+        // An image of 0 bytes is no firmware: refused as a missing one, with its own text.
+        TRun_Case{"firmware_empty",
+                  "127.0.0.1",
+                  Firmware_Only,
+                  Updater_File | Empty_Firmware,
+                  answering,
+                  TStarter::Starts,
+                  Ended(0),
+                  TUpdate_End::Firmware_Missing,
+                  1145,
+                  "",
+                  {},
+                  false},
+        TRun_Case{"firmware_empty_with_configuration",
+                  "127.0.0.1",
+                  Firmware_And_Configuration,
+                  Updater_File | Empty_Firmware,
+                  answering,
+                  TStarter::Starts,
+                  Ended(0),
+                  TUpdate_End::Firmware_Missing,
+                  1145,
+                  "",
+                  {},
+                  false},
+        TRun_Case{"configuration_with_empty_firmware_image", "127.0.0.1", Configuration_Only,
+                  Updater_File | Empty_Firmware, answering, TStarter::Starts, Ended(0),
+                  TUpdate_End::Updater_Ran, none, "", both, true},
         // Without the firmware in the option its image is not needed.
         TRun_Case{"configuration_without_firmware_image", "127.0.0.1", Configuration_Only, Updater_File,
                   answering, TStarter::Starts, Ended(0), TUpdate_End::Updater_Ran, none, "", both, true},

@@ -1,14 +1,15 @@
-#include "cli/config_review.h"
+#include "review/config_review.h"
 
 #include "common/file_access.h"
 #include "compiler/compiled_texts.h"
 #include "lang/lang_strings.h"
+#include "lang/text_ids.h"
 #include "params/par_gen.h"
 #include "params/par_gen_check.h"
+#include "params/tls_inspection.h"
 #include "tables/data_array_map.h"
 #include "tables/iec61850_variables_file.h"
 #include "tables/tls_known_cert_file.h"
-#include "lang/text_ids.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -88,8 +89,7 @@ TFile_Review Review_Known_Certificates(const QString& path, const TLang_Strings&
 TFile_Review Review_Variables_Rows(const QString& path, const TIEC61850_Variables_Read& read,
                                    const TLang_Strings& lang)
 {
-    TFile_Review review{
-        QStringLiteral("IEC61850_Variables.xml"), path, Exists(path), {}, {}, {}, {}, {}};
+    TFile_Review review{QStringLiteral("IEC61850_Variables.xml"), path, Exists(path), {}, {}, {}, {}, {}};
     if (!read.Error.isEmpty()) {
         review.Load_Error = read.Error;
         return review;
@@ -111,8 +111,7 @@ TFile_Review Review_Variables_Rows(const QString& path, const TIEC61850_Variable
 TFile_Review Review_Known_Certificates_Rows(const QString& path, const TTLS_Known_Cert_Read& read,
                                             const TLang_Strings& lang)
 {
-    TFile_Review review{
-        QStringLiteral("TLS_Known_Cert.xml"), path, Exists(path), {}, {}, {}, {}, {}};
+    TFile_Review review{QStringLiteral("TLS_Known_Cert.xml"), path, Exists(path), {}, {}, {}, {}, {}};
     if (!read.Error.isEmpty()) {
         review.Load_Error = read.Error;
         return review;
@@ -150,4 +149,81 @@ QVector<TFile_Review> Review_Configuration(const QString& config_dir, const TLan
     const TConfig_Paths paths = Config_Paths(config_dir);
     return {Review_Par_Gen(paths.Par_Gen, lang), Review_Variables(paths.IEC61850_Variables, lang),
             Review_Known_Certificates(paths.TLS_Known_Cert, lang)};
+}
+
+QString TLS_Finding_Line(const TTLS_Finding& finding, const TTLS_Inspection& inspection,
+                         const TLang_Strings& lang)
+{
+    QString where = QString::fromLatin1(TLS_What_Name(finding.What));
+    if (finding.Row > 0)
+        where += QStringLiteral(" row %1").arg(finding.Row);
+    QString line = QStringLiteral("%1: %2: %3")
+                       .arg(QString::fromLatin1(TLS_Code_Name(finding.Code)), where,
+                            TLS_Finding_Text(finding, inspection, lang));
+    if (!finding.Detail.isEmpty())
+        line += QStringLiteral(" (") + finding.Detail + u')';
+    return line;
+}
+
+namespace {
+
+// The findings check prints: none while TLS is off, those of the known certificates only
+// while only known certificates are accepted.
+std::vector<TConfig_Warning> TLS_Warnings(const TTLS_Inspection& inspection, const TLang_Strings& lang)
+{
+    std::vector<TConfig_Warning> warnings;
+    if (!inspection.TLS_Enable)
+        return warnings;
+    for (const TTLS_Finding& f : inspection.Findings) {
+        const bool known = f.What == TTLS_What::Known_Certificate;
+        if (known && !inspection.Known_Only)
+            continue;
+        const QString file = known ? QStringLiteral("TLS_Known_Cert.xml") : QStringLiteral("ParGen.xml");
+        const QString text = TLS_Finding_Line(f, inspection, lang);
+        warnings.push_back({file, text, file + QStringLiteral(": warning: ") + text, false});
+    }
+    return warnings;
+}
+
+} // namespace
+
+QStringList TLS_Warning_Lines(const TTLS_Inspection& inspection, const TLang_Strings& lang)
+{
+    QStringList lines;
+    for (const TConfig_Warning& w : TLS_Warnings(inspection, lang))
+        lines << w.Line;
+    return lines;
+}
+
+TConfig_Warnings Review_Warnings(const QString& config_dir, const TLang_Strings& lang, const QDateTime& at)
+{
+    TConfig_Warnings out;
+    bool all_loaded = true;
+    for (const TFile_Review& file : Review_Configuration(config_dir, lang)) {
+        const QString name = file.Name + QStringLiteral(": ");
+        if (!file.Load_Error.isEmpty()) {
+            // Told, not left out: what cannot be read cannot be judged either.
+            out.Entries.push_back({file.Name, file.Load_Error, file.Load_Error, true});
+            all_loaded = false;
+            continue;
+        }
+        // A file the form would refuse still compiles, and its values are sent. Defaults
+        // refused for want of ParGen.xml are not: the update asks about those itself, and
+        // what a save would lose is no matter of the update.
+        if (!file.Refusal.isEmpty() && file.Exists)
+            out.Entries.push_back({file.Name, file.Refusal, name + file.Refusal, true});
+        for (const QString& warning : file.Warnings)
+            out.Entries.push_back({file.Name, warning, QStringLiteral("warning: ") + warning, false});
+    }
+    // As check: the TLS findings only of files that all could be read.
+    if (!all_loaded)
+        return out;
+    const TConfig_Paths paths = Config_Paths(config_dir);
+    QString tls_error;
+    const TTLS_Inspection inspection = Inspect_TLS_Files(paths.Par_Gen, paths.TLS_Known_Cert, at, &tls_error);
+    if (!tls_error.isEmpty())
+        out.Entries.push_back({QStringLiteral("ParGen.xml"), tls_error, tls_error, true});
+    for (TConfig_Warning& w : TLS_Warnings(inspection, lang))
+        out.Entries.push_back(std::move(w));
+    return out;
 }
