@@ -1,5 +1,5 @@
 #include "cli/cli_commands.h"
-#include "cli/config_review.h"
+#include "review/config_review.h"
 
 #include "fleet/device_list.h"
 #include "fleet/fleet_create.h"
