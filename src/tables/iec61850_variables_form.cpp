@@ -6,7 +6,7 @@
 #include "tables/data_array_map_window.h"
 #include "tables/grid_model.h"
 #include "tables/iec61850_variables_file.h"
-#include "tables/import_rows.h"
+#include "tables/table_import_ui.h"
 #include "tables/row_operations.h"
 #include "tables/table_csv.h"
 #include "widgets/grid_undo_ui.h"
@@ -366,26 +366,14 @@ void TFIEC61850_Variables::Btn_ImportClick()
     }
     const QVector<TIEC61850_Variable_Row> fresh = IEC61850_Form_Rows({});
     QVector<TIEC61850_Variable_Row> rows = Table_Rows();
-    enum { Replace, Append };
-    int how = Replace;
-    if (rows != fresh) {
-        how = App.Messages->Choice(App.Lang[Txt::Msg_Csv_Replace_Or_Append].arg(Last_Used_Row(rows, fresh)),
-                                   {App.Lang[Txt::Msg_Csv_Replace], App.Lang[Txt::Msg_Csv_Append]});
-        if (how != Replace && how != Append)
-            return;
-    }
-    if (how == Append) {
-        const int after = Last_Used_Row(rows, fresh);
-        if (!Append_Rows(rows, fresh, file.Rows)) {
-            App.Messages->Error(App.Lang[Txt::Msg_Csv_Append_Too_Many]
-                                    .arg(file.Rows.size())
-                                    .arg(after)
-                                    .arg(after + file.Rows.size())
-                                    .arg(IEC61850_Table_Rows));
-            return;
-        }
+    switch (Choose_Import_Way(*App.Messages, App.Lang, rows, fresh, file.Rows, IEC61850_Table_Rows)) {
+    case TImport_Way::Cancelled:
+        return;
+    case TImport_Way::Append:
         Show_Rows(rows);
         return;
+    case TImport_Way::Replace:
+        break;
     }
     Show_Rows(IEC61850_Form_Rows(file));
     // Saving stops at the first empty key; say so before OK drops the rows after it.

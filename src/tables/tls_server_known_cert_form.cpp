@@ -5,7 +5,7 @@
 #include "params/tls_inspection.h"
 #include "session/app_state.h"
 #include "tables/grid_model.h"
-#include "tables/import_rows.h"
+#include "tables/table_import_ui.h"
 #include "tables/row_operations.h"
 #include "tables/table_csv.h"
 #include "tables/tls_known_cert_file.h"
@@ -341,26 +341,14 @@ void TFTLS_Server_Known_Cert::Btn_ImportClick()
     }
     const QVector<TTLS_Known_Cert_Row> fresh = TLS_Known_Cert_Form_Rows({});
     QVector<TTLS_Known_Cert_Row> rows = Table_Rows();
-    enum { Replace, Append };
-    int how = Replace;
-    if (rows != fresh) {
-        how = App.Messages->Choice(App.Lang[Txt::Msg_Csv_Replace_Or_Append].arg(Last_Used_Row(rows, fresh)),
-                                   {App.Lang[Txt::Msg_Csv_Replace], App.Lang[Txt::Msg_Csv_Append]});
-        if (how != Replace && how != Append)
-            return;
-    }
-    if (how == Append) {
-        const int after = Last_Used_Row(rows, fresh);
-        if (!Append_Rows(rows, fresh, file.Rows)) {
-            App.Messages->Error(App.Lang[Txt::Msg_Csv_Append_Too_Many]
-                                    .arg(file.Rows.size())
-                                    .arg(after)
-                                    .arg(after + file.Rows.size())
-                                    .arg(TLS_Known_Cert_Table_Rows));
-            return;
-        }
+    switch (Choose_Import_Way(*App.Messages, App.Lang, rows, fresh, file.Rows, TLS_Known_Cert_Table_Rows)) {
+    case TImport_Way::Cancelled:
+        return;
+    case TImport_Way::Append:
         Show_Rows(rows);
         return;
+    case TImport_Way::Replace:
+        break;
     }
     Show_Rows(TLS_Known_Cert_Form_Rows(file));
     // Saving stops at the first empty key; say so before OK drops the rows after it.
