@@ -20,3 +20,8 @@ QString Terminal_Text(QStringView text);
 // A whole output, several lines or a JSON document: line feeds and tabs stay, every other
 // such character becomes \uHHHH, which a JSON reader takes as the character itself.
 QString Terminal_Output(QStringView text);
+
+// A value for a message: characters one cannot see (format and control characters,
+// spaces other than U+0020, a surrogate half) as <U+XXXX>, a value of more than 40
+// characters cut with "…".
+QString Visible_Value(QStringView value);

@@ -1,5 +1,7 @@
 #include "compiler/compiled_texts.h"
 
+#include "common/terminal_text.h"
+
 #include "compiler/bank_compiler.h"
 #include "compiler/parameter_block.h"
 #include "lang/lang_strings.h"
@@ -23,25 +25,6 @@ QString Stored_Text(const QByteArray& stored)
     for (const char b : stored)
         bytes << QStringLiteral("0x") + QString::number(uint8_t(b), 16).rightJustified(2, u'0').toUpper();
     return bytes.join(u' ');
-}
-
-bool Invisible(char32_t c)
-{
-    if (c == U' ')
-        return false;
-    switch (QChar::category(c)) {
-    case QChar::Other_Control:
-    case QChar::Other_Format:
-    case QChar::Other_Surrogate:
-    case QChar::Other_PrivateUse:
-    case QChar::Other_NotAssigned:
-    case QChar::Separator_Space:
-    case QChar::Separator_Line:
-    case QChar::Separator_Paragraph:
-        return true;
-    default:
-        return false;
-    }
 }
 
 } // namespace
@@ -161,30 +144,4 @@ QString Cell_Text(const char* utf8, qsizetype length)
 {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
     return decoder(length < 0 ? QByteArrayView(utf8) : QByteArrayView(utf8, length));
-}
-
-QString Visible_Value(QStringView value)
-{
-    constexpr int Shown_Characters = 40;
-    QString shown;
-    int count = 0;
-    for (qsizetype i = 0; i < value.size(); ++i) {
-        if (++count > Shown_Characters) {
-            shown += u'…';
-            break;
-        }
-        char32_t c = value[i].unicode();
-        qsizetype units = 1;
-        if (QChar::isHighSurrogate(c) && i + 1 < value.size()
-            && QChar::isLowSurrogate(value[i + 1].unicode())) {
-            c = QChar::surrogateToUcs4(value[i].unicode(), value[i + 1].unicode());
-            units = 2;
-        }
-        if (Invisible(c))
-            shown += QStringLiteral("<U+%1>").arg(Code_Text(c));
-        else
-            shown += value.mid(i, units);
-        i += units - 1;
-    }
-    return shown;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/terminal_text.h"
+
 #include "params/par_gen_keys.h"
 
 #include <QByteArray>
@@ -80,6 +82,3 @@ QString Compile_Refusal_Text(const TCompile_Finding& finding, const QString& fil
 // (QString::fromUtf8 would take it for a byte-order mark and drop it).
 QString Cell_Text(const char* utf8, qsizetype length = -1);
 
-// A cell's value for a message: characters one cannot see (format and control
-// characters, spaces other than U+0020, a surrogate half) as <U+XXXX>, a long value cut.
-QString Visible_Value(QStringView value);

@@ -1,6 +1,7 @@
 #include "tables/table_csv.h"
 
 #include "common/table_attributes.h"
+#include "common/terminal_text.h"
 
 #include "common/value_helpers.h"
 #include "common/xml_file.h"
@@ -239,24 +240,6 @@ std::optional<QString> Check_Value(const QString& value)
     return std::nullopt;
 }
 
-// A value as a message shows it: characters that show nothing or move text around as
-// <U+....>, and long values cut.
-QString Shown_Value(const QString& value)
-{
-    constexpr qsizetype max_chars = 40;
-    QString shown;
-    for (qsizetype i = 0; i < value.size() && i < max_chars; ++i) {
-        const QChar c = value[i];
-        const bool visible =
-            c == u' '
-            || (c.isPrint() && !c.isSpace() && c.category() != QChar::Other_Format && !c.isSurrogate());
-        shown += visible ? QString(c) : QStringLiteral("<%1>").arg(Char_Code(c.unicode()));
-    }
-    if (value.size() > max_chars)
-        shown += QChar(0x2026);
-    return shown;
-}
-
 // What a spreadsheet takes as the start of a formula.
 bool Formula_Start(QStringView value)
 {
@@ -409,7 +392,7 @@ TCsv_Rows Read_Csv(const QByteArray& bytes, const TCsv_Layout& layout, std::opti
             const std::optional<QString> check = Check_Value(*value);
             if (!check) {
                 value_problem = {TCsv_Problem::Bad_Check_Value, lines.value(f, lines.value(0)),
-                                 Shown_Value(*value), column};
+                                 Visible_Value(*value), column};
                 return false;
             }
             value = *check;

@@ -12,7 +12,6 @@
 #include "update/sent_banks.h"
 #include "update/update_record.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <iterator>
@@ -296,7 +295,7 @@ void TReport_Writer::Banks()
     const auto pair_rows = [&table](const QString& which, const QByteArray& bank1, const QByteArray& bank2) {
         table.Rows.push_back({which, QStringLiteral("bank1.bin\nbank2.bin"),
                               QString::number(bank1.size()) + u'\n' + QString::number(bank2.size()),
-                              Report_Sha256(bank1) + u'\n' + Report_Sha256(bank2)});
+                              Sha256_Hex(bank1) + u'\n' + Sha256_Hex(bank2)});
     };
     if (now.Ok())
         pair_rows(T[Txt::Report_Banks_Now], now.Bank1, now.Bank2);
@@ -446,7 +445,3 @@ TReport_Build Build_Commissioning_Report(const TReport_Input& input, const TLang
     return TReport_Writer(in, lang).Build();
 }
 
-QString Report_Sha256(const QByteArray& bytes)
-{
-    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
-}

@@ -71,6 +71,3 @@ inline constexpr int Report_Records_Shown = 10;
 // bin/sent and the last Report_Records_Shown lines of its update history. A configuration that does not
 // compile or was never sent still gets its report, which says so.
 TReport_Build Build_Commissioning_Report(const TReport_Input& input, const TLang_Strings& lang);
-
-// Lower-case hex SHA-256 of bytes.
-QString Report_Sha256(const QByteArray& bytes);

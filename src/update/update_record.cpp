@@ -28,11 +28,6 @@ QString Shown(const QString& path)
     return QDir::toNativeSeparators(path);
 }
 
-QString Sha256_Hex(QByteArrayView data)
-{
-    return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex());
-}
-
 bool Is_Sha256_Hex(const QString& text)
 {
     if (text.size() != 64)
@@ -484,4 +479,9 @@ THistory_Verdict Verify_Update_History(const QString& project_dir)
                           .arg(Shown(sent_dir), differ.join(QStringLiteral(" and ")),
                                differ.size() > 1 ? QStringLiteral("differ") : QStringLiteral("differs")));
     return verdict;
+}
+
+QString Sha256_Hex(QByteArrayView data)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex());
 }

@@ -53,6 +53,9 @@ struct TUpdate_Record {
 // ProjectDir/bin/sent/history.jsonl.
 QString Update_History_Path(const QString& project_dir);
 
+// SHA-256 of data in lower-case hex, as the records and the report name the banks.
+QString Sha256_Hex(QByteArrayView data);
+
 // The record's line as it is stored (compact JSON, no newline), and its reading:
 // nullopt, with why in problem, when line is not a whole record.
 QByteArray Update_Record_Line(const TUpdate_Record& record);

@@ -36,11 +36,6 @@ struct TRun_Facts {
     QString Note; // what the record adds to the outcome's message
 };
 
-QString Sha256_Hex(const QByteArray& data)
-{
-    return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex());
-}
-
 // The SHA-256 of the firmware image as the updater finds it; empty with why in error.
 QString Firmware_Sha256(const QString& path, QString& error)
 {

@@ -9,6 +9,7 @@
 #include "support/test_support.h"
 #include "tables/iec61850_variables_file.h"
 #include "update/commissioning_report.h"
+#include "update/update_record.h"
 #include "update/sent_banks.h"
 
 #include <QDir>
@@ -199,8 +200,8 @@ TEST_F(Commissioning_Report, The_Same_Pair_Has_No_Changes)
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0][3], rows[1][3]);
     const QString kept = Last_Sent_Dir(Config);
-    EXPECT_EQ(rows[1][3], Report_Sha256(Read_File_Bytes(kept + QStringLiteral("/bank1.bin"))) + u'\n'
-                              + Report_Sha256(Read_File_Bytes(kept + QStringLiteral("/bank2.bin"))));
+    EXPECT_EQ(rows[1][3], Sha256_Hex(Read_File_Bytes(kept + QStringLiteral("/bank1.bin"))) + u'\n'
+                              + Sha256_Hex(Read_File_Bytes(kept + QStringLiteral("/bank2.bin"))));
     EXPECT_TRUE(All_Texts(build.Report).contains(QStringLiteral("No changes since the last update")));
 }
 
