@@ -7,13 +7,15 @@
 #include "session/config_store.h"
 #include "widgets/window_style_ui.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
 namespace {
 constexpr int Client_Width = 331;
-constexpr int Client_Height = 162;
+// The name's rows, then the "Copy of" rows below them.
+constexpr int Client_Height = 214;
 } // namespace
 
 TFNew_Project::TFNew_Project(TApp_State& app, QWidget* parent)
@@ -36,6 +38,16 @@ TFNew_Project::TFNew_Project(TApp_State& app, QWidget* parent)
     E_New_Proj->setGeometry(12, 90, Client_Width - 24, 24);
     // Enter in the field creates, like OK.
     connect(E_New_Proj, &QLineEdit::returnPressed, this, &TFNew_Project::Btn_OKClick);
+
+    L_Copy_Of = new QLabel(this);
+    L_Copy_Of->setObjectName(QStringLiteral("L_Copy_Of"));
+    L_Copy_Of->setGeometry(12, 122, Client_Width - 24, 18);
+    L_Copy_Of->setFont(QFont(Window_Style::Font_Family(), 9));
+    CB_Copy_Of = new QComboBox(this);
+    CB_Copy_Of->setObjectName(QStringLiteral("CB_Copy_Of"));
+    CB_Copy_Of->setGeometry(12, 142, Client_Width - 24, 24);
+    CB_Copy_Of->setMaxVisibleItems(16);
+    L_Copy_Of->setBuddy(CB_Copy_Of);
 
     Btn_OK = new QPushButton(this);
     Btn_OK->setObjectName(QStringLiteral("Btn_OK"));
@@ -67,16 +79,37 @@ void TFNew_Project::Set_Lang()
     E_New_Proj->setToolTip(t[Txt::New_Name_Hint]);
     Btn_OK->setToolTip(t[Txt::New_OK_Hint]);
     Btn_Cancel->setToolTip(t[Txt::New_Cancel_Hint]);
+    L_Copy_Of->setText(t[Txt::New_Copy_Of_Label]);
+    CB_Copy_Of->setToolTip(t[Txt::New_Copy_Of_Hint]);
+    if (CB_Copy_Of->count() > 0)
+        CB_Copy_Of->setItemText(0, t[Txt::New_Copy_Of_None]);
+}
+
+void TFNew_Project::Load_Copy_Choices()
+{
+    // The first entry stands for the empty configuration; the others carry their names.
+    CB_Copy_Of->clear();
+    CB_Copy_Of->addItem(App.Lang[Txt::New_Copy_Of_None], QString());
+    for (const QString& name : Load_Existing_Configuration(App.Projects_Dir))
+        CB_Copy_Of->addItem(name, name);
+    CB_Copy_Of->setCurrentIndex(0);
+}
+
+QString TFNew_Project::Copy_Of() const
+{
+    return CB_Copy_Of->currentData().toString();
 }
 
 void TFNew_Project::showEvent(QShowEvent* event)
 {
+    Load_Copy_Choices();
     E_New_Proj->clear();
     E_New_Proj->setFocus();
     QDialog::showEvent(event);
 }
 
-QString New_Project_Refusal_Text(const TCreate_Config_Outcome& outcome, const TLang_Strings& t)
+QString New_Project_Refusal_Text(const TCreate_Config_Outcome& outcome, const TLang_Strings& t,
+                                 const QString& copy_of)
 {
     QString text;
     switch (outcome.Result) {
@@ -90,6 +123,9 @@ QString New_Project_Refusal_Text(const TCreate_Config_Outcome& outcome, const TL
         break;
     case TCreate_Config_Result::Not_Valid:
         text = t[Txt::New_Name_Not_Valid];
+        break;
+    case TCreate_Config_Result::Not_Copied:
+        text = t[Txt::New_Copy_Refused].arg(copy_of);
         break;
     }
     QString why;
@@ -120,6 +156,9 @@ QString New_Project_Refusal_Text(const TCreate_Config_Outcome& outcome, const TL
     case TConfig_Name_Reason::Not_Created:
         why = t[Txt::New_Reason_Not_Created].arg(outcome.Detail);
         break;
+    case TConfig_Name_Reason::Unreadable:
+        why = outcome.Detail;
+        break;
     }
     return why.isEmpty() ? text : text + QStringLiteral("\n\n") + why;
 }
@@ -127,10 +166,10 @@ QString New_Project_Refusal_Text(const TCreate_Config_Outcome& outcome, const TL
 void TFNew_Project::Btn_OKClick()
 {
     const QString name = E_New_Proj->text();
-    const TCreate_Config_Outcome outcome = Create_Configuration(App.Projects_Dir, name);
+    const TCreate_Config_Outcome outcome = Create_Configuration(App.Projects_Dir, name, Copy_Of());
     if (outcome.Result != TCreate_Config_Result::Created) {
         if (App.Messages)
-            App.Messages->Error(New_Project_Refusal_Text(outcome, App.Lang));
+            App.Messages->Error(New_Project_Refusal_Text(outcome, App.Lang, Copy_Of()));
         return;
     }
     App.Active_Config_Name = name;

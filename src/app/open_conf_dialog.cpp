@@ -1,16 +1,32 @@
 #include "app/open_conf_dialog.h"
 
-#include "session/app_state.h"
 #include "common/build_identity.h"
+#include "common/value_helpers.h"
+#include "lang/text_ids.h"
+#include "session/app_state.h"
 #include "session/config_store.h"
 #include "widgets/window_style_ui.h"
-#include "lang/text_ids.h"
 
+#include <QDir>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
-#include <QListWidget>
 #include <QPushButton>
+#include <QTreeWidget>
 #include <QVBoxLayout>
+
+namespace {
+
+enum TColumn { Col_Name, Col_Device_Name, Col_Address, Col_Last_Sent, Col_Since, Column_Count };
+
+// A message about a file of the configuration, without the folder every row shares.
+QString Within(const QString& message, const QString& config_dir)
+{
+    QString shown = message;
+    return shown.replace(QDir::toNativeSeparators(config_dir) + QDir::separator(), QString());
+}
+
+} // namespace
 
 TFOpenConf::TFOpenConf(TApp_State& app, QWidget* parent)
     : QDialog(parent)
@@ -25,13 +41,21 @@ TFOpenConf::TFOpenConf(TApp_State& app, QWidget* parent)
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setFont(QFont(Window_Style::Font_Family(), 9));
 
-    ListBox1 = new QListWidget(this);
+    ListBox1 = new QTreeWidget(this);
     ListBox1->setObjectName(QStringLiteral("ListBox1"));
+    ListBox1->setColumnCount(Column_Count);
+    ListBox1->setRootIsDecorated(false);
+    ListBox1->setUniformRowHeights(true);
     ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListBox1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ListBox1->header()->setStretchLastSection(true);
+    ListBox1->header()->setSectionsMovable(false);
+    Label1->setBuddy(ListBox1);
     // Keyboard moves choose as clicks do; a double click opens the entry at once.
-    connect(ListBox1, &QListWidget::currentRowChanged, this, &TFOpenConf::ListBox1Click);
-    connect(ListBox1, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
-        ListBox1Click(ListBox1->row(item));
+    connect(ListBox1, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem* item) { ListBox1Click(ListBox1->indexOfTopLevelItem(item)); });
+    connect(ListBox1, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
+        ListBox1Click(ListBox1->indexOfTopLevelItem(item));
         accept();
     });
 
@@ -63,9 +87,25 @@ TFOpenConf::TFOpenConf(TApp_State& app, QWidget* parent)
     body->addLayout(buttons);
     layout->addLayout(body, 1);
 
-    resize(377, 351);
+    // Wide enough for the columns beside the names.
+    resize(760, 380);
+    const QChar separator = Get_Decimal_Separator();
+    Overview_Read = [separator](const QString& dir) { return Read_Config_Overview(dir, separator); };
+    Reader = std::make_unique<TConfig_Overview_Reader>([this](std::uint64_t job, int row,
+                                                              const TConfig_Overview& overview) {
+        // From the reader's thread: shown on the window's own. The reader is gone
+        // before this object, and posted calls die with it.
+        QMetaObject::invokeMethod(
+            this, [this, job, row, overview] { Overview_Came(job, row, overview); }, Qt::QueuedConnection);
+    });
     Set_Lang();
     Follow_Language(App.Lang_Windows, TLang_Order::Open_Conf);
+}
+
+TFOpenConf::~TFOpenConf()
+{
+    // Waits for the row in hand only, before anything it reports to is gone.
+    Reader.reset();
 }
 
 void TFOpenConf::Set_Lang()
@@ -79,6 +119,29 @@ void TFOpenConf::Set_Lang()
     ListBox1->setToolTip(t[Txt::Open_List_Hint]);
     Btn_OK->setToolTip(t[Txt::Open_OK_Hint]);
     Btn_Cancel->setToolTip(t[Txt::Open_Cancel_Hint]);
+    Set_Column_Titles();
+    for (int row = 0; row < ListBox1->topLevelItemCount(); ++row)
+        Show_Row(row);
+}
+
+void TFOpenConf::Set_Column_Titles()
+{
+    const TLang_Strings& t = App.Lang;
+    ListBox1->setHeaderLabels({t[Txt::Open_Column_Name], t[Txt::Open_Column_Device_Name],
+                               t[Txt::Open_Column_Address], t[Txt::Open_Column_Last_Sent],
+                               t[Txt::Open_Column_Since]});
+    QHeaderView* header = ListBox1->header();
+    // Names, devices and addresses as wide as they are (within reason), the rest shared.
+    const QFontMetrics metrics(ListBox1->font());
+    header->resizeSection(Col_Name, qMax(140, metrics.horizontalAdvance(t[Txt::Open_Column_Name]) + 24));
+    header->resizeSection(Col_Device_Name,
+                          qMax(130, metrics.horizontalAdvance(t[Txt::Open_Column_Device_Name]) + 24));
+    header->resizeSection(Col_Address,
+                          qMax(110, metrics.horizontalAdvance(t[Txt::Open_Column_Address]) + 24));
+    header->resizeSection(Col_Last_Sent,
+                          qMax(metrics.horizontalAdvance(QStringLiteral("2027-01-02 08:10:40")),
+                               metrics.horizontalAdvance(t[Txt::Open_Column_Last_Sent]))
+                              + 24);
 }
 
 void TFOpenConf::Load_Existing_Configuration()
@@ -91,28 +154,126 @@ int TFOpenConf::Search_Open_Conf(const QString& name) const
     return ::Search_Open_Conf(SL, name);
 }
 
+void TFOpenConf::Set_Overview_Read(TConfig_Overview_Reader::TRead read)
+{
+    Overview_Read = std::move(read);
+}
+
+int TFOpenConf::Rows_Read() const
+{
+    int read = 0;
+    for (const auto& overview : Overviews)
+        read += overview.has_value();
+    return read;
+}
+
 void TFOpenConf::showEvent(QShowEvent* event)
 {
     Form_Show();
     QDialog::showEvent(event);
 }
 
+void TFOpenConf::hideEvent(QHideEvent* event)
+{
+    // Nobody looks at the rows any more; the row in hand is dropped when it comes.
+    Reader->Stop();
+    ++Job;
+    QDialog::hideEvent(event);
+}
+
 void TFOpenConf::Form_Show()
 {
     Load_Existing_Configuration();
+    Overviews.assign(std::size_t(SL.size()), std::nullopt);
     {
         const QSignalBlocker quiet(ListBox1);
         ListBox1->clear();
-        ListBox1->addItems(SL);
+        QList<QTreeWidgetItem*> items;
+        items.reserve(SL.size());
+        for (const QString& name : SL) {
+            auto* item = new QTreeWidgetItem(QStringList{name});
+            item->setToolTip(Col_Name, name);
+            items << item;
+        }
+        ListBox1->addTopLevelItems(items);
+        for (int row = 0; row < SL.size(); ++row)
+            Show_Row(row);
     }
     const int row = Preselect_Configuration(SL, Config_Name_Of(App.Projects_Dir, App.Project_Dir));
     Name_Conf = row >= 0 ? SL[row] : QString();
     if (row >= 0) {
         const QSignalBlocker quiet(ListBox1);
-        ListBox1->setCurrentRow(row);
-        ListBox1->scrollToItem(ListBox1->item(row));
+        ListBox1->setCurrentItem(ListBox1->topLevelItem(row));
+        ListBox1->scrollToItem(ListBox1->topLevelItem(row));
     }
     ListBox1->setFocus();
+    QStringList dirs;
+    dirs.reserve(SL.size());
+    for (const QString& name : SL)
+        dirs << App.Projects_Dir + u'/' + name;
+    Job = dirs.isEmpty() ? Job + 1 : Reader->Start(dirs, Overview_Read);
+}
+
+void TFOpenConf::Overview_Came(std::uint64_t job, int row, const TConfig_Overview& overview)
+{
+    // A row of a list shown before, or of a showing that has ended.
+    if (job != Job || row < 0 || std::size_t(row) >= Overviews.size())
+        return;
+    Overviews[std::size_t(row)] = overview;
+    Show_Row(row);
+}
+
+void TFOpenConf::Show_Row(int row)
+{
+    QTreeWidgetItem* item = ListBox1->topLevelItem(row);
+    if (!item || std::size_t(row) >= Overviews.size())
+        return;
+    const TLang_Strings& t = App.Lang;
+    const auto set = [item](int column, const QString& text) {
+        item->setText(column, text);
+        item->setToolTip(column, text);
+    };
+    if (!Overviews[std::size_t(row)]) {
+        set(Col_Device_Name, t[Txt::Open_Reading]);
+        for (int column : {Col_Address, Col_Last_Sent, Col_Since})
+            set(column, QString());
+        return;
+    }
+    const TConfig_Overview& o = *Overviews[std::size_t(row)];
+    const QString dir = App.Projects_Dir + u'/' + SL[row];
+    const QString none = QStringLiteral("–");
+    using K = TLast_Sent_Comparison::TKind;
+    if (!o.Read_Error.isEmpty()) {
+        set(Col_Device_Name, t[Txt::Open_Cannot_Read].arg(Within(o.Read_Error, dir)));
+        item->setToolTip(Col_Device_Name, t[Txt::Open_Cannot_Read].arg(o.Read_Error));
+        set(Col_Address, QString());
+    } else {
+        set(Col_Device_Name, o.Has_Par_Gen ? o.Device_Name : none);
+        set(Col_Address, o.Has_Par_Gen ? o.Address : none);
+    }
+    set(Col_Last_Sent, o.Last_Sent.isValid()
+                           ? o.Last_Sent.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                           : none);
+    switch (o.Sent) {
+    case K::Never_Sent:
+        set(Col_Since, t[Txt::Open_Never_Sent]);
+        break;
+    case K::Failed:
+        set(Col_Since, t[Txt::Open_Cannot_Compare].arg(Within(o.Sent_Error, dir)));
+        item->setToolTip(Col_Since, t[Txt::Open_Cannot_Compare].arg(o.Sent_Error));
+        break;
+    case K::Compared:
+        if (!o.Compiled)
+            set(Col_Since, none);
+        else if (o.Changes == 0)
+            set(Col_Since, t[Txt::Open_Since_None]);
+        else if (o.Changes == 1)
+            set(Col_Since, t[Txt::Open_Since_One]);
+        else
+            set(Col_Since,
+                QString(t[Txt::Open_Since_Many]).replace(QStringLiteral("%1"), QString::number(o.Changes)));
+        break;
+    }
 }
 
 void TFOpenConf::ListBox1Click(int row)

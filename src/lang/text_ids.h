@@ -51,6 +51,10 @@ enum Id : int {
     New_Reason_Same_But_Case = 116,
     New_Reason_File_Exists = 117,
     New_Reason_Not_Created = 118,
+    New_Copy_Of_Label = 119,
+    New_Copy_Of_None = 120,
+    New_Copy_Of_Hint = 121,
+    New_Copy_Refused = 122,
 
     // Open-configuration dialog, 200-299.
     Open_Title = 200,
@@ -61,6 +65,18 @@ enum Id : int {
     Open_List_Hint = 205,
     Open_OK_Hint = 206,
     Open_Cancel_Hint = 207,
+    Open_Column_Name = 208,
+    Open_Column_Device_Name = 209,
+    Open_Column_Address = 210,
+    Open_Column_Last_Sent = 211,
+    Open_Column_Since = 212,
+    Open_Since_None = 213,
+    Open_Since_One = 214,
+    Open_Since_Many = 215,
+    Open_Never_Sent = 216,
+    Open_Cannot_Read = 217,
+    Open_Cannot_Compare = 218,
+    Open_Reading = 219,
 
     // Options dialog, 300-399.
     Options_Title = 300,

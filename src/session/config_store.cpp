@@ -1,12 +1,20 @@
 #include "session/config_store.h"
 
+#include "common/file_access.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 bool Is_Plain_Config_Name(const QString& name)
 {
@@ -42,9 +50,126 @@ TCreate_Config_Outcome Name_Refusal(const QString& name)
     return {TCreate_Config_Result::Created, R::None, {}};
 }
 
+// One file of the configuration to copy, as read.
+struct TCopied_File {
+    QString Name;
+    QByteArray Data;
+    mode_t Mode = 0600;
+};
+
+// The files of source that are there, read under the folder's shared lock; nullopt with
+// error set when one of them, or the folder, cannot be read.
+std::optional<std::vector<TCopied_File>> Read_Source_Files(const QString& source, QString& error)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(source).constData(), &st) != 0) {
+        error = QDir::toNativeSeparators(source) + QStringLiteral(": ") + System_Reason(errno);
+        return std::nullopt;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        error = QDir::toNativeSeparators(source) + QStringLiteral(": not a folder");
+        return std::nullopt;
+    }
+    const TFolder_Lock lock(source, TFolder_Lock::Default_Wait_Ms, TLock_Mode::Shared);
+    if (!lock.Error().isEmpty()) {
+        error = lock.Error();
+        return std::nullopt;
+    }
+    std::vector<TCopied_File> files;
+    for (const char* name : Config_File_Names) {
+        const QString path = source + u'/' + QLatin1String(name);
+        TFile_Content content = Read_Regular_File(path, File_Limits::Configuration_File);
+        if (content.Missing)
+            continue;
+        if (!content.Error.isEmpty()) {
+            error = content.Error;
+            return std::nullopt;
+        }
+        TCopied_File file;
+        file.Name = QLatin1String(name);
+        file.Data = std::move(content.Data);
+        if (std::strcmp(name, Secret_Config_File_Name) != 0) {
+            struct stat mode {};
+            if (::stat(QFile::encodeName(path).constData(), &mode) != 0) {
+                error = QDir::toNativeSeparators(path) + QStringLiteral(": ") + System_Reason(errno);
+                return std::nullopt;
+            }
+            file.Mode = mode.st_mode & 0777;
+        }
+        files.push_back(std::move(file));
+    }
+    return files;
+}
+
+// A folder beside the configurations that no list shows (its name begins with ".").
+QString Make_Hidden_Folder(const QString& projects_dir, int& error)
+{
+    error = EEXIST;
+    for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
+        const QString folder = projects_dir
+                               + QStringLiteral("/.tessara-new-%1")
+                                     .arg(QRandomGenerator::global()->generate(), 8, 16, QChar(u'0'));
+        if (::mkdir(QFile::encodeName(folder).constData(), 0777) == 0)
+            return folder;
+        error = errno;
+    }
+    return {};
+}
+
+// The copy under a hidden name, then renamed to folder unless something of that name is
+// there by then. Returns 0 or the errno of the step that failed, with what it concerned.
+int Build_Copy(const QString& projects_dir, const QString& folder, const std::vector<TCopied_File>& files,
+               QString& what)
+{
+    int error = 0;
+    const QString building = Make_Hidden_Folder(projects_dir, error);
+    if (building.isEmpty()) {
+        what = projects_dir;
+        return error;
+    }
+    const auto fail = [&](const QString& concerned, int e) {
+        QDir(building).removeRecursively();
+        what = concerned;
+        return e;
+    };
+    if (::mkdir(QFile::encodeName(building + QStringLiteral("/bin")).constData(), 0777) != 0)
+        return fail(building + QStringLiteral("/bin"), errno);
+    for (const TCopied_File& file : files) {
+        const QString path = building + u'/' + file.Name;
+        const QByteArray native = QFile::encodeName(path);
+        // A new file in a folder of our own: created owner-only, given its mode once whole.
+        const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return fail(path, errno);
+        qint64 done = 0;
+        int e = 0;
+        while (done < file.Data.size() && e == 0) {
+            const ssize_t n = ::write(fd, file.Data.constData() + done, size_t(file.Data.size() - done));
+            if (n < 0 && errno != EINTR)
+                e = errno;
+            else if (n > 0)
+                done += n;
+        }
+        if (e == 0 && ::fchmod(fd, file.Mode) != 0)
+            e = errno;
+        if (e == 0 && ::fsync(fd) != 0)
+            e = errno;
+        if (::close(fd) != 0 && e == 0)
+            e = errno;
+        if (e != 0)
+            return fail(path, e);
+    }
+    const QByteArray from = QFile::encodeName(building);
+    const QByteArray to = QFile::encodeName(folder);
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) != 0)
+        return fail(folder, errno);
+    return 0;
+}
+
 } // namespace
 
-TCreate_Config_Outcome Create_Configuration(const QString& projects_dir, const QString& name)
+TCreate_Config_Outcome Create_Configuration(const QString& projects_dir, const QString& name,
+                                            const QString& copy_of)
 {
     using R = TConfig_Name_Reason;
     if (const TCreate_Config_Outcome refused = Name_Refusal(name);
@@ -63,6 +188,27 @@ TCreate_Config_Outcome Create_Configuration(const QString& projects_dir, const Q
     const QStringList listed = Load_Existing_Configuration(projects_dir);
     if (const int same = Search_Open_Conf(listed, name); same >= 0)
         return {TCreate_Config_Result::Already_Exists, R::Same_But_Case, listed[same]};
+    if (!copy_of.isEmpty()) {
+        // Read before anything is made: a source that cannot be read makes nothing.
+        QString error;
+        const std::optional<std::vector<TCopied_File>> files =
+            Is_Plain_Config_Name(copy_of) ? Read_Source_Files(projects_dir + u'/' + copy_of, error)
+                                          : std::nullopt;
+        if (!files) {
+            if (error.isEmpty())
+                error = QDir::toNativeSeparators(projects_dir + u'/' + copy_of) + QStringLiteral(": ")
+                        + System_Reason(ENOENT);
+            return {TCreate_Config_Result::Not_Copied, R::Unreadable, error};
+        }
+        QString what;
+        if (const int e = Build_Copy(projects_dir, folder, *files, what); e != 0) {
+            if (e == EEXIST || e == ENOTEMPTY)
+                return {TCreate_Config_Result::Already_Exists, R::None, {}};
+            return {TCreate_Config_Result::Not_Valid, R::Not_Created,
+                    QDir::toNativeSeparators(what) + QStringLiteral(": ") + System_Reason(e)};
+        }
+        return {TCreate_Config_Result::Created, R::None, {}};
+    }
     // One level only: a missing PROJECTS folder is a failure, not something to create.
     if (::mkdir(QFile::encodeName(folder).constData(), 0777) != 0) {
         const int error = errno;

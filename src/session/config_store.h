@@ -12,6 +12,7 @@ enum class TCreate_Config_Result {
     Already_Exists, // Txt::New_Name_Exists: a folder of that name is there
     Not_Valid,      // Txt::New_Name_Not_Valid: a name the file system refuses, one leaving
                     // PROJECTS or never listed, or one taken by a file
+    Not_Copied,     // Txt::New_Copy_Refused: the configuration to copy cannot be read
 };
 
 // Why a name is refused, beside the result: the dialog's message says it after the
@@ -26,6 +27,7 @@ enum class TConfig_Name_Reason {
     Same_But_Case, // a configuration of that name in other letter case (Detail: its name)
     File_Exists,   // a file or a link that leads to no folder holds the name
     Not_Created,   // the system refused the folder (Detail: its reason)
+    Unreadable,    // a file of the configuration to copy (Detail: the file and the reason)
 };
 
 struct TCreate_Config_Outcome {
@@ -33,6 +35,12 @@ struct TCreate_Config_Outcome {
     TConfig_Name_Reason Reason = TConfig_Name_Reason::None;
     QString Detail;
 };
+
+// The files of a configuration this build reads and writes, in the order of Set_Files.
+inline constexpr const char* Config_File_Names[] = {"ParGen.xml", "TLS_Known_Cert.xml",
+                                                    "IEC61850_Variables.xml"};
+// The one of them that carries the passwords and the TLS key: its owner's only.
+inline constexpr const char* Secret_Config_File_Name = "ParGen.xml";
 
 // The longest name taken, in characters: four UTF-8 bytes each stay within the 255 bytes
 // a folder name may have, and the header shows such a name whole.
@@ -53,7 +61,14 @@ QString Remembered_Config_Folder(const QString& projects_dir, const QString& nam
 // listed configuration only in letter case, is refused. Nothing is created unless the
 // result is Created; a bin folder that cannot be made is not a failure (writing the bank
 // files reports it later).
-TCreate_Config_Outcome Create_Configuration(const QString& projects_dir, const QString& name);
+// copy_of, when not empty, names a configuration of projects_dir whose files
+// (Config_File_Names, those it has; never its bin/) the new one starts with, byte for
+// byte and with their permission bits (ParGen.xml its owner's only). They are read first,
+// between the saves of anyone editing them (the folder's shared lock); one that cannot be
+// read refuses the copy (Not_Copied). The new folder is built under a hidden name and
+// renamed into place whole, so a failure leaves nothing a list would show.
+TCreate_Config_Outcome Create_Configuration(const QString& projects_dir, const QString& name,
+                                            const QString& copy_of = {});
 
 // The configurations: the names of the visible folders of projects_dir (files and hidden
 // folders skipped), in one order on every platform: letter case ignored, ties broken by

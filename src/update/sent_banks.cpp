@@ -17,7 +17,7 @@ QString Shown(const QString& path)
 // Whether a last-sent pair stands in dir: Never_Sent when neither bank is there at all,
 // Failed (with the reason) when something is there that cannot be examined, such as a
 // link to nothing in place of a bank or of the folder; Compared when a bank is there.
-TLast_Sent_Comparison::TKind Last_Sent_State(const QString& dir, QString& error)
+TLast_Sent_Comparison::TKind Sent_Dir_State(const QString& dir, QString& error)
 {
     bool any = false;
     for (const QString& path :
@@ -71,11 +71,19 @@ QString Keep_Last_Sent_Pair(const QString& project_dir, const TBank_Pair& pair)
     return error;
 }
 
-TLast_Sent_Comparison Compare_With_Last_Sent(const QString& project_dir, const TBank_Pair& pair)
+TLast_Sent_Comparison Last_Sent_State(const QString& project_dir)
+{
+    TLast_Sent_Comparison state;
+    state.Kind = Sent_Dir_State(Last_Sent_Dir(project_dir), state.Error);
+    return state;
+}
+
+TLast_Sent_Comparison Compare_With_Last_Sent(const QString& project_dir, const TBank_Pair& pair,
+                                             TBank_Pair* sent_out)
 {
     TLast_Sent_Comparison comparison;
     const QString dir = Last_Sent_Dir(project_dir);
-    comparison.Kind = Last_Sent_State(dir, comparison.Error);
+    comparison.Kind = Sent_Dir_State(dir, comparison.Error);
     if (comparison.Kind != TLast_Sent_Comparison::TKind::Compared)
         return comparison;
     TBank_Pair sent;
@@ -84,6 +92,8 @@ TLast_Sent_Comparison Compare_With_Last_Sent(const QString& project_dir, const T
         TBank_Diff diff = Compare_Bank_Pairs(sent, pair);
         comparison.Error = diff.Error;
         comparison.Changes = std::move(diff.Changes);
+        if (sent_out)
+            *sent_out = std::move(sent);
     }
     comparison.Kind = comparison.Error.isEmpty() ? TLast_Sent_Comparison::TKind::Compared
                                                  : TLast_Sent_Comparison::TKind::Failed;
@@ -94,7 +104,7 @@ TLast_Sent_Comparison Compare_Banks_With_Last_Sent(const QString& project_dir)
 {
     // Never sent is told first: it needs no bank of the configuration.
     TLast_Sent_Comparison state;
-    state.Kind = Last_Sent_State(Last_Sent_Dir(project_dir), state.Error);
+    state.Kind = Sent_Dir_State(Last_Sent_Dir(project_dir), state.Error);
     if (state.Kind != TLast_Sent_Comparison::TKind::Compared)
         return state;
     TBank_Pair current;

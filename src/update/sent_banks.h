@@ -31,8 +31,14 @@ struct TLast_Sent_Comparison {
     QString Error;
 };
 
-// Compares pair with the configuration's last-sent pair.
-TLast_Sent_Comparison Compare_With_Last_Sent(const QString& project_dir, const TBank_Pair& pair);
+// Compares pair with the configuration's last-sent pair; sent, when given, receives that
+// pair as read.
+TLast_Sent_Comparison Compare_With_Last_Sent(const QString& project_dir, const TBank_Pair& pair,
+                                             TBank_Pair* sent = nullptr);
+// Whether the configuration has a last-sent pair, without reading it: Never_Sent, Failed
+// (Error: something stands there that cannot be examined, such as a link to nothing) or
+// Compared (a bank is there; Changes stay empty).
+TLast_Sent_Comparison Last_Sent_State(const QString& project_dir);
 // Compares bin/bank1.bin and bin/bank2.bin, the banks the update step has just written,
 // with the last-sent pair.
 TLast_Sent_Comparison Compare_Banks_With_Last_Sent(const QString& project_dir);
