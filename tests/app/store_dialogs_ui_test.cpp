@@ -11,10 +11,10 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -33,6 +33,19 @@ void When_Modal(std::function<void(QWidget*)> action)
         }
     });
     poll->start();
+}
+
+QStringList Names(const QTreeWidget* list)
+{
+    QStringList names;
+    for (int k = 0; k < list->topLevelItemCount(); ++k)
+        names << list->topLevelItem(k)->text(0);
+    return names;
+}
+
+int Current_Row(const QTreeWidget* list)
+{
+    return list->indexOfTopLevelItem(list->currentItem());
 }
 
 class Store_Dialogs : public ::testing::Test {
@@ -130,15 +143,13 @@ TEST_F(Store_Dialogs, Open_Dialog_Preselects_The_Open_Configuration_Whatever_Its
     App.Project_Dir = App.Projects_Dir + QStringLiteral("/BAY 1");
     TFOpenConf dialog(App);
     dialog.show();
-    auto* list = Child<QListWidget>(&dialog, "ListBox1");
-    QStringList shown;
-    for (int k = 0; k < list->count(); ++k)
-        shown << list->item(k)->text();
-    EXPECT_EQ(shown, (QStringList{"alpha", "Bay 1", "Gamma"}));
-    EXPECT_EQ(list->currentRow(), 1);
+    auto* list = Child<QTreeWidget>(&dialog, "ListBox1");
+    EXPECT_EQ(Names(list), (QStringList{"alpha", "Bay 1", "Gamma"}));
+    EXPECT_EQ(Current_Row(list), 1);
     EXPECT_EQ(dialog.Name_Conf, QStringLiteral("Bay 1"));
     // Clicking another entry chooses it.
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(2)).center());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(list->topLevelItem(2)).center());
     EXPECT_EQ(dialog.Name_Conf, QStringLiteral("Gamma"));
 
     // Not open any more: the first entry; the list follows the folder at each showing.
@@ -146,8 +157,8 @@ TEST_F(Store_Dialogs, Open_Dialog_Preselects_The_Open_Configuration_Whatever_Its
     App.Project_Dir.clear();
     Make_Config(QStringLiteral("Aardvark"));
     dialog.show();
-    EXPECT_EQ(list->count(), 4);
-    EXPECT_EQ(list->currentRow(), 0);
+    EXPECT_EQ(list->topLevelItemCount(), 4);
+    EXPECT_EQ(Current_Row(list), 0);
     EXPECT_EQ(dialog.Name_Conf, QStringLiteral("Aardvark"));
 }
 
@@ -155,7 +166,7 @@ TEST_F(Store_Dialogs, Open_Dialog_Grows_Its_List_With_The_Window)
 {
     TFOpenConf dialog(App);
     dialog.show();
-    auto* list = Child<QListWidget>(&dialog, "ListBox1");
+    auto* list = Child<QTreeWidget>(&dialog, "ListBox1");
     const QSize before = list->size();
     dialog.resize(dialog.width() + 100, dialog.height() + 80);
     QApplication::processEvents();
@@ -196,8 +207,8 @@ TEST_F(Store_Dialogs, Main_Window_Open_Takes_The_Choice_Or_Cancel_Changes_Nothin
     TFTessaraFirmWare window(App);
     auto* open = window.findChild<QPushButton*>(QStringLiteral("Btn_Open"));
     When_Modal([](QWidget* modal) {
-        auto* list = modal->findChild<QListWidget*>(QStringLiteral("ListBox1"));
-        list->setCurrentRow(1);
+        auto* list = modal->findChild<QTreeWidget*>(QStringLiteral("ListBox1"));
+        list->setCurrentItem(list->topLevelItem(1));
         QTest::mouseClick(modal->findChild<QPushButton*>(QStringLiteral("Btn_OK")), Qt::LeftButton);
     });
     QTest::mouseClick(open, Qt::LeftButton);
@@ -207,7 +218,8 @@ TEST_F(Store_Dialogs, Main_Window_Open_Takes_The_Choice_Or_Cancel_Changes_Nothin
     EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("L_Name_Conf_L2"))->text(), QStringLiteral("Two"));
 
     When_Modal([](QWidget* modal) {
-        modal->findChild<QListWidget*>(QStringLiteral("ListBox1"))->setCurrentRow(0);
+        auto* list = modal->findChild<QTreeWidget*>(QStringLiteral("ListBox1"));
+        list->setCurrentItem(list->topLevelItem(0));
         QTest::mouseClick(modal->findChild<QPushButton*>(QStringLiteral("Btn_Cancel")), Qt::LeftButton);
     });
     QTest::mouseClick(open, Qt::LeftButton);
