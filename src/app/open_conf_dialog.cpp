@@ -88,7 +88,7 @@ TFOpenConf::TFOpenConf(TApp_State& app, QWidget* parent)
     layout->addLayout(body, 1);
 
     // Wide enough for the columns beside the names.
-    resize(760, 380);
+    resize(800, 380);
     const QChar separator = Get_Decimal_Separator();
     Overview_Read = [separator](const QString& dir) { return Read_Config_Overview(dir, separator); };
     Reader = std::make_unique<TConfig_Overview_Reader>([this](std::uint64_t job, int row,
@@ -135,7 +135,7 @@ void TFOpenConf::Set_Column_Titles()
     const QFontMetrics metrics(ListBox1->font());
     header->resizeSection(Col_Name, qMax(140, metrics.horizontalAdvance(t[Txt::Open_Column_Name]) + 24));
     header->resizeSection(Col_Device_Name,
-                          qMax(130, metrics.horizontalAdvance(t[Txt::Open_Column_Device_Name]) + 24));
+                          qMax(170, metrics.horizontalAdvance(t[Txt::Open_Column_Device_Name]) + 24));
     header->resizeSection(Col_Address,
                           qMax(110, metrics.horizontalAdvance(t[Txt::Open_Column_Address]) + 24));
     header->resizeSection(Col_Last_Sent,

@@ -2,7 +2,9 @@
 // TESSARA_SHOTS_DIR set (under Xvfb for the real fonts and window frames).
 #include "app/main_window.h"
 #include "app/new_project_dialog.h"
+#include "app/open_conf_dialog.h"
 #include "common/start_program.h"
+#include "compiler/bank_compiler.h"
 #include "lang/text_ids.h"
 #include "params/par_gen_form.h"
 #include "session/app_state.h"
@@ -12,12 +14,14 @@
 #include "tables/iec61850_variables_form.h"
 #include "tables/tls_server_known_cert_form.h"
 #include "update/boot_dialog.h"
+#include "update/sent_banks.h"
 #include "update/update_record.h"
 #include "update/updater_params.h"
 #include "widgets/grid_view_ui.h"
 #include "widgets/message_box_ui.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QGuiApplication>
@@ -33,6 +37,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolTip>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 namespace {
@@ -343,6 +348,73 @@ TEST_P(Screenshots, Name_Refusals_And_Update_Warnings)
     });
     dialog.Show_Warnings();
     watch.stop();
+}
+
+// Step 1's dialogs over a few configurations: "Copy of" chosen, a copy refused, and the
+// open dialog once its rows are read (one of each kind).
+TEST_P(Screenshots, Store_Dialogs_With_Copy_And_Overview)
+{
+    App.Start_Up();
+    const auto config = [&](const char* name) { return App.Projects_Dir + u'/' + QString::fromLatin1(name); };
+    const auto fill = [&](const char* name) {
+        QDir().mkpath(config(name) + QStringLiteral("/bin"));
+        for (const char* file : {"ParGen.xml", "IEC61850_Variables.xml", "TLS_Known_Cert.xml"})
+            QFile::copy(Test_Data(QStringLiteral("compiler/full/") + QString::fromLatin1(file)),
+                        config(name) + u'/' + QString::fromLatin1(file));
+    };
+    const auto send = [&](const char* name) {
+        const TCompiled_Banks banks =
+            Compile_Configuration({config(name) + QStringLiteral("/ParGen.xml"),
+                                   config(name) + QStringLiteral("/IEC61850_Variables.xml"),
+                                   config(name) + QStringLiteral("/TLS_Known_Cert.xml")},
+                                  u'.');
+        ASSERT_TRUE(banks.Ok());
+        ASSERT_EQ(Keep_Last_Sent_Pair(config(name), {banks.Bank1, banks.Bank2, {}}), QString());
+    };
+    for (const char* name : {"Bay 2", "Bay 3", "Feeder 12", "Spare"})
+        fill(name);
+    send("Bay 2");
+    send("Bay 3");
+    Write_File_Bytes(config("Bay 3") + QStringLiteral("/ParGen.xml"),
+                     Read_File_Bytes(config("Bay 3") + QStringLiteral("/ParGen.xml"))
+                         .replace("<Ethernet_TCP_Port>10002<", "<Ethernet_TCP_Port>10003<")
+                         .replace("substation-7", "substation-9"));
+    Write_File_Bytes(config("Spare") + QStringLiteral("/ParGen.xml"), "<Par_Gen><Eth_Conn_Device_Name>");
+    QDir().mkpath(config("Old Bay") + QStringLiteral("/bin"));
+    QFile::link(QStringLiteral("/nonexistent/sent"), config("Old Bay") + QStringLiteral("/bin/sent"));
+    // A copy source whose variables file is a FIFO.
+    fill("Broken Source");
+    QFile::remove(config("Broken Source") + QStringLiteral("/IEC61850_Variables.xml"));
+    Make_Fifo(config("Broken Source") + QStringLiteral("/IEC61850_Variables.xml"));
+
+    TFNew_Project new_project(App);
+    new_project.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&new_project));
+    auto* choices = new_project.findChild<QComboBox*>(QStringLiteral("CB_Copy_Of"));
+    new_project.findChild<QLineEdit*>(QStringLiteral("E_New_Proj"))->setText(QStringLiteral("Bay 4"));
+    choices->setCurrentIndex(choices->findText(QStringLiteral("Bay 2")));
+    Settle();
+    EXPECT_TRUE(new_project.grab().save(Shot("FNew_Project_copy_of")));
+    choices->showPopup();
+    Settle();
+    EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(Shot("FNew_Project_copy_of_list")));
+    choices->hidePopup();
+    QTimer::singleShot(300, [this] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            box->grab().save(Shot("FNew_Project_copy_refused"));
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+    choices->setCurrentIndex(choices->findText(QStringLiteral("Broken Source")));
+    new_project.Btn_OKClick();
+    new_project.hide();
+
+    TFOpenConf open(App);
+    open.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&open));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return open.Rows_Read() == open.SL.size(); }, 20000));
+    Settle();
+    EXPECT_TRUE(open.grab().save(Shot("FOpenConf_overview")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, Screenshots, ::testing::Values("English", "Deutsch"),
