@@ -17,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -153,6 +154,12 @@ TEST_F(Copy_And_Overview, Copy_Of_Takes_The_Files_Byte_For_Byte_With_Their_Modes
         EXPECT_EQ(choices->currentIndex(), 0);
     }
     EXPECT_EQ(Tree_Summary(from), template_before);
+    // The label and the first entry follow a language change.
+    App.Lang.Set(Txt::New_Copy_Of_Label, QStringLiteral("&Kopie von"));
+    App.Lang.Set(Txt::New_Copy_Of_None, QStringLiteral("keine"));
+    dialog.Set_Lang();
+    EXPECT_EQ(dialog.findChild<QLabel*>(QStringLiteral("L_Copy_Of"))->text(), QStringLiteral("&Kopie von"));
+    EXPECT_EQ(choices->itemText(0), QStringLiteral("keine"));
     // Nothing half-made stays behind, not even hidden.
     EXPECT_EQ(
         QDir(App.Projects_Dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
