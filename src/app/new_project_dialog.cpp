@@ -5,6 +5,7 @@
 #include "lang/text_ids.h"
 #include "session/app_state.h"
 #include "session/config_store.h"
+#include "widgets/mnemonics_ui.h"
 #include "widgets/window_style_ui.h"
 
 #include <QLabel>
@@ -67,6 +68,7 @@ void TFNew_Project::Set_Lang()
     E_New_Proj->setToolTip(t[Txt::New_Name_Hint]);
     Btn_OK->setToolTip(t[Txt::New_OK_Hint]);
     Btn_Cancel->setToolTip(t[Txt::New_Cancel_Hint]);
+    Assign_Mnemonics(this);
 }
 
 void TFNew_Project::showEvent(QShowEvent* event)

@@ -1,10 +1,11 @@
 #include "app/open_conf_dialog.h"
 
-#include "session/app_state.h"
 #include "common/build_identity.h"
-#include "session/config_store.h"
-#include "widgets/window_style_ui.h"
 #include "lang/text_ids.h"
+#include "session/app_state.h"
+#include "session/config_store.h"
+#include "widgets/mnemonics_ui.h"
+#include "widgets/window_style_ui.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -79,6 +80,7 @@ void TFOpenConf::Set_Lang()
     ListBox1->setToolTip(t[Txt::Open_List_Hint]);
     Btn_OK->setToolTip(t[Txt::Open_OK_Hint]);
     Btn_Cancel->setToolTip(t[Txt::Open_Cancel_Hint]);
+    Assign_Mnemonics(this);
 }
 
 void TFOpenConf::Load_Existing_Configuration()

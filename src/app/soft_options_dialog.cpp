@@ -7,6 +7,7 @@
 #include "session/app_state.h"
 #include "session/lang_list.h"
 #include "session/version_check.h"
+#include "widgets/mnemonics_ui.h"
 #include "widgets/window_style_ui.h"
 
 #include <QApplication>
@@ -174,6 +175,7 @@ void TFSoftOptions::Set_Lang()
     Show_Page_Labels();
     if (!LL_Check_Update->isHidden())
         Show_Check_Answer();
+    Assign_Mnemonics(this);
 }
 
 void TFSoftOptions::showEvent(QShowEvent* event)

@@ -6,11 +6,12 @@
 #include "tables/data_array_map_window.h"
 #include "tables/grid_model.h"
 #include "tables/iec61850_variables_file.h"
-#include "tables/table_import_ui.h"
 #include "tables/row_operations.h"
 #include "tables/table_csv.h"
+#include "tables/table_import_ui.h"
 #include "widgets/grid_undo_ui.h"
 #include "widgets/grid_view_ui.h"
+#include "widgets/mnemonics_ui.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -176,6 +177,7 @@ void TFIEC61850_Variables::Set_Lang()
         Grid_Data->Set_Column(c, column);
     }
     Update_Map(); // the marks' texts
+    Assign_Mnemonics(this);
 }
 
 void TFIEC61850_Variables::Form_Show()

@@ -5,13 +5,14 @@
 #include "params/tls_inspection.h"
 #include "session/app_state.h"
 #include "tables/grid_model.h"
-#include "tables/table_import_ui.h"
 #include "tables/row_operations.h"
 #include "tables/table_csv.h"
+#include "tables/table_import_ui.h"
 #include "tables/tls_known_cert_file.h"
 #include "widgets/first_frame_ui.h"
 #include "widgets/grid_undo_ui.h"
 #include "widgets/grid_view_ui.h"
+#include "widgets/mnemonics_ui.h"
 
 #include <QBoxLayout>
 #include <QDir>
@@ -162,6 +163,7 @@ void TFTLS_Server_Known_Cert::Set_Lang()
     Btn_Load_Pem->setToolTip(t[Txt::Certs_Load_Pem_Button_Hint]);
     if (TLS_Inspector.Last())
         Show_TLS_Inspection(*TLS_Inspector.Last());
+    Assign_Mnemonics(this);
 }
 
 void TFTLS_Server_Known_Cert::Schedule_TLS_Inspection()

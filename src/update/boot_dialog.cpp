@@ -14,6 +14,7 @@
 #include "update/ping_check.h"
 #include "update/update_history_dialog.h"
 #include "update/update_run.h"
+#include "widgets/mnemonics_ui.h"
 #include "widgets/window_style_ui.h"
 
 #include <QApplication>
@@ -286,6 +287,7 @@ void TFBoot::Set_Lang()
     Set_Warnings_Text();
     Set_Report_Texts();
     Show_Run();
+    Assign_Mnemonics(this);
 }
 
 void TFBoot::Review_Configuration_Warnings()

@@ -2,19 +2,19 @@
 
 #include "common/build_identity.h"
 
-#include <QGuiApplication>
-#include <QIcon>
-#include <QImageReader>
 #include <QDialog>
 #include <QFontDatabase>
 #include <QFontMetrics>
-#include <QLabel>
-#include <QTreeWidget>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QIcon>
+#include <QImageReader>
+#include <QLabel>
 #include <QPainter>
-#include <QPixmap>
 #include <QPalette>
+#include <QPixmap>
 #include <QPushButton>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -33,7 +33,8 @@ QString Font_Family()
 
 void Setup_Dialog(QDialog* dialog)
 {
-    dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                           | Qt::WindowCloseButtonHint);
     dialog->setModal(true);
     Apply_Background(dialog);
 }

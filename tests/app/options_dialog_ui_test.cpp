@@ -1,11 +1,12 @@
-#include "session/app_state.h"
 #include "app/main_window.h"
-#include "session/lang_list.h"
 #include "app/soft_options_dialog.h"
 #include "session/app_settings.h"
+#include "session/app_state.h"
+#include "session/lang_list.h"
 
-#include "support/test_support.h"
 #include "lang/text_ids.h"
+#include "support/test_support.h"
+#include "widgets/mnemonics_ui.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -216,7 +217,11 @@ TEST_F(Options_Dialog, Language_Switch_Loads_With_The_Setting_Restored_And_Asks_
                  "\xEF\xBB\xBFSTR300 = Ship's Options\nSTR304 = \xC2\xB6Ye speak : \xC2\xB6\n");
     // A window that follows language changes, counting them.
     struct TCounting_Window : TLang_Window {
-        TCounting_Window(TApp_State& app, int& count) : Count(count) { Follow_Language(app.Lang_Windows, TLang_Order::Others); }
+        TCounting_Window(TApp_State& app, int& count)
+            : Count(count)
+        {
+            Follow_Language(app.Lang_Windows, TLang_Order::Others);
+        }
         void Set_Lang() override { ++Count; }
         int& Count;
     } counting(App, Language_Changes);
@@ -257,7 +262,8 @@ TEST_F(Options_Dialog, Main_Window_Cancel_Keeps_The_New_Language_On_Screen_And_T
                                           "</Conf_Settings>");
     App.Start_Up();
     TFTessaraFirmWare window(App);
-    const QString english_new = window.findChild<QPushButton*>(QStringLiteral("Btn_New"))->text();
+    const QString english_new =
+        Plain_Caption(window.findChild<QPushButton*>(QStringLiteral("Btn_New"))->text());
     Messages.Answers = {true};
     QTimer::singleShot(50, [&] {
         QWidget* modal = QApplication::activeModalWidget();
@@ -267,7 +273,8 @@ TEST_F(Options_Dialog, Main_Window_Cancel_Keeps_The_New_Language_On_Screen_And_T
         QTest::mouseClick(modal->findChild<QPushButton*>(QStringLiteral("Btn_Cancel")), Qt::LeftButton);
     });
     QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("Btn_Opz")), Qt::LeftButton);
-    const QString german_new = window.findChild<QPushButton*>(QStringLiteral("Btn_New"))->text();
+    const QString german_new =
+        Plain_Caption(window.findChild<QPushButton*>(QStringLiteral("Btn_New"))->text());
     EXPECT_NE(german_new, english_new);
     EXPECT_EQ(german_new, App.Lang[Txt::Main_New]);
     // Every window took the new texts.
