@@ -1,8 +1,10 @@
 #include "widgets/mnemonics_ui.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QLabel>
 #include <QList>
+#include <QRadioButton>
 #include <QSet>
 #include <QTabBar>
 #include <QVariant>
@@ -150,15 +152,21 @@ void Assign_Mnemonics(QWidget* window)
 {
     if (!window)
         return;
+    // The window's own buttons choose first (OK and Cancel keep their first letters), then
+    // the tabs, then the check boxes, which show only on their page.
     std::vector<TCaption> captions;
+    std::vector<TCaption> boxes;
     for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
         // Icon buttons without a caption, and the toolkit's own arrows and clear buttons.
         if (button->window() != window || button->text().isEmpty())
             continue;
         if (button->objectName().startsWith(QStringLiteral("qt_"))
-            || button->parentWidget()->inherits("QTabBar"))
+            || (button->parentWidget() && button->parentWidget()->inherits("QTabBar")))
             continue;
-        captions.push_back(Button_Caption(button));
+        if (qobject_cast<QCheckBox*>(button) || qobject_cast<QRadioButton*>(button))
+            boxes.push_back(Button_Caption(button));
+        else
+            captions.push_back(Button_Caption(button));
     }
     for (QTabBar* bar : window->findChildren<QTabBar*>()) {
         if (bar->window() != window)
@@ -177,6 +185,7 @@ void Assign_Mnemonics(QWidget* window)
             captions.push_back(c);
         }
     }
+    captions.insert(captions.end(), boxes.begin(), boxes.end());
     for (QLabel* label : window->findChildren<QLabel*>()) {
         if (label->window() != window || !label->buddy() || label->textFormat() == Qt::RichText)
             continue;

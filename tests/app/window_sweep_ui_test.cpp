@@ -7,12 +7,15 @@
 #include "session/app_state.h"
 #include "support/test_support.h"
 #include "tables/data_array_map_window.h"
+#include "tables/grid_model.h"
+#include "tables/iec61850_variables_file.h"
 #include "tables/iec61850_variables_form.h"
 #include "tables/tls_server_known_cert_form.h"
 #include "update/bank_changes_dialog.h"
 #include "update/boot_dialog.h"
 #include "update/config_warnings_dialog.h"
 #include "update/update_history_dialog.h"
+#include "widgets/grid_view_ui.h"
 #include "widgets/message_box_ui.h"
 #include "widgets/mnemonics_ui.h"
 
@@ -340,3 +343,97 @@ TEST_P(Window_Sweep, Every_Window_Has_Its_Own_Letters_And_Whole_Texts)
 
 INSTANTIATE_TEST_SUITE_P(Languages, Window_Sweep, ::testing::Values("English", "Deutsch", "Italiano"),
                          [](const auto& info) { return std::string(info.param); });
+
+namespace {
+
+// Presses Alt with the letter of a window's named button, as a user would.
+void Press_Letter(QWidget* window, QAbstractButton* button)
+{
+    Activate(window);
+    const QChar k = Mnemonic_Of(button->text());
+    ASSERT_FALSE(k.isNull()) << button->objectName().toStdString();
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window, Qt::Key(k.unicode()),
+                    Qt::AltModifier);
+}
+
+} // namespace
+
+// Without anything in the way: the letters do what the buttons do, and a language change
+// gives the new captions new letters.
+TEST_P(Window_Sweep, Alt_Letters_Press_The_Buttons_And_Follow_A_Language_Change)
+{
+    App.Start_Up();
+    TFTessaraFirmWare main_window(App);
+    main_window.Create_Windows();
+    main_window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main_window));
+
+    // Main window: Step 1's New opens its dialog.
+    bool opened = false;
+    QTimer::singleShot(300, [&] {
+        if (auto* modal = QApplication::activeModalWidget();
+            modal && modal->objectName() == QStringLiteral("FNew_Project")) {
+            opened = true;
+            static_cast<QDialog*>(modal)->reject();
+        }
+    });
+    Press_Letter(&main_window, main_window.findChild<QPushButton*>(QStringLiteral("Btn_New")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return opened; }, 2000));
+
+    // Check boxes of Options, Step 2 and Step 5 change with their letter.
+    const std::pair<const char*, const char*> boxes[] = {
+        {"FSoftOptions", "CB_DoubleClick_Auto_Size"},
+        {"FBoot", "CB_Update_Option_Read_Back"},
+    };
+    for (const auto& [window_name, box_name] : boxes) {
+        auto* window = main_window.findChild<QDialog*>(QString::fromLatin1(window_name));
+        auto* box = window->findChild<QCheckBox*>(QString::fromLatin1(box_name));
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        if (auto* pages = window->findChild<QTabWidget*>())
+            pages->setCurrentWidget(box->parentWidget());
+        const bool before = box->isChecked();
+        Press_Letter(window, box);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return box->isChecked() != before; }, 2000)) << box_name;
+        window->hide();
+    }
+    auto* par_gen = main_window.findChild<TFParGen*>();
+    par_gen->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(par_gen));
+    auto* dns = par_gen->findChild<QCheckBox*>(QStringLiteral("CB_EthConn_Enable_DNS"));
+    const bool dns_before = dns->isChecked();
+    Press_Letter(par_gen, dns);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dns->isChecked() != dns_before; }, 2000));
+    App.Messages = nullptr; // leave the edit unasked
+    par_gen->hide();
+    App.Messages = Boxes.get();
+
+    // Step 3: Insert Row moves the current row down and leaves it empty.
+    auto* variables = main_window.findChild<TFIEC61850_Variables*>();
+    variables->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(variables));
+    variables->Grid()->Set_Text(1, IEC61850_Col::Name, QStringLiteral("Power"));
+    variables->ACG->Set_Current(1, IEC61850_Col::Name);
+    Press_Letter(variables, variables->findChild<QPushButton*>(QStringLiteral("Btn_InsRow")));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return variables->Grid()->Text(2, IEC61850_Col::Name) == QStringLiteral("Power"); }, 2000));
+    EXPECT_EQ(variables->Grid()->Text(1, IEC61850_Col::Name), QString());
+    App.Messages = nullptr;
+    variables->hide();
+    App.Messages = Boxes.get();
+
+    // Another language: the captions are the new texts, each with one letter of its own.
+    App.Settings.Language = QString::fromLatin1(GetParam()) == QStringLiteral("Deutsch")
+                                ? QStringLiteral("Italiano")
+                                : QStringLiteral("Deutsch");
+    App.Load_Texts();
+    main_window.Change_Language();
+    auto* new_button = main_window.findChild<QPushButton*>(QStringLiteral("Btn_New"));
+    EXPECT_EQ(Plain_Caption(new_button->text()), App.Lang[Txt::Main_New]);
+    Check_Window(&main_window, App.Settings.Language.toStdString() + " main window after the change");
+    auto* boot = main_window.findChild<QDialog*>(QStringLiteral("FBoot"));
+    boot->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(boot));
+    Check_Window(boot, App.Settings.Language.toStdString() + " FBoot after the change");
+    boot->hide();
+}

@@ -107,9 +107,9 @@ TEST(Mnemonics, Tabs_Check_Boxes_And_Buddies_Share_The_Letters_Child_Windows_Do_
     auto* inner = new QDialog(&window);
     auto* inner_button = new QPushButton(QStringLiteral("Go"), inner);
     Assign_Mnemonics(&window);
-    // Buttons choose first, then tabs, then labels.
-    EXPECT_EQ(box->text(), QStringLiteral("&Grid lines"));
-    EXPECT_EQ(tabs->tabText(0), QStringLiteral("G&eneral"));
+    // Push buttons choose first, then tabs, then check boxes, then labels.
+    EXPECT_EQ(tabs->tabText(0), QStringLiteral("&General"));
+    EXPECT_EQ(box->text(), QStringLiteral("Grid &lines"));
     EXPECT_EQ(label->text(), QStringLiteral("G&ateway"));
     EXPECT_EQ(inner_button->text(), QStringLiteral("Go")) << "a window of its own gets its own call";
     Assign_Mnemonics(inner);
