@@ -1,11 +1,11 @@
 #include "app/open_conf_dialog.h"
 
-#include "common/build_identity.h"
-#include "lang/text_ids.h"
 #include "session/app_state.h"
+#include "common/build_identity.h"
 #include "session/config_store.h"
-#include "widgets/mnemonics_ui.h"
 #include "widgets/window_style_ui.h"
+#include "lang/text_ids.h"
+#include "widgets/mnemonics_ui.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

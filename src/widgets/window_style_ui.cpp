@@ -2,19 +2,19 @@
 
 #include "common/build_identity.h"
 
+#include <QGuiApplication>
+#include <QIcon>
+#include <QImageReader>
 #include <QDialog>
 #include <QFontDatabase>
 #include <QFontMetrics>
-#include <QGuiApplication>
-#include <QHeaderView>
-#include <QIcon>
-#include <QImageReader>
 #include <QLabel>
-#include <QPainter>
-#include <QPalette>
-#include <QPixmap>
-#include <QPushButton>
 #include <QTreeWidget>
+#include <QHeaderView>
+#include <QPainter>
+#include <QPixmap>
+#include <QPalette>
+#include <QPushButton>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -33,8 +33,7 @@ QString Font_Family()
 
 void Setup_Dialog(QDialog* dialog)
 {
-    dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                           | Qt::WindowCloseButtonHint);
+    dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     dialog->setModal(true);
     Apply_Background(dialog);
 }

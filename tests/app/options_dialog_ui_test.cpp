@@ -1,11 +1,11 @@
+#include "session/app_state.h"
 #include "app/main_window.h"
+#include "session/lang_list.h"
 #include "app/soft_options_dialog.h"
 #include "session/app_settings.h"
-#include "session/app_state.h"
-#include "session/lang_list.h"
 
-#include "lang/text_ids.h"
 #include "support/test_support.h"
+#include "lang/text_ids.h"
 #include "widgets/mnemonics_ui.h"
 
 #include <QApplication>
@@ -217,11 +217,7 @@ TEST_F(Options_Dialog, Language_Switch_Loads_With_The_Setting_Restored_And_Asks_
                  "\xEF\xBB\xBFSTR300 = Ship's Options\nSTR304 = \xC2\xB6Ye speak : \xC2\xB6\n");
     // A window that follows language changes, counting them.
     struct TCounting_Window : TLang_Window {
-        TCounting_Window(TApp_State& app, int& count)
-            : Count(count)
-        {
-            Follow_Language(app.Lang_Windows, TLang_Order::Others);
-        }
+        TCounting_Window(TApp_State& app, int& count) : Count(count) { Follow_Language(app.Lang_Windows, TLang_Order::Others); }
         void Set_Lang() override { ++Count; }
         int& Count;
     } counting(App, Language_Changes);
