@@ -15,6 +15,7 @@
 #include "update/boot_dialog.h"
 #include "update/config_warnings_dialog.h"
 #include "update/update_history_dialog.h"
+#include "widgets/csv_file_dialog_ui.h"
 #include "widgets/grid_view_ui.h"
 #include "widgets/message_box_ui.h"
 #include "widgets/mnemonics_ui.h"
@@ -23,6 +24,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QHash>
 #include <QLabel>
@@ -339,6 +341,39 @@ TEST_P(Window_Sweep, Every_Window_Has_Its_Own_Letters_And_Whole_Texts)
         App.Messages->Choice(App.Lang[Txt::ParGen_Exit_Question],
                              {App.Lang[Txt::Msg_Csv_Replace], App.Lang[Txt::Msg_Csv_Append]});
     });
+}
+
+// The toolkit's file dialog keeps its own letters; the check box added to it takes one none
+// of its buttons and labels uses.
+TEST_P(Window_Sweep, The_Csv_File_Dialog_Box_Takes_A_Letter_Of_Its_Own)
+{
+    App.Start_Up();
+    bool checked = false;
+    QTimer::singleShot(200, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        auto* box = dialog->findChild<QCheckBox*>(QStringLiteral("Chk_Formulas_As_Text"));
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(Plain_Caption(box->text()), App.Lang[Txt::Msg_Csv_Formulas_Import]);
+        const QChar letter = Mnemonic_Of(box->text());
+        EXPECT_FALSE(letter.isNull());
+        for (QAbstractButton* b : dialog->findChildren<QAbstractButton*>()) {
+            if (b != box) {
+                EXPECT_NE(Mnemonic_Of(b->text()), letter) << b->text().toStdString();
+            }
+        }
+        for (QLabel* l : dialog->findChildren<QLabel*>()) {
+            if (l->buddy()) {
+                EXPECT_NE(Mnemonic_Of(l->text()), letter) << l->text().toStdString();
+            }
+        }
+        checked = true;
+        dialog->reject();
+    });
+    QString folder = Dir.path();
+    bool formulas_as_text = false;
+    Ask_Csv_Import_File(nullptr, App.Lang, QStringLiteral("Import"), folder, formulas_as_text);
+    EXPECT_TRUE(checked);
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, Window_Sweep, ::testing::Values("English", "Deutsch", "Italiano"),
