@@ -3,6 +3,7 @@
 #include "common/build_identity.h"
 #include "common/url_opener.h"
 #include "session/app_state.h"
+#include "widgets/mnemonics_ui.h"
 #include "widgets/window_style_ui.h"
 
 #include <QEvent>
@@ -67,6 +68,7 @@ TFAbout::TFAbout(TApp_State& app, QWidget* parent)
     LbButton1->setObjectName(QStringLiteral("LbButton1"));
     LbButton1->setGeometry(Client_Width - 92, Client_Height - 36, 80, 26);
     connect(LbButton1, &QPushButton::clicked, this, &QDialog::accept);
+    Assign_Mnemonics(this);
 
     setFixedSize(Client_Width, Client_Height);
 }

@@ -18,6 +18,7 @@
 #include "tables/iec61850_variables_form.h"
 #include "tables/tls_server_known_cert_form.h"
 #include "update/boot_dialog.h"
+#include "widgets/mnemonics_ui.h"
 #include "widgets/window_style_ui.h"
 
 #include <QCloseEvent>
@@ -320,6 +321,7 @@ void TFTessaraFirmWare::Set_Lang()
         LL_Update->setText(
             Notice_Link(QString::fromLatin1(Build_Identity::Web_Site), t[Txt::Main_New_Version]));
     Update_Header();
+    Assign_Mnemonics(this);
 }
 
 bool TFTessaraFirmWare::eventFilter(QObject* watched, QEvent* event)

@@ -5,6 +5,7 @@
 #include "lang/text_ids.h"
 #include "session/app_state.h"
 #include "session/config_store.h"
+#include "widgets/mnemonics_ui.h"
 #include "widgets/window_style_ui.h"
 
 #include <QComboBox>
@@ -83,6 +84,7 @@ void TFNew_Project::Set_Lang()
     CB_Copy_Of->setToolTip(t[Txt::New_Copy_Of_Hint]);
     if (CB_Copy_Of->count() > 0)
         CB_Copy_Of->setItemText(0, t[Txt::New_Copy_Of_None]);
+    Assign_Mnemonics(this);
 }
 
 void TFNew_Project::Load_Copy_Choices()

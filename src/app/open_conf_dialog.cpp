@@ -6,6 +6,7 @@
 #include "session/app_state.h"
 #include "session/config_store.h"
 #include "widgets/window_style_ui.h"
+#include "widgets/mnemonics_ui.h"
 
 #include <QDir>
 #include <QHBoxLayout>
@@ -122,6 +123,7 @@ void TFOpenConf::Set_Lang()
     Set_Column_Titles();
     for (int row = 0; row < ListBox1->topLevelItemCount(); ++row)
         Show_Row(row);
+    Assign_Mnemonics(this);
 }
 
 void TFOpenConf::Set_Column_Titles()

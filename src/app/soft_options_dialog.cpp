@@ -7,6 +7,8 @@
 #include "session/app_state.h"
 #include "session/lang_list.h"
 #include "session/version_check.h"
+#include "widgets/caption_fit_ui.h"
+#include "widgets/mnemonics_ui.h"
 #include "widgets/window_style_ui.h"
 
 #include <QApplication>
@@ -23,6 +25,7 @@ namespace {
 constexpr int Client_Width = 509;
 constexpr int Client_Height = 373;
 constexpr int Flag_Size = 48;
+constexpr int Check_Box_Height = 22;
 
 QString Web_Site()
 {
@@ -118,10 +121,10 @@ QWidget* TFSoftOptions::Make_Connection_Tab()
     TS_Con_Options->setObjectName(QStringLiteral("TS_Con_Options"));
     CB_En_Con = new QCheckBox(TS_Con_Options);
     CB_En_Con->setObjectName(QStringLiteral("CB_En_Con"));
-    CB_En_Con->setGeometry(16, 16, 450, 22);
+    CB_En_Con->setGeometry(16, 16, 450, Check_Box_Height);
     CB_Update = new QCheckBox(TS_Con_Options);
     CB_Update->setObjectName(QStringLiteral("CB_Update"));
-    CB_Update->setGeometry(36, 46, 430, 22);
+    CB_Update->setGeometry(36, 46, 430, Check_Box_Height);
     Btn_Check_Update = new QPushButton(TS_Con_Options);
     Btn_Check_Update->setObjectName(QStringLiteral("Btn_Check_Update"));
     Btn_Check_Update->setGeometry(16, 88, 220, 30);
@@ -144,10 +147,10 @@ QWidget* TFSoftOptions::Make_Settings_Tab()
     TS_Soft_Settings->setObjectName(QStringLiteral("TS_Soft_Settings"));
     CB_Soft_Set_Jump_Table = new QCheckBox(TS_Soft_Settings);
     CB_Soft_Set_Jump_Table->setObjectName(QStringLiteral("CB_Soft_Set_Jump_Table"));
-    CB_Soft_Set_Jump_Table->setGeometry(16, 16, 460, 22);
+    CB_Soft_Set_Jump_Table->setGeometry(16, 16, 460, Check_Box_Height);
     CB_DoubleClick_Auto_Size = new QCheckBox(TS_Soft_Settings);
     CB_DoubleClick_Auto_Size->setObjectName(QStringLiteral("CB_DoubleClick_Auto_Size"));
-    CB_DoubleClick_Auto_Size->setGeometry(16, 46, 460, 22);
+    CB_DoubleClick_Auto_Size->setGeometry(16, 46, 460, Check_Box_Height);
     // CB_En_ConClick: every check box re-applies the enabling rules.
     for (QCheckBox* box : {CB_En_Con, CB_Update, CB_Soft_Set_Jump_Table, CB_DoubleClick_Auto_Size})
         connect(box, &QCheckBox::toggled, this, &TFSoftOptions::Update_CheckBox);
@@ -169,11 +172,18 @@ void TFSoftOptions::Set_Lang()
     Btn_Check_Update->setText(t[Txt::Options_Check_Update]);
     CB_Soft_Set_Jump_Table->setText(t[Txt::Options_Enter_Jumps]);
     CB_DoubleClick_Auto_Size->setText(t[Txt::Options_Double_Click_Auto_Size]);
+    // Long translations take a second line rather than run past the page.
+    for (QCheckBox* box : {CB_En_Con, CB_Update, CB_Soft_Set_Jump_Table, CB_DoubleClick_Auto_Size})
+        Wrap_Check_Box(box, Check_Box_Height);
+    CB_Update->move(CB_Update->x(), CB_En_Con->geometry().bottom() + 9);
+    CB_DoubleClick_Auto_Size->move(CB_DoubleClick_Auto_Size->x(),
+                                   CB_Soft_Set_Jump_Table->geometry().bottom() + 9);
     Btn_OK->setText(t[Txt::Options_OK]);
     Btn_Cancel->setText(t[Txt::Options_Cancel]);
     Show_Page_Labels();
     if (!LL_Check_Update->isHidden())
         Show_Check_Answer();
+    Assign_Mnemonics(this);
 }
 
 void TFSoftOptions::showEvent(QShowEvent* event)

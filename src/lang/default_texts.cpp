@@ -50,7 +50,7 @@ const TDefault_Text Default_Texts[] = {
     {116, u"The configuration \"%1\" exists: names that differ only in letter case are the same name."},
     {117, u"A file of that name exists."},
     {118, u"The folder cannot be created: %1"},
-    {119, u"&Copy of"},
+    {119, u"Copy of"},
     {120, u"none"},
     {121, u"Start the new configuration with the parameters, variables and known certificates of an existing one (not its compiled banks)"},
     {122, u"Error! The configuration \"%1\" cannot be copied"},

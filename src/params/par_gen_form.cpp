@@ -11,6 +11,7 @@
 #include "widgets/collapsible_panel_ui.h"
 #include "widgets/exact_text_edit_ui.h"
 #include "widgets/first_frame_ui.h"
+#include "widgets/mnemonics_ui.h"
 #include "widgets/window_style_ui.h"
 #include "widgets/xml_entry_ui.h"
 
@@ -691,6 +692,7 @@ void TFParGen::Set_Lang()
     E_NTP_Server_URL->setToolTip(t[Txt::ParGen_NTP_Server_URL_Hint]);
     L_NTP_Poll_Time->setText(t[Txt::ParGen_NTP_Poll_Time]);
     E_NTP_Poll_Time->setToolTip(t[Txt::ParGen_NTP_Poll_Time_Hint]);
+    Assign_Mnemonics(this);
 }
 
 // TLS inspection ----------------------------------------------------------------------
@@ -856,6 +858,7 @@ void TFParGen::Show_TLS_Details_Busy(bool busy)
         Btn_TLS_Server_Details->setCursor(Qt::BusyCursor);
     else
         Btn_TLS_Server_Details->unsetCursor();
+    Assign_Mnemonics(this);
 }
 
 // Values ------------------------------------------------------------------------------

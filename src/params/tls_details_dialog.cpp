@@ -2,6 +2,7 @@
 
 #include "lang/text_ids.h"
 #include "session/app_state.h"
+#include "widgets/mnemonics_ui.h"
 #include "widgets/window_style_ui.h"
 
 #include <QFontDatabase>
@@ -58,6 +59,7 @@ void TFTLS_Details::Set_Lang()
     setWindowTitle(App.Lang[Txt::ParGen_TLS_Details_Title]);
     L_SW_Desc->setText(App.Lang[Txt::ParGen_TLS_Details_Title]);
     Btn_Close->setText(App.Lang[Txt::ParGen_TLS_Details_Close]);
+    Assign_Mnemonics(this);
 }
 
 void TFTLS_Details::Set_Report(const QString& report)

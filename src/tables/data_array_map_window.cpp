@@ -4,6 +4,7 @@
 #include "lang/lang_strings.h"
 #include "lang/text_ids.h"
 #include "session/app_state.h"
+#include "widgets/mnemonics_ui.h"
 #include "widgets/window_style_ui.h"
 
 #include <QFileDialog>
@@ -184,6 +185,7 @@ void TFData_Array_Map::Set_Lang()
     Btn_Close->setText(t[Txt::Vars_Map_Close]);
     Btn_Close->setToolTip(t[Txt::Vars_Map_Close_Hint]);
     Map_View->update();
+    Assign_Mnemonics(this);
 }
 
 void TFData_Array_Map::Set_Map(const TData_Array_Map& map)

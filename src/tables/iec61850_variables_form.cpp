@@ -11,6 +11,7 @@
 #include "tables/table_csv.h"
 #include "widgets/grid_undo_ui.h"
 #include "widgets/grid_view_ui.h"
+#include "widgets/mnemonics_ui.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -176,6 +177,7 @@ void TFIEC61850_Variables::Set_Lang()
         Grid_Data->Set_Column(c, column);
     }
     Update_Map(); // the marks' texts
+    Assign_Mnemonics(this);
 }
 
 void TFIEC61850_Variables::Form_Show()

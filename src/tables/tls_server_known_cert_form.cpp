@@ -12,6 +12,7 @@
 #include "widgets/first_frame_ui.h"
 #include "widgets/grid_undo_ui.h"
 #include "widgets/grid_view_ui.h"
+#include "widgets/mnemonics_ui.h"
 
 #include <QBoxLayout>
 #include <QDir>
@@ -162,6 +163,7 @@ void TFTLS_Server_Known_Cert::Set_Lang()
     Btn_Load_Pem->setToolTip(t[Txt::Certs_Load_Pem_Button_Hint]);
     if (TLS_Inspector.Last())
         Show_TLS_Inspection(*TLS_Inspector.Last());
+    Assign_Mnemonics(this);
 }
 
 void TFTLS_Server_Known_Cert::Schedule_TLS_Inspection()

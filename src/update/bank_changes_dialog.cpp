@@ -3,6 +3,7 @@
 #include "common/build_identity.h"
 #include "lang/text_ids.h"
 #include "session/app_state.h"
+#include "widgets/mnemonics_ui.h"
 #include "widgets/window_style_ui.h"
 
 #include <QHeaderView>
@@ -71,6 +72,7 @@ void TFBank_Changes::Set_Lang()
     TV_Changes->setHeaderLabels({t[Txt::Boot_Changes_Field], t[Txt::Boot_Changes_Change]});
     Btn_Close->setText(t[Txt::Boot_Changes_Close]);
     Fill();
+    Assign_Mnemonics(this);
 }
 
 void TFBank_Changes::Set_Changes(const std::vector<TBank_Change>& changes)

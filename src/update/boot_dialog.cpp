@@ -14,6 +14,7 @@
 #include "update/ping_check.h"
 #include "update/update_history_dialog.h"
 #include "update/update_run.h"
+#include "widgets/mnemonics_ui.h"
 #include "widgets/window_style_ui.h"
 
 #include <QApplication>
@@ -44,6 +45,8 @@ constexpr int Warnings_Height = 36;
 constexpr int Field_Width = 41;
 constexpr int Field_Step = 55;
 constexpr int Left = 16;
+constexpr int Update_Button_Width = 190;
+constexpr int Cancel_Button_Width = 110;
 
 // The run's message boxes appear with the normal pointer, the wait cursor comes back
 // after them.
@@ -224,10 +227,11 @@ TFBoot::TFBoot(TApp_State& app, QWidget* parent, TEcho_Client* echo_client, TChe
     Window_Style::Fill_With(line, QColor(0xb8, 0xb2, 0xa0));
     Btn_Update = new QPushButton(P_Button);
     Btn_Update->setObjectName(QStringLiteral("Btn_Update"));
-    Btn_Update->setGeometry(Client_Width - Left - 190, 6, 190, 28);
+    Btn_Update->setGeometry(Client_Width - Left - Update_Button_Width, 6, Update_Button_Width, 28);
     Btn_Cancel = new QPushButton(P_Button);
     Btn_Cancel->setObjectName(QStringLiteral("Btn_Cancel"));
-    Btn_Cancel->setGeometry(Client_Width - Left - 190 - 8 - 110, 6, 110, 28);
+    Btn_Cancel->setGeometry(Client_Width - Left - Update_Button_Width - 8 - Cancel_Button_Width, 6,
+                            Cancel_Button_Width, 28);
     // Enter in an address field neither closes the dialog nor starts an update.
     Btn_Update->setAutoDefault(false);
     Btn_Cancel->setAutoDefault(false);
@@ -285,7 +289,9 @@ void TFBoot::Set_Lang()
     Set_Last_Update_Text();
     Set_Warnings_Text();
     Set_Report_Texts();
+    Place_Buttons();
     Show_Run();
+    Assign_Mnemonics(this);
 }
 
 void TFBoot::Review_Configuration_Warnings()
@@ -630,6 +636,18 @@ void TFBoot::Add_Report_Button()
         return QFileDialog::getSaveFileName(this, App.Lang[Txt::Boot_Report_Save_Title], suggested,
                                             App.Lang[Txt::Boot_Report_Pdf_Filter]);
     };
+}
+
+// Execute as wide as its caption needs, from the right edge; Cancel gives way up to the
+// width its own caption needs, so that neither is cut in a longer translation.
+void TFBoot::Place_Buttons()
+{
+    const int update_width = qMax(Update_Button_Width, Btn_Update->sizeHint().width());
+    const int update_x = Client_Width - Left - update_width;
+    const int cancel_room = update_x - 8 - (Btn_Report->geometry().right() + 1 + 8);
+    const int cancel_width = qMax(Btn_Cancel->sizeHint().width(), qMin(Cancel_Button_Width, cancel_room));
+    Btn_Update->setGeometry(update_x, 6, update_width, 28);
+    Btn_Cancel->setGeometry(update_x - 8 - cancel_width, 6, cancel_width, 28);
 }
 
 void TFBoot::Set_Report_Texts()

@@ -89,6 +89,7 @@ private:
     void Review_Configuration_Warnings();
     void Set_Warnings_Text();
     void Set_Report_Texts();
+    void Place_Buttons();
 
     TApp_State& App;
     std::unique_ptr<TEcho_Client> Own_Echo_Client;

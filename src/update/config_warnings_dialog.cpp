@@ -4,6 +4,7 @@
 #include "common/terminal_text.h"
 #include "lang/text_ids.h"
 #include "session/app_state.h"
+#include "widgets/mnemonics_ui.h"
 #include "widgets/window_style_ui.h"
 
 #include <QHeaderView>
@@ -96,6 +97,7 @@ void TFConfig_Warnings::Set_Lang()
     TV_Warnings->setHeaderLabels({t[Txt::Boot_Warnings_File], t[Txt::Boot_Warnings_Warning]});
     Btn_Close->setText(t[Txt::Boot_Warnings_Close]);
     Fill();
+    Assign_Mnemonics(this);
 }
 
 void TFConfig_Warnings::Set_Warnings(const TConfig_Warnings& warnings)

@@ -4,6 +4,7 @@
 #include "lang/text_ids.h"
 #include "session/app_state.h"
 #include "update/updater_params.h"
+#include "widgets/mnemonics_ui.h"
 #include "widgets/window_style_ui.h"
 
 #include <QDateTime>
@@ -103,6 +104,7 @@ void TFUpdate_History::Set_Lang()
     }
     Btn_Close->setText(t[Txt::Boot_Changes_Close]);
     Fill();
+    Assign_Mnemonics(this);
 }
 
 void TFUpdate_History::Read_Records()

@@ -2,6 +2,7 @@
 
 #include "lang/lang_strings.h"
 #include "lang/text_ids.h"
+#include "widgets/mnemonics_ui.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -18,6 +19,8 @@ QCheckBox* Add_Formulas_Check(QFileDialog& dialog, const QString& text, bool che
     auto* check = new QCheckBox(text, &dialog);
     check->setObjectName(QStringLiteral("Chk_Formulas_As_Text"));
     check->setChecked(checked);
+    // The dialog's own captions keep their letters; the box takes a free one.
+    Add_Mnemonic(check);
     if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
         grid->addWidget(check, grid->rowCount(), 0, 1, grid->columnCount());
     else if (dialog.layout())

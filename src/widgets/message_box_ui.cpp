@@ -3,6 +3,7 @@
 #include "common/build_identity.h"
 #include "lang/lang_strings.h"
 #include "lang/text_ids.h"
+#include "widgets/mnemonics_ui.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -36,6 +37,7 @@ int Show(const TLang_Strings* lang, QMessageBox::Icon icon, const QString& text,
             if (QAbstractButton* b = box.button(button))
                 b->setText((*lang)[index]);
         }
+        Assign_Mnemonics(&box);
     }
     return box.exec();
 }
@@ -72,8 +74,10 @@ int TMessage_Boxes::Choice(const QString& text, const QStringList& choices)
     for (const QString& choice : choices)
         buttons.append(box.addButton(choice, QMessageBox::AcceptRole));
     QAbstractButton* cancel = box.button(QMessageBox::Cancel);
-    if (Lang)
+    if (Lang) {
         cancel->setText((*Lang)[Txt::Msg_Button_Cancel]);
+        Assign_Mnemonics(&box);
+    }
     // As with the questions: Enter or Escape alone changes nothing.
     box.setDefaultButton(QMessageBox::Cancel);
     box.setEscapeButton(cancel);

@@ -7,6 +7,7 @@
 #include "session/app_state.h"
 #include "update/sent_banks.h"
 #include "update/update_record.h"
+#include "widgets/mnemonics_ui.h"
 
 #include "support/test_support.h"
 
@@ -155,10 +156,10 @@ TEST_F(Copy_And_Overview, Copy_Of_Takes_The_Files_Byte_For_Byte_With_Their_Modes
     }
     EXPECT_EQ(Tree_Summary(from), template_before);
     // The label and the first entry follow a language change.
-    App.Lang.Set(Txt::New_Copy_Of_Label, QStringLiteral("&Kopie von"));
+    App.Lang.Set(Txt::New_Copy_Of_Label, QStringLiteral("Kopie von"));
     App.Lang.Set(Txt::New_Copy_Of_None, QStringLiteral("keine"));
     dialog.Set_Lang();
-    EXPECT_EQ(dialog.findChild<QLabel*>(QStringLiteral("L_Copy_Of"))->text(), QStringLiteral("&Kopie von"));
+    EXPECT_EQ(Plain_Caption(dialog.findChild<QLabel*>(QStringLiteral("L_Copy_Of"))->text()), QStringLiteral("Kopie von"));
     EXPECT_EQ(choices->itemText(0), QStringLiteral("keine"));
     // Nothing half-made stays behind, not even hidden.
     EXPECT_EQ(

@@ -6,6 +6,7 @@
 
 #include "support/test_support.h"
 #include "lang/text_ids.h"
+#include "widgets/mnemonics_ui.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -257,7 +258,8 @@ TEST_F(Options_Dialog, Main_Window_Cancel_Keeps_The_New_Language_On_Screen_And_T
                                           "</Conf_Settings>");
     App.Start_Up();
     TFTessaraFirmWare window(App);
-    const QString english_new = window.findChild<QPushButton*>(QStringLiteral("Btn_New"))->text();
+    const QString english_new =
+        Plain_Caption(window.findChild<QPushButton*>(QStringLiteral("Btn_New"))->text());
     Messages.Answers = {true};
     QTimer::singleShot(50, [&] {
         QWidget* modal = QApplication::activeModalWidget();
@@ -267,7 +269,8 @@ TEST_F(Options_Dialog, Main_Window_Cancel_Keeps_The_New_Language_On_Screen_And_T
         QTest::mouseClick(modal->findChild<QPushButton*>(QStringLiteral("Btn_Cancel")), Qt::LeftButton);
     });
     QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("Btn_Opz")), Qt::LeftButton);
-    const QString german_new = window.findChild<QPushButton*>(QStringLiteral("Btn_New"))->text();
+    const QString german_new =
+        Plain_Caption(window.findChild<QPushButton*>(QStringLiteral("Btn_New"))->text());
     EXPECT_NE(german_new, english_new);
     EXPECT_EQ(german_new, App.Lang[Txt::Main_New]);
     // Every window took the new texts.

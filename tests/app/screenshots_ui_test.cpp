@@ -1,4 +1,4 @@
-// Pictures of the windows for a person to look at, in English and Deutsch: run with
+// Pictures of the windows for a person to look at, in English, Deutsch and Italiano: run with
 // TESSARA_SHOTS_DIR set (under Xvfb for the real fonts and window frames).
 #include "app/main_window.h"
 #include "app/new_project_dialog.h"
@@ -33,6 +33,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -115,6 +116,16 @@ TEST_P(Screenshots, Every_Window)
         EXPECT_TRUE(dialog->grab().save(Shot(name)));
         dialog->hide();
     }
+    // The Options pages with check boxes, where translations run longest.
+    auto* options = main_window.findChild<QDialog*>(QStringLiteral("FSoftOptions"));
+    options->show();
+    auto* pages = options->findChild<QTabWidget*>();
+    for (int i = 1; i < pages->count(); ++i) {
+        pages->setCurrentIndex(i);
+        Settle();
+        EXPECT_TRUE(options->grab().save(Shot(i == 1 ? "FSoftOptions_connection" : "FSoftOptions_settings")));
+    }
+    options->hide();
 
     auto* par_gen = main_window.findChild<TFParGen*>();
     par_gen->show();
@@ -417,5 +428,5 @@ TEST_P(Screenshots, Store_Dialogs_With_Copy_And_Overview)
     EXPECT_TRUE(open.grab().save(Shot("FOpenConf_overview")));
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, Screenshots, ::testing::Values("English", "Deutsch"),
+INSTANTIATE_TEST_SUITE_P(Languages, Screenshots, ::testing::Values("English", "Deutsch", "Italiano"),
                          [](const auto& info) { return std::string(info.param); });

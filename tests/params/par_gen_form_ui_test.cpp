@@ -8,6 +8,7 @@
 #include "tables/tls_known_cert_file.h"
 #include "widgets/collapsible_panel_ui.h"
 #include "widgets/message_box_ui.h"
+#include "widgets/mnemonics_ui.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -101,7 +102,7 @@ TEST_F(Par_Gen_Form, creation_builds_the_window_hidden)
     EXPECT_EQ(W<QPushButton>("Btn_OK")->toolTip(), "Confirm and Save the current configuration");
     EXPECT_EQ(E("E_IEC61850_Server_GAT3")->toolTip(), "Insert Third byte of Default Gateway");
     EXPECT_EQ(E("E_EthConn_Sec_DNS_IP4")->toolTip(), "Insert Fourth byte of Secondary DNS");
-    EXPECT_EQ(CB("CB_TLS_Server_En_Known_Cert")->text(), "Enable Only Known Certificates");
+    EXPECT_EQ(Plain_Caption(CB("CB_TLS_Server_En_Known_Cert")->text()), "Enable Only Known Certificates");
     EXPECT_EQ(E("E_IEC61850_Server_Password")->echoMode(), QLineEdit::Password);
     EXPECT_EQ(E("E_TLS_Server_Key_Pass")->echoMode(), QLineEdit::Password);
     const QStringList titles = {"1. Ethernet Connection", "2. IEC61850 Server",
@@ -305,7 +306,8 @@ TEST_F(Par_Gen_Form, the_question_box_defaults_to_no)
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box)
             return;
-        seen << box->text() << box->button(QMessageBox::Yes)->text() << box->button(QMessageBox::No)->text();
+        seen << box->text() << Plain_Caption(box->button(QMessageBox::Yes)->text())
+             << Plain_Caption(box->button(QMessageBox::No)->text());
         if (box->defaultButton() == box->button(QMessageBox::No))
             seen << QStringLiteral("No is the default");
         QTest::keyClick(box, Qt::Key_Return);
@@ -321,7 +323,7 @@ TEST_F(Par_Gen_Form, the_question_box_defaults_to_no)
     seen.clear();
     QTimer::singleShot(100, [&] {
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            seen << box->button(QMessageBox::Ok)->text();
+            seen << Plain_Caption(box->button(QMessageBox::Ok)->text());
             QTest::keyClick(box, Qt::Key_Escape);
         }
     });
@@ -1118,12 +1120,12 @@ TEST_F(Par_Gen_Form_Tls, details_work_while_the_form_answers_and_the_report_foll
     Open();
     TGate gate(Form->TLS_Details_Inspector);
     auto* button = W<QPushButton>("Btn_TLS_Server_Details");
-    ASSERT_EQ(button->text(), "Details…");
+    ASSERT_EQ(Plain_Caption(button->text()), "Details…");
 
     QTest::mouseClick(button, Qt::LeftButton);
     ASSERT_TRUE(gate.Wait_Reached());
     EXPECT_TRUE(Form->TLS_Details_Inspector.Pending());
-    EXPECT_EQ(button->text(), "Inspecting…");
+    EXPECT_EQ(Plain_Caption(button->text()), "Inspecting…");
     EXPECT_EQ(button->cursor().shape(), Qt::BusyCursor);
     EXPECT_EQ(button->toolTip(), App.Lang[Txt::ParGen_TLS_Details_Busy_Hint]);
     EXPECT_EQ(Form->findChild<QDialog*>(QStringLiteral("FTLS_Details")), nullptr);
@@ -1147,7 +1149,7 @@ TEST_F(Par_Gen_Form_Tls, details_work_while_the_form_answers_and_the_report_foll
     const QString report = details->findChild<QPlainTextEdit*>(QStringLiteral("M_Report"))->toPlainText();
     EXPECT_TRUE(report.contains(QStringLiteral("Encrypted; the key password opens it")))
         << report.toStdString();
-    EXPECT_EQ(button->text(), "Details…");
+    EXPECT_EQ(Plain_Caption(button->text()), "Details…");
     EXPECT_NE(button->cursor().shape(), Qt::BusyCursor);
     details->close();
 }
@@ -1175,7 +1177,7 @@ TEST_F(Par_Gen_Form_Tls, details_show_no_report_of_older_texts_or_of_a_closed_fo
         gate.Open();
         ASSERT_TRUE(gate.Wait_Reached());
         EXPECT_EQ(Form->findChild<QDialog*>(QStringLiteral("FTLS_Details")), nullptr);
-        EXPECT_EQ(button->text(), "Inspecting…");
+        EXPECT_EQ(Plain_Caption(button->text()), "Inspecting…");
         gate.Open();
         ASSERT_TRUE(Form->TLS_Details_Inspector.Wait());
     }
@@ -1195,7 +1197,7 @@ TEST_F(Par_Gen_Form_Tls, details_show_no_report_of_older_texts_or_of_a_closed_fo
         ASSERT_TRUE(gate.Wait_Reached());
         Form->hide();
         EXPECT_FALSE(Form->TLS_Details_Inspector.Pending());
-        EXPECT_EQ(button->text(), "Details…");
+        EXPECT_EQ(Plain_Caption(button->text()), "Details…");
         gate.Open();
         QTest::qWait(200);
     }

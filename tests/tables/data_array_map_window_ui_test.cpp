@@ -9,6 +9,7 @@
 #include "lang/text_ids.h"
 #include "session/app_state.h"
 #include "support/test_support.h"
+#include "widgets/mnemonics_ui.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -165,7 +166,8 @@ TEST_F(Data_Array_Map_Window, Follows_The_Language_And_Hides_With_The_Table)
         App.Lang.Apply_Language_File(QStringLiteral(TESSARA_SOURCE_DIR "/resources/LANGUAGE/Deutsch.lng")));
     Form->Set_Lang();
     EXPECT_EQ(Map->windowTitle(), QStringLiteral("Karte des internen Datenarrays"));
-    EXPECT_EQ(Form->findChild<QPushButton*>(QStringLiteral("Btn_Map"))->text(), QStringLiteral("Karte"));
+    EXPECT_EQ(Plain_Caption(Form->findChild<QPushButton*>(QStringLiteral("Btn_Map"))->text()),
+              QStringLiteral("Karte"));
     EXPECT_EQ(Mark(6), QStringLiteral("Zeilen 6 und 7 überlappen sich bei Byte 12\n"
                                       "Zeilen 6 und 7 haben denselben Namen „Pump_Fault“"));
     Form->reject();

@@ -8,6 +8,7 @@
 
 #include "session/app_state.h"
 #include "support/test_support.h"
+#include "widgets/mnemonics_ui.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -150,8 +151,8 @@ TEST_F(Variables_Csv, Import_Fills_The_Table_And_Only_Ok_Writes_The_File)
     const QByteArray before = Read_File_Bytes(App.Files.IEC61850_Variables);
     Open();
     ASSERT_NE(Button(Form.get(), "Btn_Import"), nullptr);
-    EXPECT_EQ(Button(Form.get(), "Btn_Import")->text(), QStringLiteral("Import…"));
-    EXPECT_EQ(Button(Form.get(), "Btn_Export")->text(), QStringLiteral("Export…"));
+    EXPECT_EQ(Plain_Caption(Button(Form.get(), "Btn_Import")->text()), QStringLiteral("Import…"));
+    EXPECT_EQ(Plain_Caption(Button(Form.get(), "Btn_Export")->text()), QStringLiteral("Export…"));
 
     // The table holds the file's rows: the user is asked, and Cancel keeps them.
     Import_Path = Csv("points.csv", Points);
@@ -266,9 +267,9 @@ TEST_F(Variables_Csv, The_Replace_Or_Append_Question_Defaults_To_Cancel)
         QTimer::singleShot(50, [&] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             ASSERT_NE(box, nullptr);
-            default_button = box->defaultButton() ? box->defaultButton()->text() : QString();
+            default_button = box->defaultButton() ? Plain_Caption(box->defaultButton()->text()) : QString();
             for (QAbstractButton* b : box->buttons())
-                captions << b->text();
+                captions << Plain_Caption(b->text());
             QTest::keyClick(box, Qt::Key(key));
         });
         Click(Form.get(), "Btn_Import");
@@ -344,7 +345,8 @@ TEST_F(Variables_Csv, The_Export_Dialog_Offers_Formulas_As_Text)
         Messages.Answers = {true}; // export the table as it is shown
         On_File_Dialog([&, formulas_as_text](QFileDialog* dialog) {
             auto* check = dialog->findChild<QCheckBox*>(QStringLiteral("Chk_Formulas_As_Text"));
-            offered = check && check->isVisible() && check->text() == App.Lang[Txt::Msg_Csv_Formulas_Export];
+            offered = check && check->isVisible()
+                      && Plain_Caption(check->text()) == App.Lang[Txt::Msg_Csv_Formulas_Export];
             checked_at_first = check && check->isChecked();
             if (check)
                 check->setChecked(formulas_as_text);
@@ -387,7 +389,8 @@ TEST_F(Variables_Csv, The_Export_Dialog_Offers_Formulas_As_Text)
     Messages.Answers = {true};
     On_File_Dialog([&](QFileDialog* dialog) {
         auto* check = dialog->findChild<QCheckBox*>(QStringLiteral("Chk_Formulas_As_Text"));
-        offered = check && check->isVisible() && check->text() == App.Lang[Txt::Msg_Csv_Formulas_Import];
+        offered = check && check->isVisible()
+                  && Plain_Caption(check->text()) == App.Lang[Txt::Msg_Csv_Formulas_Import];
         checked_at_first = check && check->isChecked();
         Type_File_Name(dialog, out);
         static_cast<QDialog*>(dialog)->done(QDialog::Accepted);

@@ -11,6 +11,7 @@
 #include "session/app_state.h"
 #include "support/test_support.h"
 #include "support/tls_material.h"
+#include "widgets/mnemonics_ui.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -815,7 +816,7 @@ TEST_F(Known_Cert_Form, A_Certificate_Is_Pasted_Or_Loaded_Without_Its_Editor)
     auto* load = Form->findChild<QPushButton*>(QStringLiteral("Btn_Load_Pem"));
     ASSERT_NE(load, nullptr);
     EXPECT_TRUE(load->isVisible());
-    EXPECT_EQ(load->text(), App.Lang[Txt::Certs_Load_Pem_Button]);
+    EXPECT_EQ(Plain_Caption(load->text()), App.Lang[Txt::Certs_Load_Pem_Button]);
     Form->Choose_Pem_File = [&] { return Test_Data("tables/client_cert.pem"); };
     view->Set_Current(4, 3);
     QTest::mouseClick(load, Qt::LeftButton);

@@ -4,6 +4,7 @@
 #include "update/boot_dialog.h"
 #include "update/updater_params.h"
 #include "update_fakes.h"
+#include "widgets/mnemonics_ui.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -507,7 +508,7 @@ TEST_F(Boot_Dialog, Language_Change_Refills_The_Options)
     EXPECT_EQ(options->count(), 3);
     EXPECT_EQ(options->currentIndex(), 0);
     EXPECT_EQ(options->currentText(), QStringLiteral("Firmware + Konfiguration"));
-    EXPECT_EQ(Child<QPushButton>("Btn_Update")->text(), QStringLiteral("Aktualisieren"));
+    EXPECT_EQ(Plain_Caption(Child<QPushButton>("Btn_Update")->text()), QStringLiteral("Aktualisieren"));
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "support/test_support.h"
 #include "update/boot_dialog.h"
 #include "update_fakes.h"
+#include "widgets/mnemonics_ui.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -90,7 +91,7 @@ TEST_F(Report_Button, Writes_The_Report_In_The_Interface_Language)
     for (const TCase& c : {TCase{"English", "Commissioning Report", "Report…"},
                            TCase{"Deutsch", "Inbetriebnahmebericht", "Bericht…"}}) {
         Use_Language(c.Language);
-        EXPECT_EQ(Button->text(), QString::fromUtf8(c.Button));
+        EXPECT_EQ(Plain_Caption(Button->text()), QString::fromUtf8(c.Button));
         EXPECT_TRUE(Button->isEnabled());
         Chosen = Dir.filePath(QStringLiteral("report_%1.pdf").arg(QLatin1String(c.Language)));
         Button->click();
