@@ -1,8 +1,10 @@
 #include "update/bank_changes_dialog.h"
 
 #include "common/build_identity.h"
+#include "common/value_helpers.h"
 #include "lang/text_ids.h"
 #include "session/app_state.h"
+#include "update/change_names.h"
 #include "widgets/window_style_ui.h"
 
 #include <QHeaderView>
@@ -76,6 +78,7 @@ void TFBank_Changes::Set_Lang()
 void TFBank_Changes::Set_Changes(const std::vector<TBank_Change>& changes)
 {
     Changes = changes;
+    Decimal_Separator = Get_Decimal_Separator();
     Fill();
 }
 
@@ -101,12 +104,17 @@ void TFBank_Changes::Fill()
             section_item->setFont(0, bold);
             section_item->setFirstColumnSpanned(true);
         }
-        auto* item =
-            new QTreeWidgetItem(section_item, {Change_Subject(change), Change_Description(change, words)});
-        // The whole values (full fingerprints, long texts) where the column cuts them.
+        // The forms' names and the user's numbers over the decoder's.
+        const TBank_Change shown = Change_In_User_Numbers(change, Decimal_Separator);
+        const QString subject = Change_Subject_Shown(change, t);
+        auto* item = new QTreeWidgetItem(section_item, {subject, Change_Description(shown, words)});
+        // The whole values (full fingerprints, long texts) where the column cuts them; the
+        // subject's hint names the field as the banks do.
         TChange_Words full = words;
         full.Short_Fingerprints = false;
-        item->setToolTip(1, Change_Description(change, full));
+        item->setToolTip(1, Change_Description(shown, full));
+        if (const QString key = Change_Subject(change); key != subject)
+            item->setToolTip(0, key);
     }
     TV_Changes->expandAll();
 }
