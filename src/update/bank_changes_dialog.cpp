@@ -109,12 +109,16 @@ void TFBank_Changes::Fill()
         const QString subject = Change_Subject_Shown(change, t);
         auto* item = new QTreeWidgetItem(section_item, {subject, Change_Description(shown, words)});
         // The whole values (full fingerprints, long texts) where the column cuts them; the
-        // subject's hint names the field as the banks do.
+        // subject's hint also names the field as the banks do.
         TChange_Words full = words;
         full.Short_Fingerprints = false;
         item->setToolTip(1, Change_Description(shown, full));
         if (const QString key = Change_Subject(change); key != subject)
-            item->setToolTip(0, key);
+            item->setToolTip(0, subject + u'\n' + key);
     }
     TV_Changes->expandAll();
+    // The forms' labels are longer than the decoder's names: the first column takes what
+    // they need, up to half the list.
+    TV_Changes->resizeColumnToContents(0);
+    TV_Changes->setColumnWidth(0, qBound(220, TV_Changes->columnWidth(0), TV_Changes->width() / 2));
 }

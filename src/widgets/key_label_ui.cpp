@@ -9,6 +9,8 @@ TKey_Label::TKey_Label(QWidget* parent)
     : QLabel(parent)
 {
     setFocusPolicy(Qt::TabFocus);
+    // Room for the focus frame beside the text.
+    setContentsMargins(2, 0, 2, 0);
 }
 
 void TKey_Label::keyPressEvent(QKeyEvent* event)

@@ -69,14 +69,25 @@ public:
                        const QWidget* widget) const override
     {
         if (element == PE_FrameFocusRect) {
-            // Buttons, check boxes and the current cell of a grid; also after a click, so
-            // the mark never depends on how the focus came.
-            Draw_Focus_Frame(painter, option->rect);
+            // Check boxes and the current cell of a grid (a push button gets its frame
+            // round the whole button); also after a click, so the mark never depends on
+            // how the focus came.
+            if (!qobject_cast<const QPushButton*>(widget))
+                Draw_Focus_Frame(painter, option->rect);
             return;
         }
         QProxyStyle::drawPrimitive(element, option, painter, widget);
         if (element == PE_FrameLineEdit && (option->state & State_HasFocus))
             Draw_Focus_Frame(painter, option->rect);
+    }
+
+    QRect subElementRect(SubElement element, const QStyleOption* option, const QWidget* widget) const override
+    {
+        QRect rect = QProxyStyle::subElementRect(element, option, widget);
+        // Room between a check box's caption and its frame, within the box.
+        if (element == SE_CheckBoxFocusRect || element == SE_RadioButtonFocusRect)
+            rect = rect.adjusted(-3, -2, 3, 2).intersected(option->rect);
+        return rect;
     }
 
     void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
@@ -91,6 +102,8 @@ public:
                      const QWidget* widget) const override
     {
         QProxyStyle::drawControl(element, option, painter, widget);
+        if (element == CE_PushButton && (option->state & State_HasFocus))
+            Draw_Focus_Frame(painter, option->rect);
         // Text fields and grids: the frame of the scroll area while it (or its viewport)
         // has the focus.
         if (element == CE_ShapedFrame && qobject_cast<const QAbstractScrollArea*>(widget)
@@ -103,7 +116,7 @@ public:
 
 QColor Focus_Color()
 {
-    return QColor(0x15, 0x5E, 0xC8);
+    return QColor(0x0A, 0x3C, 0x96);
 }
 
 void Install_Focus_Style()
