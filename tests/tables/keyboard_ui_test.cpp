@@ -12,6 +12,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -188,6 +189,42 @@ TEST_F(Table_Focus, Certificates_Grid_Is_Left_And_Reached_Again_Both_Ways)
     Check_Ways_Out(&form, form.ASG, "Btn_Import", "Btn_Cancel");
     // The PEM button too.
     EXPECT_NE(form.Btn_Load_Pem, nullptr);
+}
+
+// The editors of their own (a certificate's lines, a drop-down) let Ctrl+Tab out too, and
+// keep what was typed.
+TEST_F(Table_Focus, Ctrl_Tab_Leaves_Multi_Line_And_Drop_Down_Editors_Keeping_The_Text)
+{
+    {
+        TFTLS_Server_Known_Cert form(App);
+        ASSERT_TRUE(Activate_For_Keys(&form));
+        Settle();
+        form.ASG->Set_Current(1, 2);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("a"));
+        ASSERT_NE(form.ASG->findChild<TMulti_Line_Edit*>(), nullptr);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("b"));
+        Key_To_Focus(&form, Qt::Key_Tab, Qt::ControlModifier);
+        Settle();
+        EXPECT_EQ(form.Grid()->Text(1, 2), QStringLiteral("ab"));
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget()->objectName().toStdString(), "Btn_Import");
+    }
+    using namespace IEC61850_Col;
+    TFIEC61850_Variables form(App);
+    ASSERT_TRUE(Activate_For_Keys(&form));
+    Settle();
+    form.ACG->Set_Current(1, Conversion);
+    Key_To_Focus(&form, Qt::Key_F2);
+    auto* list = qobject_cast<QComboBox*>(QApplication::focusWidget());
+    ASSERT_NE(list, nullptr) << QApplication::focusWidget()->metaObject()->className();
+    Key_To_Focus(&form, Qt::Key_Down);
+    const QString chosen = list->currentText();
+    EXPECT_NE(chosen, QString());
+    Key_To_Focus(&form, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    Settle();
+    EXPECT_EQ(form.Grid()->Text(1, Conversion), chosen);
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->objectName().toStdString(), "Btn_Map");
 }
 
 } // namespace
