@@ -8,6 +8,7 @@
 #include "session/lang_list.h"
 #include "session/version_check.h"
 #include "widgets/caption_fit_ui.h"
+#include "widgets/key_label_ui.h"
 #include "widgets/mnemonics_ui.h"
 #include "widgets/window_style_ui.h"
 
@@ -88,8 +89,10 @@ QWidget* TFSoftOptions::Make_Language_Tab()
         picture->setScaledContents(true);
         picture->setCursor(Qt::PointingHandCursor);
         picture->installEventFilter(this);
-        auto* label = new QLabel(TS_Language);
+        // The name is the keyboard's way to the language: Tab to it, Enter or Space.
+        auto* label = new TKey_Label(TS_Language);
         label->setObjectName(QStringLiteral("L_L%1").arg(k + 1));
+        connect(label, &TKey_Label::Activated, this, [this, k] { LangClick(k + 1); });
         label->setGeometry(x + Flag_Size + 10, y + 14, 150, 20);
         label->setFont(QFont(Window_Style::Font_Family(), 10));
         Window_Style::Set_Text_Color(label, QColor(0x1f, 0x5f, 0xa8));

@@ -550,15 +550,9 @@ void TFParGen::Form_Create()
 
 void TFParGen::Order_TAB_Panels()
 {
-    const Txt::Id titles[] = {Txt::ParGen_Connection_Panel, Txt::ParGen_Server_Panel, Txt::ParGen_TLS_Panel,
-                              Txt::ParGen_Ethernet_Panel, Txt::ParGen_NTP_Panel};
-    int n = 0;
-    for (TCollapsible_Panel* panel : CPG->Panels()) {
+    for (TCollapsible_Panel* panel : CPG->Panels())
         panel->show();
-        // Titles take the language of this moment and are never renewed.
-        panel->Set_Title(QStringLiteral("%1. ").arg(n + 1) + App.Lang[titles[n]]);
-        ++n;
-    }
+    Set_Panel_Titles();
     CPG->Restack();
 
     // Panels in their order, rows top to bottom, address bytes first to fourth (the
@@ -569,6 +563,18 @@ void TFParGen::Order_TAB_Panels()
     order.push_back(Btn_Cancel);
     for (size_t i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
+}
+
+void TFParGen::Set_Panel_Titles()
+{
+    const Txt::Id titles[] = {Txt::ParGen_Connection_Panel, Txt::ParGen_Server_Panel, Txt::ParGen_TLS_Panel,
+                              Txt::ParGen_Ethernet_Panel, Txt::ParGen_NTP_Panel};
+    int n = 0;
+    for (TCollapsible_Panel* panel : CPG->Panels()) {
+        if (n < int(std::size(titles)))
+            panel->Set_Title(QStringLiteral("%1. ").arg(n + 1) + App.Lang[titles[n]]);
+        ++n;
+    }
 }
 
 void TFParGen::Move_GroupBoxs()
@@ -626,6 +632,7 @@ void TFParGen::Set_Lang()
     const TLang_Strings& t = App.Lang;
     setWindowTitle(t[Txt::ParGen_Title]);
     L_SW_Desc->setText(t[Txt::ParGen_Description]);
+    Set_Panel_Titles();
     Btn_OK->setText(t[Txt::ParGen_OK]);
     Btn_OK->setToolTip(t[Txt::ParGen_OK_Hint]);
     Btn_Cancel->setText(t[Txt::ParGen_Cancel]);
@@ -933,6 +940,9 @@ void TFParGen::Form_Show()
     Wheel_Remainder = 0;
     Move_GroupBoxs();
     CPG->verticalScrollBar()->setValue(0);
+    // The keyboard starts at the top, in the first field.
+    if (!Tab_Chain.empty())
+        Tab_Chain.front()->setFocus(Qt::OtherFocusReason);
     // A file that gives nothing is said to be so before OK replaces it.
     if (!read.Error.isEmpty() && App.Messages)
         App.Messages->Error(read.Error + QStringLiteral("\n\n") + App.Lang[Txt::ParGen_Unusable_File]);

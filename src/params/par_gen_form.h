@@ -93,6 +93,8 @@ private:
     void Form_Create();
     void Form_Show();
     void Order_TAB_Panels();
+    // The numbered panel titles in the language of this moment; renewed with every text.
+    void Set_Panel_Titles();
     void Btn_OKClick();
     void Btn_CancelClick();
     void On_Change();

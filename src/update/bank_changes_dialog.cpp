@@ -1,8 +1,10 @@
 #include "update/bank_changes_dialog.h"
 
 #include "common/build_identity.h"
+#include "common/value_helpers.h"
 #include "lang/text_ids.h"
 #include "session/app_state.h"
+#include "update/change_names.h"
 #include "widgets/mnemonics_ui.h"
 #include "widgets/window_style_ui.h"
 
@@ -78,6 +80,7 @@ void TFBank_Changes::Set_Lang()
 void TFBank_Changes::Set_Changes(const std::vector<TBank_Change>& changes)
 {
     Changes = changes;
+    Decimal_Separator = Get_Decimal_Separator();
     Fill();
 }
 
@@ -103,12 +106,21 @@ void TFBank_Changes::Fill()
             section_item->setFont(0, bold);
             section_item->setFirstColumnSpanned(true);
         }
-        auto* item =
-            new QTreeWidgetItem(section_item, {Change_Subject(change), Change_Description(change, words)});
-        // The whole values (full fingerprints, long texts) where the column cuts them.
+        // The forms' names and the user's numbers over the decoder's.
+        const TBank_Change shown = Change_In_User_Numbers(change, Decimal_Separator);
+        const QString subject = Change_Subject_Shown(change, t);
+        auto* item = new QTreeWidgetItem(section_item, {subject, Change_Description(shown, words)});
+        // The whole values (full fingerprints, long texts) where the column cuts them; the
+        // subject's hint also names the field as the banks do.
         TChange_Words full = words;
         full.Short_Fingerprints = false;
-        item->setToolTip(1, Change_Description(change, full));
+        item->setToolTip(1, Change_Description(shown, full));
+        if (const QString key = Change_Subject(change); key != subject)
+            item->setToolTip(0, subject + u'\n' + key);
     }
     TV_Changes->expandAll();
+    // The forms' labels are longer than the decoder's names: the first column takes what
+    // they need, up to half the list.
+    TV_Changes->resizeColumnToContents(0);
+    TV_Changes->setColumnWidth(0, qBound(220, TV_Changes->columnWidth(0), TV_Changes->width() / 2));
 }

@@ -27,6 +27,7 @@ private:
 
     TApp_State& App;
     std::vector<TBank_Change> Changes;
+    QChar Decimal_Separator = u'.'; // the user's, taken with the changes
 
     QLabel* L_SW_Code = nullptr;
     QLabel* L_SW_Desc = nullptr;

@@ -14,6 +14,7 @@
 #include "update/ping_check.h"
 #include "update/update_history_dialog.h"
 #include "update/update_run.h"
+#include "widgets/key_label_ui.h"
 #include "widgets/mnemonics_ui.h"
 #include "widgets/window_style_ui.h"
 
@@ -163,7 +164,7 @@ TFBoot::TFBoot(TApp_State& app, QWidget* parent, TEcho_Client* echo_client, TChe
     CB_Update_Option_Read_Back->setObjectName(QStringLiteral("CB_Update_Option_Read_Back"));
     CB_Update_Option_Read_Back->setGeometry(Left + 236 + 20, 30, Client_Width - (Left + 236 + 20) - Left, 20);
     // What changes since the last update, in the free stretch under the options, right
-    // above the buttons; the link opens the list. The link stays out of the tab order.
+    // above the buttons; the link opens the list.
     auto* last_update = new QWidget(P_Options);
     last_update->setObjectName(QStringLiteral("P_Last_Update"));
     last_update->setGeometry(Left, Options_Height - 19, Client_Width - 2 * Left, 18);
@@ -172,11 +173,10 @@ TFBoot::TFBoot(TApp_State& app, QWidget* parent, TEcho_Client* echo_client, TChe
     last_update_row->setSpacing(8);
     L_Last_Update = new QLabel(last_update);
     L_Last_Update->setObjectName(QStringLiteral("L_Last_Update"));
-    LL_Show_Changes = new QLabel(last_update);
+    LL_Show_Changes = new TKey_Label(last_update);
     LL_Show_Changes->setObjectName(QStringLiteral("LL_Show_Changes"));
     LL_Show_Changes->setTextFormat(Qt::RichText);
     LL_Show_Changes->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
-    LL_Show_Changes->setFocusPolicy(Qt::NoFocus);
     LL_Show_Changes->hide();
     last_update_row->addWidget(L_Last_Update);
     last_update_row->addWidget(LL_Show_Changes);
@@ -186,12 +186,11 @@ TFBoot::TFBoot(TApp_State& app, QWidget* parent, TEcho_Client* echo_client, TChe
     // How the run goes: the line, the history link beside it, the busy bar below.
     L_Run = new QLabel(P_Run);
     L_Run->setObjectName(QStringLiteral("L_Run"));
-    LL_History = new QLabel(P_Run);
+    LL_History = new TKey_Label(P_Run);
     LL_History->setObjectName(QStringLiteral("LL_History"));
     LL_History->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     LL_History->setTextFormat(Qt::RichText);
     LL_History->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
-    LL_History->setFocusPolicy(Qt::NoFocus);
     connect(LL_History, &QLabel::linkActivated, this, [this] { Show_History(); });
     PB_Run = new QProgressBar(P_Run);
     PB_Run->setObjectName(QStringLiteral("PB_Run"));
@@ -212,11 +211,10 @@ TFBoot::TFBoot(TApp_State& app, QWidget* parent, TEcho_Client* echo_client, TChe
     L_Warnings->setObjectName(QStringLiteral("L_Warnings"));
     L_Warnings->setWordWrap(true);
     Window_Style::Set_Text_Color(L_Warnings, QColor(0x9a, 0x4a, 0x00));
-    LL_Show_Warnings = new QLabel(P_Warnings);
+    LL_Show_Warnings = new TKey_Label(P_Warnings);
     LL_Show_Warnings->setObjectName(QStringLiteral("LL_Show_Warnings"));
     LL_Show_Warnings->setTextFormat(Qt::RichText);
-    LL_Show_Warnings->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-    LL_Show_Warnings->setFocusPolicy(Qt::TabFocus);
+    LL_Show_Warnings->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
     warnings_row->addWidget(L_Warnings, 1);
     warnings_row->addWidget(LL_Show_Warnings, 0, Qt::AlignVCenter);
     connect(LL_Show_Warnings, &QLabel::linkActivated, this, [this] { Show_Warnings(); });
@@ -243,7 +241,10 @@ TFBoot::TFBoot(TApp_State& app, QWidget* parent, TEcho_Client* echo_client, TChe
     setTabOrder(E_IP3, E_IP4);
     setTabOrder(E_IP4, CB_Update_Options);
     setTabOrder(CB_Update_Options, CB_Update_Option_Read_Back);
-    setTabOrder(CB_Update_Option_Read_Back, LL_Show_Warnings);
+    // The links, each one Tab stop (hidden ones are passed over), then the buttons.
+    setTabOrder(CB_Update_Option_Read_Back, LL_Show_Changes);
+    setTabOrder(LL_Show_Changes, LL_History);
+    setTabOrder(LL_History, LL_Show_Warnings);
     setTabOrder(LL_Show_Warnings, Btn_Cancel);
     setTabOrder(Btn_Cancel, Btn_Update);
     Add_Report_Button();

@@ -204,8 +204,34 @@ QVector<int> TGrid_View::Selected_Rows() const
     return rows;
 }
 
+bool TGrid_View::Is_Leave_Key(const QKeyEvent* event, bool& next)
+{
+    if (!(event->modifiers() & Qt::ControlModifier) || (event->modifiers() & Qt::AltModifier))
+        return false;
+    if (event->key() == Qt::Key_Tab) {
+        next = !(event->modifiers() & Qt::ShiftModifier);
+        return true;
+    }
+    if (event->key() == Qt::Key_Backtab) {
+        next = false;
+        return true;
+    }
+    return false;
+}
+
+void TGrid_View::Leave_Grid(bool next)
+{
+    // The scroll area's walk, not the item view's: that one moves between cells.
+    QAbstractScrollArea::focusNextPrevChild(next);
+}
+
 void TGrid_View::keyPressEvent(QKeyEvent* event)
 {
+    if (bool next = true; Is_Leave_Key(event, next)) {
+        event->accept();
+        Leave_Grid(next);
+        return;
+    }
     if (state() != EditingState && (event == QKeySequence::Copy || event == QKeySequence::Paste)) {
         const bool copy = event == QKeySequence::Copy;
         if (!Selected_Rows().isEmpty()) {
@@ -523,6 +549,22 @@ bool TGrid_Delegate::editorEvent(QEvent* event, QAbstractItemModel* model, const
     default:
         return false;
     }
+}
+
+bool TGrid_Delegate::eventFilter(QObject* object, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        bool next = true;
+        auto* editor = qobject_cast<QWidget*>(object);
+        if (editor && TGrid_View::Is_Leave_Key(static_cast<QKeyEvent*>(event), next)) {
+            // As Tab to the next cell does: what was typed is kept first.
+            emit commitData(editor);
+            emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+            View->Leave_Grid(next);
+            return true;
+        }
+    }
+    return QStyledItemDelegate::eventFilter(object, event);
 }
 
 QWidget* TGrid_Delegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,

@@ -62,6 +62,11 @@ public:
     // The rows of which every cell is selected (grid rows, top first).
     QVector<int> Selected_Rows() const;
 
+    // Ctrl+Tab and Ctrl+Shift+Tab: Tab walks the cells, these leave the grid for the
+    // window's next (or previous) widget.
+    static bool Is_Leave_Key(const QKeyEvent* event, bool& next);
+    void Leave_Grid(bool next);
+
 signals:
     // The user asked to fill a multi-line cell from a file (grid coordinates).
     void Load_File_Requested(int row, int col);
@@ -141,6 +146,8 @@ public:
                      const QModelIndex& index) override;
 
 protected:
+    // Ctrl+Tab in an open editor commits it and leaves the grid.
+    bool eventFilter(QObject* object, QEvent* event) override;
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
 
 private:

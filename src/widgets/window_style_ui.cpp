@@ -2,19 +2,24 @@
 
 #include "common/build_identity.h"
 
-#include <QGuiApplication>
-#include <QIcon>
-#include <QImageReader>
+#include <QAbstractScrollArea>
+#include <QApplication>
 #include <QDialog>
 #include <QFontDatabase>
 #include <QFontMetrics>
-#include <QLabel>
-#include <QTreeWidget>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QIcon>
+#include <QImageReader>
+#include <QLabel>
 #include <QPainter>
-#include <QPixmap>
 #include <QPalette>
+#include <QPixmap>
+#include <QPointer>
+#include <QProxyStyle>
 #include <QPushButton>
+#include <QStyleOption>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -33,13 +38,108 @@ QString Font_Family()
 
 void Setup_Dialog(QDialog* dialog)
 {
-    dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                           | Qt::WindowCloseButtonHint);
     dialog->setModal(true);
     Apply_Background(dialog);
 }
 
+namespace {
+
+constexpr int Focus_Width = 2;
+
+void Draw_Focus_Frame(QPainter* painter, const QRect& rect)
+{
+    if (rect.width() <= 2 * Focus_Width || rect.height() <= 2 * Focus_Width)
+        return;
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing, false);
+    QPen pen(Focus_Color(), Focus_Width);
+    pen.setJoinStyle(Qt::MiterJoin);
+    painter->setPen(pen);
+    painter->setBrush(Qt::NoBrush);
+    // The pen's middle runs one pixel inside the rectangle: both pixels lie within it.
+    painter->drawRect(QRectF(rect).adjusted(1, 1, -1, -1));
+    painter->restore();
+}
+
+class TFocus_Style : public QProxyStyle {
+public:
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override
+    {
+        if (element == PE_FrameFocusRect) {
+            // Check boxes and the current cell of a grid (a push button gets its frame
+            // round the whole button); also after a click, so the mark never depends on
+            // how the focus came.
+            if (!qobject_cast<const QPushButton*>(widget))
+                Draw_Focus_Frame(painter, option->rect);
+            return;
+        }
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        if (element == PE_FrameLineEdit && (option->state & State_HasFocus))
+            Draw_Focus_Frame(painter, option->rect);
+    }
+
+    QRect subElementRect(SubElement element, const QStyleOption* option, const QWidget* widget) const override
+    {
+        QRect rect = QProxyStyle::subElementRect(element, option, widget);
+        // Room between a check box's caption and its frame, within the box.
+        if (element == SE_CheckBoxFocusRect || element == SE_RadioButtonFocusRect)
+            rect = rect.adjusted(-3, -2, 3, 2).intersected(option->rect);
+        return rect;
+    }
+
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                            const QWidget* widget) const override
+    {
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
+        if (control == CC_ComboBox && (option->state & State_HasFocus))
+            Draw_Focus_Frame(painter, option->rect);
+    }
+
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override
+    {
+        QProxyStyle::drawControl(element, option, painter, widget);
+        if (element == CE_PushButton && (option->state & State_HasFocus))
+            Draw_Focus_Frame(painter, option->rect);
+        // Text fields and grids: the frame of the scroll area while it (or its viewport)
+        // has the focus.
+        if (element == CE_ShapedFrame && qobject_cast<const QAbstractScrollArea*>(widget)
+            && widget->hasFocus())
+            Draw_Focus_Frame(painter, option->rect);
+    }
+};
+
+} // namespace
+
+QColor Focus_Color()
+{
+    return QColor(0x0A, 0x3C, 0x96);
+}
+
+void Install_Focus_Style()
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return;
+    static QPointer<QStyle> installed;
+    if (installed && QApplication::style() == installed)
+        return;
+    auto* style = new TFocus_Style;
+    QApplication::setStyle(style);
+    installed = style;
+}
+
+void Paint_Focus_Frame(QWidget* widget)
+{
+    QPainter painter(widget);
+    Draw_Focus_Frame(&painter, widget->rect());
+}
+
 void Apply_Background(QWidget* window)
 {
+    Install_Focus_Style();
     QPalette p = window->palette();
     p.setColor(QPalette::Window, QColor(0xFB, 0xF8, 0xEE));
     window->setPalette(p);

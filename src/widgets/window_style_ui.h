@@ -18,8 +18,19 @@ QString Font_Family();
 // A modal dialog with a close box only (no minimise or maximise) and the cream
 // background.
 void Setup_Dialog(QDialog* dialog);
-// Cream background for a top-level window.
+// Cream background for a top-level window. The first window also puts the focus style
+// (Install_Focus_Style) in place.
 void Apply_Background(QWidget* window);
+// The colour of the keyboard focus frame: dark blue, clear on the cream windows, the
+// panels and every cell colour of the tables.
+QColor Focus_Color();
+// Wraps the application's style once so that the widget with the keyboard focus (a
+// button, check box, line edit, drop-down, text field, a grid and its current cell)
+// carries a 2-pixel frame in Focus_Color(): the style's own thin, pale focus marks are
+// hard to see on the window colours. Safe to call more than once.
+void Install_Focus_Style();
+// The frame itself, for widgets that paint themselves (the keyboard-reachable labels).
+void Paint_Focus_Frame(QWidget* widget);
 // Colours through the palette rather than style sheets: a widget with a style sheet is
 // drawn and polished through the style-sheet engine, which costs start-up time and
 // memory for what a palette colour does as well.

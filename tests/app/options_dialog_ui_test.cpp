@@ -1,11 +1,12 @@
-#include "session/app_state.h"
 #include "app/main_window.h"
-#include "session/lang_list.h"
 #include "app/soft_options_dialog.h"
 #include "session/app_settings.h"
+#include "session/app_state.h"
+#include "session/lang_list.h"
 
-#include "support/test_support.h"
 #include "lang/text_ids.h"
+#include "support/keyboard_walk.h"
+#include "support/test_support.h"
 #include "widgets/mnemonics_ui.h"
 
 #include <QApplication>
@@ -217,7 +218,11 @@ TEST_F(Options_Dialog, Language_Switch_Loads_With_The_Setting_Restored_And_Asks_
                  "\xEF\xBB\xBFSTR300 = Ship's Options\nSTR304 = \xC2\xB6Ye speak : \xC2\xB6\n");
     // A window that follows language changes, counting them.
     struct TCounting_Window : TLang_Window {
-        TCounting_Window(TApp_State& app, int& count) : Count(count) { Follow_Language(app.Lang_Windows, TLang_Order::Others); }
+        TCounting_Window(TApp_State& app, int& count)
+            : Count(count)
+        {
+            Follow_Language(app.Lang_Windows, TLang_Order::Others);
+        }
         void Set_Lang() override { ++Count; }
         int& Count;
     } counting(App, Language_Changes);
@@ -330,4 +335,49 @@ TEST_F(Options_Dialog, Main_Window_Ok_Saves_At_Once_And_Runs_The_Timer_Only_With
         ok(m);
     });
     EXPECT_FALSE(window.Timer_Update->isActive());
+}
+
+// With the keyboard alone: Tab reaches each shown language and every button, Enter (or
+// Space) on a language asks and switches, and OK keeps it.
+TEST_F(Options_Dialog, A_Language_Is_Chosen_And_Kept_With_Keys_Only)
+{
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TESSARA_SOURCE_DIR "/resources/LANGUAGE/Deutsch.lng"),
+                            App.Language_Dir + QStringLiteral("/Deutsch.lng")));
+    Add_Language(QStringLiteral("English"));
+    Add_Language(QStringLiteral("Italiano"));
+    TFSoftOptions dialog(App);
+    ASSERT_TRUE(Activate_For_Keys(&dialog));
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+
+    const std::set<QWidget*> reached = Tab_Round(&dialog);
+    for (int k = 1; k <= 3; ++k) {
+        auto* label = Child<QLabel>(&dialog, QStringLiteral("L_L%1").arg(k));
+        EXPECT_TRUE(reached.count(label)) << k;
+    }
+    for (QAbstractButton* b : Pressable_Buttons(&dialog))
+        EXPECT_TRUE(reached.count(b)) << b->objectName().toStdString();
+
+    auto* italiano = Child<QLabel>(&dialog, QStringLiteral("L_L3"));
+    ASSERT_EQ(italiano->text(), QStringLiteral("Italiano"));
+    ASSERT_TRUE(Tab_To(&dialog, italiano));
+    Messages.Answers = {false};
+    Key_To_Focus(&dialog, Qt::Key_Space);
+    EXPECT_EQ(Messages.Questions,
+              QStringList{"Do you want to change the Language from English to Italiano?"});
+    EXPECT_EQ(dialog.Language_In_Use, QStringLiteral("English"));
+
+    auto* deutsch = Child<QLabel>(&dialog, QStringLiteral("L_L1"));
+    ASSERT_EQ(deutsch->text(), QStringLiteral("Deutsch"));
+    ASSERT_TRUE(Tab_To(&dialog, deutsch));
+    Messages.Answers = {true};
+    Key_To_Focus(&dialog, Qt::Key_Return);
+    EXPECT_EQ(Messages.Questions.size(), 2);
+    EXPECT_EQ(dialog.Language_In_Use, QStringLiteral("Deutsch"));
+    EXPECT_EQ(dialog.windowTitle(), App.Lang[Txt::Options_Title]);
+    EXPECT_NE(dialog.windowTitle(), QStringLiteral("Software Options"));
+
+    ASSERT_TRUE(Tab_To(&dialog, Child<QPushButton>(&dialog, QStringLiteral("Btn_OK"))));
+    Key_To_Focus(&dialog, Qt::Key_Space);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(App.Settings.Language, QStringLiteral("Deutsch"));
 }

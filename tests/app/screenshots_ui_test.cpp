@@ -5,6 +5,7 @@
 #include "app/open_conf_dialog.h"
 #include "common/start_program.h"
 #include "compiler/bank_compiler.h"
+#include "compiler/bank_diff.h"
 #include "lang/text_ids.h"
 #include "params/par_gen_form.h"
 #include "session/app_state.h"
@@ -13,6 +14,7 @@
 #include "tables/iec61850_variables_file.h"
 #include "tables/iec61850_variables_form.h"
 #include "tables/tls_server_known_cert_form.h"
+#include "update/bank_changes_dialog.h"
 #include "update/boot_dialog.h"
 #include "update/sent_banks.h"
 #include "update/update_record.h"
@@ -27,6 +29,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -426,6 +429,95 @@ TEST_P(Screenshots, Store_Dialogs_With_Copy_And_Overview)
     ASSERT_TRUE(QTest::qWaitFor([&] { return open.Rows_Read() == open.SL.size(); }, 20000));
     Settle();
     EXPECT_TRUE(open.grab().save(Shot("FOpenConf_overview")));
+}
+
+// The keyboard focus on each kind of control, as a keyboard user sees it: Step 2's line
+// edit, check box and button, a table's current cell and its buttons, the update dialog's
+// drop-down and link, a language of Options; and the changes list in the language.
+TEST_P(Screenshots, Focus_Frames_And_The_Changes_List)
+{
+    App.Start_Up();
+    TFTessaraFirmWare main_window(App);
+    main_window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main_window));
+    main_window.Create_Windows();
+    Settle();
+    // Shows window with the focus on the named widget, by Tab as a user moves it.
+    const auto focus_shot = [&](QWidget* window, const char* widget, const char* name) {
+        window->show();
+        QApplication::setActiveWindow(window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        auto* w = window->findChild<QWidget*>(QString::fromLatin1(widget));
+        ASSERT_NE(w, nullptr) << widget;
+        w->setFocus(Qt::TabFocusReason);
+        if (auto* area = qobject_cast<QScrollArea*>(window->findChild<QWidget*>(QStringLiteral("CPG"))))
+            area->ensureWidgetVisible(w);
+        Settle();
+        EXPECT_TRUE(window->grab().save(Shot(name)));
+    };
+
+    auto* par_gen = main_window.findChild<TFParGen*>();
+    par_gen->show();
+    Settle();
+    EXPECT_TRUE(par_gen->grab().save(Shot("focus_step2_opened")));
+    focus_shot(par_gen, "CB_EthConn_Enable_DNS", "focus_step2_check_box");
+    focus_shot(par_gen, "Btn_OK", "focus_step2_button");
+    App.Messages = nullptr;
+    par_gen->hide();
+    App.Messages = Boxes.get();
+
+    auto* variables = main_window.findChild<TFIEC61850_Variables*>();
+    variables->show();
+    variables->Grid()->Set_Text(1, IEC61850_Col::Name, QStringLiteral("Power"));
+    variables->ACG->Set_Current(1, IEC61850_Col::Name);
+    focus_shot(variables, "ACG", "focus_step3_cell");
+    focus_shot(variables, "Btn_Import", "focus_step3_button");
+    App.Messages = nullptr;
+    variables->hide();
+    App.Messages = Boxes.get();
+
+    auto* certificates = main_window.findChild<TFTLS_Server_Known_Cert*>();
+    certificates->show();
+    certificates->ASG->Set_Current(2, 1);
+    focus_shot(certificates, "ASG", "focus_step4_check_cell");
+    certificates->hide();
+
+    auto* boot = main_window.findChild<QDialog*>(QStringLiteral("FBoot"));
+    focus_shot(boot, "CB_Update_Options", "focus_step5_drop_down");
+    focus_shot(boot, "LL_History", "focus_step5_link");
+    boot->hide();
+
+    auto* options = main_window.findChild<QDialog*>(QStringLiteral("FSoftOptions"));
+    focus_shot(options, "L_L1", "focus_options_language");
+    options->hide();
+
+    const auto pair = [](const char* name) {
+        const QString base = Test_Data(QStringLiteral("banks/")) + QLatin1String(name);
+        return TBank_Pair{Read_File_Bytes(base + QStringLiteral("_bank1.bin")),
+                          Read_File_Bytes(base + QStringLiteral("_bank2.bin")),
+                          {}};
+    };
+    TBank_Diff diff = Compare_Bank_Pairs(pair("fallbacks"), pair("full"));
+    ASSERT_TRUE(diff.Ok());
+    // A factor, to show the user's separator.
+    TBank_Change factor;
+    factor.Section = TChange_Section::Variables;
+    factor.Field = QStringLiteral("Multiplication_Factor");
+    factor.Name = QStringLiteral("Current");
+    factor.Old = 1.0;
+    factor.New = 0.5;
+    factor.Old_Shown = QStringLiteral("1");
+    factor.New_Shown = QStringLiteral("0.5");
+    diff.Changes.push_back(factor);
+    const QLocale before;
+    if (QString::fromLatin1(GetParam()) == QLatin1String("Deutsch"))
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    TFBank_Changes list(App);
+    list.Set_Changes(diff.Changes);
+    list.show();
+    Settle();
+    EXPECT_TRUE(list.grab().save(Shot("changes_list")));
+    QLocale::setDefault(before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, Screenshots, ::testing::Values("English", "Deutsch", "Italiano"),

@@ -3,6 +3,7 @@
 #include "params/par_gen_form.h"
 #include "params_test_support.h"
 #include "session/app_state.h"
+#include "support/keyboard_walk.h"
 #include "support/test_support.h"
 #include "support/tls_material.h"
 #include "tables/tls_known_cert_file.h"
@@ -796,7 +797,7 @@ TEST_F(Par_Gen_Form, unwritable_folder_keeps_the_form_open_and_the_old_file)
     EXPECT_EQ(Read_ParGen(App.Files.Par_Gen).Values.Ethernet_IP4, "99");
 }
 
-TEST_F(Par_Gen_Form, language_change_renews_captions_but_not_panel_titles)
+TEST_F(Par_Gen_Form, language_change_renews_captions_and_panel_titles)
 {
     App.Lang.Set(Txt::ParGen_Ethernet_IP, QStringLiteral("Indirizzo IP"));
     App.Lang.Set(Txt::ParGen_Ethernet_IP1_Hint, QStringLiteral("Primo byte"));
@@ -806,7 +807,63 @@ TEST_F(Par_Gen_Form, language_change_renews_captions_but_not_panel_titles)
     EXPECT_EQ(W<QLabel>("L_Ethernet_IP")->text(), "Indirizzo IP");
     EXPECT_EQ(E("E_Ethernet_IP1")->toolTip(), "Primo byte");
     EXPECT_EQ(Form->windowTitle(), "Comunicazione");
-    EXPECT_EQ(CP("CP_Ethernet")->Title(), "4. Ethernet");
+    EXPECT_EQ(CP("CP_Ethernet")->Title(), "4. Rete");
+}
+
+// A language chosen while the form is open (as Options does it) renames every panel; a
+// panel painted afterwards shows the new title.
+TEST_F(Par_Gen_Form, panel_titles_follow_each_shipped_language_with_the_form_open)
+{
+    Open();
+    const std::pair<const char*, Txt::Id> panels[] = {
+        {"CP_Ethernet_Connection", Txt::ParGen_Connection_Panel},
+        {"CP_IEC61850_Server", Txt::ParGen_Server_Panel},
+        {"CP_TLS_Server", Txt::ParGen_TLS_Panel},
+        {"CP_Ethernet", Txt::ParGen_Ethernet_Panel},
+        {"CP_NTP", Txt::ParGen_NTP_Panel}};
+    for (const char* language : {"Deutsch", "Italiano", "English"}) {
+        App.Lang.Reset_To_Defaults();
+        App.Lang.Apply_Language_File(QStringLiteral(TESSARA_SOURCE_DIR "/resources/LANGUAGE/")
+                                     + QString::fromLatin1(language) + QStringLiteral(".lng"));
+        App.Lang_Windows.Set_Lang();
+        int n = 1;
+        for (const auto& [name, text] : panels) {
+            const QString wanted = QStringLiteral("%1. ").arg(n++) + App.Lang[text];
+            EXPECT_EQ(CP(name)->Title(), wanted) << language << " " << name;
+        }
+    }
+    EXPECT_EQ(CP("CP_Ethernet_Connection")->Title(), "1. Ethernet Connection");
+    App.Lang.Apply_Language_File(QStringLiteral(TESSARA_SOURCE_DIR "/resources/LANGUAGE/Deutsch.lng"));
+    App.Lang_Windows.Set_Lang();
+    EXPECT_EQ(CP("CP_Ethernet_Connection")->Title(), "1. Ethernet-Verbindung");
+}
+
+// Opened, the form has the focus in its first field; from there Tab reaches every button,
+// and the keyboard alone saves.
+TEST_F(Par_Gen_Form, opens_in_its_first_field_and_every_button_is_reached_by_tab)
+{
+    ASSERT_TRUE(QFile::copy(Test_Data(QStringLiteral("params/full.xml")), App.Files.Par_Gen));
+    Open();
+    EXPECT_EQ(QApplication::focusWidget(), E("E_EthConn_Device_Name"));
+    QStringList reached;
+    for (QWidget* w : Tab_Round(Form.get()))
+        reached << w->objectName();
+    for (QAbstractButton* b : Pressable_Buttons(Form.get()))
+        EXPECT_TRUE(reached.contains(b->objectName())) << b->objectName().toStdString();
+    // Opened again after Cancel: back in the first field.
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("x"));
+    Form->hide();
+    Open();
+    EXPECT_EQ(QApplication::focusWidget(), E("E_EthConn_Device_Name"));
+
+    Key_To_Focus(Form.get(), Qt::Key_A, Qt::ControlModifier);
+    for (const QChar c : QStringLiteral("bay-7"))
+        QTest::keyClicks(QApplication::focusWidget(), QString(c));
+    ASSERT_TRUE(Tab_To(Form.get(), W<QPushButton>("Btn_OK")));
+    Key_To_Focus(Form.get(), Qt::Key_Space);
+    EXPECT_TRUE(Messages.Shown.isEmpty()) << Messages.Shown.join(u'\n').toStdString();
+    EXPECT_FALSE(Form->isVisible());
+    EXPECT_EQ(Read_ParGen(App.Files.Par_Gen).Values.Eth_Conn_Device_Name, "bay-7");
 }
 
 // TLS on with a key, its certificate and the root that signed it, judged on 1 June 2025.

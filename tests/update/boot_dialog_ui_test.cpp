@@ -1,5 +1,6 @@
 #include "lang/text_ids.h"
 #include "session/app_state.h"
+#include "support/keyboard_walk.h"
 #include "support/test_support.h"
 #include "update/boot_dialog.h"
 #include "update/updater_params.h"
@@ -341,6 +342,28 @@ TEST_F(Boot_Dialog, Missing_Updater_Or_Firmware_Is_Named_Before_Anything_Starts)
     EXPECT_EQ(Starter.Calls.size(), 1u);
 }
 
+// From the first field, Tab alone reaches every button and every shown link once round
+// the dialog, and comes back to the first field.
+TEST_F(Boot_Dialog, Every_Button_And_Link_Is_Reached_By_Tab_From_The_First_Field)
+{
+    for (const char* name : {"ParGen.xml", "IEC61850_Variables.xml", "TLS_Known_Cert.xml"})
+        ASSERT_TRUE(QFile::copy(Test_Data(QStringLiteral("compiler/full/") + QString::fromLatin1(name)),
+                                App.Project_Dir + u'/' + QString::fromLatin1(name)));
+    ASSERT_TRUE(Activate_For_Keys(Dialog.get()));
+    Show();
+    ASSERT_EQ(QApplication::focusWidget(), Field(1));
+    const std::set<QWidget*> reached = Tab_Round(Dialog.get());
+    const std::vector<QAbstractButton*> buttons = Pressable_Buttons(Dialog.get());
+    EXPECT_GE(buttons.size(), 3u);
+    for (QAbstractButton* b : buttons)
+        EXPECT_TRUE(reached.count(b)) << b->objectName().toStdString();
+    for (const char* link : {"LL_History", "LL_Show_Warnings"}) {
+        ASSERT_TRUE(Child<QLabel>(link)->isVisible()) << link;
+        EXPECT_TRUE(reached.count(Child<QLabel>(link))) << link;
+    }
+    EXPECT_EQ(QApplication::focusWidget(), Field(1));
+}
+
 // Leading zeros are decimal: the echo, the remembered address and the parameter file
 // all get the form without them.
 // What check would tell about the configuration stands above the buttons, with the list
@@ -364,15 +387,18 @@ TEST_F(Boot_Dialog, Warnings_Of_The_Configuration_Stand_Above_The_Buttons_And_Do
     EXPECT_EQ(Dialog->size(), QSize(449, 306));
     EXPECT_LE(line->fontMetrics().boundingRect(line->rect(), Qt::TextWordWrap, line->text()).height(),
               line->height());
-    // Reached by Tab between the options and the buttons.
+    // Reached by Tab between the options and the buttons, after the history link: one
+    // Tab stop each.
     auto* read_back = Child<QCheckBox>("CB_Update_Option_Read_Back");
     read_back->setFocus(Qt::TabFocusReason);
     QTest::keyClick(read_back, Qt::Key_Tab);
+    EXPECT_EQ(Dialog->focusWidget(), Child<QLabel>("LL_History"));
+    QTest::keyClick(Dialog->focusWidget(), Qt::Key_Tab);
     EXPECT_EQ(Dialog->focusWidget(), link);
-    // Tab first steps onto the link inside the label, then on to the buttons.
-    for (int k = 0; k < 2 && Dialog->focusWidget() == link; ++k)
-        QTest::keyClick(link, Qt::Key_Tab);
+    QTest::keyClick(link, Qt::Key_Tab);
     EXPECT_EQ(Dialog->focusWidget(), Child<QPushButton>("Btn_Cancel"));
+    QTest::keyClick(Dialog->focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(Dialog->focusWidget(), link);
 
     QStringList rows;
     QTimer::singleShot(0, [&] {
@@ -386,7 +412,8 @@ TEST_F(Boot_Dialog, Warnings_Of_The_Configuration_Stand_Above_The_Buttons_And_Do
             rows << tree->topLevelItem(k)->text(0) + QStringLiteral(" | ") + tree->topLevelItem(k)->text(1);
         list->findChild<QPushButton*>(QStringLiteral("Btn_Close"))->click();
     });
-    emit link->linkActivated(QStringLiteral("warnings"));
+    // Space on the focused link opens the list, as a click does.
+    QTest::keyClick(link, Qt::Key_Space);
     ASSERT_EQ(rows.size(), 8);
     EXPECT_TRUE(rows[0].startsWith(QStringLiteral("IEC61850_Variables.xml | row 4 runs past the end")))
         << rows[0].toStdString();

@@ -12,12 +12,16 @@
 #include "update/bank_changes_dialog.h"
 #include "update/boot_dialog.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
+#include <QProcess>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 #include <functional>
@@ -160,7 +164,7 @@ TEST_F(Last_Update, Step_5_Tells_What_Changed_Since_The_Last_Update)
             listed = list->isVisible();
             EXPECT_EQ(list->windowTitle(), QStringLiteral("Changes since the last update"));
             EXPECT_EQ(List_Lines(list->findChild<QTreeWidget*>(QStringLiteral("TV_Changes"))),
-                      (QStringList{"IEC 61850 variables", "  Current: Multiplication_Factor | 1 → 0.5"}));
+                      (QStringList{"IEC 61850 variables", "  Current: Molt. Factor | 1 → 0.5"}));
             shoot(list, "update_changes_list.png");
             list->findChild<QPushButton*>(QStringLiteral("Btn_Close"))->click();
         });
@@ -173,8 +177,40 @@ TEST_F(Last_Update, Step_5_Tells_What_Changed_Since_The_Last_Update)
         App.Lang_Windows.Set_Lang();
         EXPECT_EQ(Line(d)->text(), QStringLiteral("1 Änderung seit dem letzten Update"));
         EXPECT_EQ(Link(d)->text(), QStringLiteral("<a href=\"changes\">Anzeigen…</a>"));
+
+        // On a German system the list names the field as Step 3 does in Deutsch and writes
+        // the factor with a comma, as it is typed there.
+        const QLocale before;
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        QStringList german;
+        QTimer::singleShot(0, [&] {
+            auto* list = d->findChild<QDialog*>(QStringLiteral("FBank_Changes"));
+            ASSERT_NE(list, nullptr);
+            german = List_Lines(list->findChild<QTreeWidget*>(QStringLiteral("TV_Changes")));
+            shoot(list, "update_changes_list_Deutsch.png");
+            list->findChild<QPushButton*>(QStringLiteral("Btn_Close"))->click();
+        });
+        // Reached with the keyboard: the link is one Tab stop and Return opens the list.
+        auto* read_back = d->findChild<QWidget*>(QStringLiteral("CB_Update_Option_Read_Back"));
+        read_back->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(read_back, Qt::Key_Tab);
+        ASSERT_EQ(d->focusWidget(), Link(d)) << d->focusWidget()->objectName().toStdString();
+        QTest::keyClick(Link(d), Qt::Key_Return);
+        QLocale::setDefault(before);
+        EXPECT_EQ(german, (QStringList{"IEC-61850-Variablen", "  Current: Mult.-Faktor | 1 → 0,5"}));
     });
     EXPECT_TRUE(Messages.Shown.isEmpty()) << Messages.Shown.join(u'|').toStdString();
+
+    // The command line's comparison keeps the decoder's names and its numbers.
+    QProcess cli;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("de_DE.UTF-8"));
+    cli.setProcessEnvironment(environment);
+    cli.start(QStringLiteral(TESSARA_CLI), {QStringLiteral("diff"), App.Project_Dir});
+    ASSERT_TRUE(cli.waitForFinished(60000));
+    EXPECT_EQ(cli.exitCode(), 1);
+    EXPECT_EQ(QString::fromUtf8(cli.readAllStandardOutput()),
+              QStringLiteral("variables:\n  Current: Multiplication_Factor: 1 → 0.5\n"));
 }
 
 TEST_F(Last_Update, Damaged_Kept_Banks_Are_Said_And_Asked_Nothing)
