@@ -1,26 +1,16 @@
 #pragma once
 
+#include "update/update_job.h"
+
 #include <QStringList>
 #include <QTextStream>
+#include <functional>
 #include <optional>
 
 // tessara-cli: one entry per command, so a new command is one more table row.
 
 enum TExit_Code { Exit_Ok = 0, Exit_Failure = 1, Exit_Usage = 2 };
-
-// update: the stage that failed.
-enum TUpdate_Exit_Code {
-    Exit_Update_Compile = 3,     // the folder is missing, a file cannot be read, or it does not fit
-    Exit_Update_Banks = 4,       // bank1.bin or bank2.bin cannot be written
-    Exit_Update_Not_Found = 5,   // the device did not answer the echo requests
-    Exit_Update_Address = 6,     // no echo could be sent to the address
-    Exit_Update_Parameters = 7,  // Ethernet_Update.xml cannot be written
-    Exit_Update_Not_Started = 8, // not started: the updater, the firmware image or Wine is missing,
-                                 // or it cannot be started
-    Exit_Update_Timed_Out = 9,   // the updater was still running at the time limit
-    Exit_Update_Failed = 10,     // the updater ended with a status other than 0, or was killed
-    Exit_Update_Running = 11,    // the updater of an earlier run from the same AppDir still runs
-};
+// update's own exit statuses, 3 to 11, are TUpdate_Exit_Code (update/update_job.h).
 
 // What a command prints. Standard output is held until the command ends and printed only
 // when its exit status is a result; a command that failed prints nothing there. Both
@@ -32,6 +22,13 @@ struct TCli_Streams {
     int Last_Result = Exit_Ok;
     // The exit status when standard output cannot be written.
     int Output_Failure = Exit_Failure;
+    // Prints what Out holds now and empties it, for results that come one by one during a
+    // long run; only once the rest of Out is a result at any exit status up to Last_Result.
+    // Empty: Out is printed at the end only.
+    std::function<void()> Release_Out;
+    // Shows a line on standard error in place, when it is a terminal (the text made safe
+    // there); an empty text clears it. Empty when standard error is no terminal.
+    std::function<void(const QString& line)> Progress;
 };
 
 struct TCli_Command {

@@ -1,8 +1,7 @@
 #include "cli/cli_commands.h"
-#include "review/config_review.h"
+#include "review/config_check.h"
 
 #include "common/terminal_text.h"
-#include "common/value_helpers.h"
 #include "compiler/bank_files.h"
 
 #include <QDir>
@@ -21,11 +20,6 @@ int Run_Compile(const QStringList& arguments, TCli_Streams& streams)
                                : QStringLiteral("only one CONFIG_DIR is compiled at a time"));
 
     const QString config_dir = QDir::cleanPath(parsed.Positional.first());
-    // A mistyped folder would otherwise compile as an empty configuration.
-    if (const QString error = Config_Folder_Error(config_dir); !error.isEmpty()) {
-        streams.Err << "tessara-cli compile: " << error << '\n';
-        return Exit_Failure;
-    }
     QString out_dir = parsed.Value(QStringLiteral("--out")).isEmpty()
                           ? config_dir + QStringLiteral("/bin")
                           : QDir::cleanPath(parsed.Value(QStringLiteral("--out")));
@@ -36,13 +30,12 @@ int Run_Compile(const QStringList& arguments, TCli_Streams& streams)
             out_dir = target;
     }
 
-    const TSaved_Banks saved =
-        Compile_And_Save_Banks(Config_Paths(config_dir), out_dir, Get_Decimal_Separator());
-    if (!saved.Ok()) {
-        streams.Err << "tessara-cli compile: " << saved.Error() << '\n';
+    const TConfig_Compile compile = Compile_Configuration_Folder(config_dir, out_dir);
+    if (!compile.Ok()) {
+        streams.Err << "tessara-cli compile: " << compile.Error << '\n';
         return Exit_Failure;
     }
-    const TCompiled_Banks& banks = saved.Banks;
+    const TCompiled_Banks& banks = compile.Saved.Banks;
     const QString shown = Terminal_Text(QDir::toNativeSeparators(out_dir));
     streams.Out << shown << '/' << Bank1_File_Name << ": " << banks.Bank1.size() << " bytes\n"
                 << shown << '/' << Bank2_File_Name << ": " << banks.Bank2.size() << " bytes\n";

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -282,8 +283,13 @@ const TCli_Command Commands[] = {
      "Exit status: 0 listed (with --verify: sound); 1 with --verify, broken; 2 CONFIG_DIR\n"
      "is no folder, the history or the kept pair cannot be read, or a usage error.\n",
      Run_History},
-    {"fleet", "create TEMPLATE_DIR LIST [--projects DIR] [--replace-values]",
-     "make many configurations from one template and a device list",
+    {"fleet",
+     "create TEMPLATE_DIR LIST [--projects DIR] [--replace-values]\n"
+     "   or: tessara-cli fleet check|compile LIST [--projects DIR] [--json] [--keep-going]\n"
+     "   or: tessara-cli fleet update LIST [--projects DIR] [--json] [--keep-going]\n"
+     "                          [--option WHAT] [--no-read-back] [--app-dir DIR]",
+     "make many configurations from one template and a device list, and check, compile or "
+     "update them",
      "create: makes one configuration per row of the device list LIST (a CSV file, read as\n"
      "'import' reads one; '-' for standard input) in the PROJECTS folder: the three files of\n"
      "TEMPLATE_DIR with the row's values written into ParGen.xml (its bin/ and history are\n"
@@ -314,7 +320,36 @@ const TCli_Command Commands[] = {
      "                     and bin/ untouched)\n"
      "\n"
      "Exit status: 0 every row made or rewritten; 1 a row refused, or the template or the\n"
-     "list cannot be used (then nothing is made); 2 usage error.\n",
+     "list cannot be used (then nothing is made); 2 usage error.\n"
+     "\n"
+     "check, compile, update: run the job of 'check', 'compile' or 'update' on the\n"
+     "configuration PROJECTS/NAME of each row of LIST (read as for create; only its\n"
+     "Configuration and Address columns are used), one unit after the other in list order,\n"
+     "in one process. check judges as 'check' does without --strict; compile writes each\n"
+     "unit's bin/bank1.bin and bin/bank2.bin; update takes the row's Address as --ip (a row\n"
+     "without one fails), under each configuration's lock as 'update' takes it, one\n"
+     "updater at a time (one parameter file per program folder), and records each run in\n"
+     "the unit's history. A unit whose configuration is not in PROJECTS fails with\n"
+     "'configuration not found'. Each unit is one line on standard output as it ends:\n"
+     "  NAME [ADDRESS]: RESULT, SECONDS s[: MESSAGE]\n"
+     "RESULT is ok, warning (done, with warnings: check's warnings and TLS findings,\n"
+     "update's 'sent:' and 'history:' lines), failed (the single command's exit status\n"
+     "would not be 0), or not_run; MESSAGE is the first error or warning. A summary line\n"
+     "ends the list. On a terminal, standard error shows the unit that runs ('7/20 Unit07\n"
+     "…'), updated in place.\n"
+     "\n"
+     "  --projects DIR   the configurations' folder; default as for create\n"
+     "  --json           instead of the lines, one object: {\"results\": [{\"configuration\",\n"
+     "                   \"address\", \"result\", \"exit\", \"seconds\", \"message\"}]}, one\n"
+     "                   entry per row in list order; address and message null when none;\n"
+     "                   exit is the single command's exit status for the unit (update's 3\n"
+     "                   to 11; 2 for a row without a device address)\n"
+     "  --keep-going     go on after a failed unit; without it the run ends at the first\n"
+     "                   failed unit and the rest are not_run\n"
+     "  --option, --no-read-back, --app-dir   update only, as for 'update'\n"
+     "\n"
+     "Exit status: 0 every unit ok or warning; 1 a unit failed or was not run; 2 usage\n"
+     "error, PROJECTS is no folder, or LIST cannot be read or is refused (nothing run).\n",
      Run_Fleet},
 };
 
@@ -550,19 +585,41 @@ int main(int argc, char** argv)
     QTextStream out(&out_text);
     TTerminal_Device err_device(stderr);
     QTextStream err(&err_device);
-    TCli_Streams streams{out, err, Exit_Ok, Exit_Failure};
+    TCli_Streams streams{out, err, Exit_Ok, Exit_Failure, {}, {}};
+    bool out_failed = false;
+    int out_error = 0;
+    const auto write_out = [&]() {
+        out.flush();
+        if (out_text.isEmpty() || out_failed)
+            return;
+        const QByteArray bytes = Terminal_Output(out_text).toUtf8();
+        out_text.clear();
+        if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) != size_t(bytes.size())
+            || std::fflush(stdout) != 0) {
+            out_failed = true;
+            out_error = errno;
+        }
+    };
+    streams.Release_Out = write_out;
+    if (isatty(STDERR_FILENO)) {
+        streams.Progress = [&](const QString& line) {
+            err.flush();
+            // Back to the line's start, the line, the rest of the old one erased.
+            const QByteArray bytes = "\r" + Terminal_Text(line).toUtf8() + "\x1b[K";
+            std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+            std::fflush(stderr);
+        };
+    }
 
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
     const int code = Run_Program(arguments, streams);
     out.flush();
-    if (code <= streams.Last_Result && !out_text.isEmpty()) {
-        const QByteArray bytes = Terminal_Output(out_text).toUtf8();
-        if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) != size_t(bytes.size())
-            || std::fflush(stdout) != 0) {
-            err << "tessara-cli: standard output cannot be written: " << System_Reason(errno) << '\n';
-            return streams.Output_Failure;
-        }
+    if (code <= streams.Last_Result)
+        write_out();
+    if (out_failed) {
+        err << "tessara-cli: standard output cannot be written: " << System_Reason(out_error) << '\n';
+        return streams.Output_Failure;
     }
     err.flush();
     return code;
