@@ -156,7 +156,7 @@ TFFleet::TFFleet(TApp_State& app, QWidget* parent, TEcho_Client* echo_client, TC
     // One row per row of the list.
     TV_Units = Window_Style::Make_Row_List(this, QStringLiteral("TV_Units"), Columns);
     TV_Units->setFocusPolicy(Qt::StrongFocus); // read with the keyboard too
-    TV_Units->setTextElideMode(Qt::ElideMiddle);
+    TV_Units->setTextElideMode(Qt::ElideRight);
     TV_Units->setMinimumHeight(120);
     auto* list_box = new QWidget(this);
     auto* list_layout = new QVBoxLayout(list_box);
@@ -185,6 +185,7 @@ TFFleet::TFFleet(TApp_State& app, QWidget* parent, TEcho_Client* echo_client, TC
     CB_Keep_Going->setObjectName(QStringLiteral("CB_Keep_Going"));
     auto* options_row = new QHBoxLayout;
     options_row->addWidget(L_Update_Option);
+    options_row->addSpacing(4);
     options_row->addWidget(CB_Update_Options);
     options_row->addSpacing(12);
     options_row->addWidget(CB_Read_Back);
@@ -200,6 +201,7 @@ TFFleet::TFFleet(TApp_State& app, QWidget* parent, TEcho_Client* echo_client, TC
     PB_Run->setRange(0, 1);
     PB_Run->setValue(0);
     PB_Run->setFormat(QStringLiteral("%v/%m"));
+    PB_Run->setTextVisible(false); // until a run has a count to tell
     Btn_Stop = button("Btn_Stop", runs, &TFFleet::Btn_StopClick);
     runs_layout->addWidget(Btn_Check, 1, 0);
     runs_layout->addWidget(Btn_Compile, 1, 1);
@@ -237,7 +239,7 @@ TFFleet::TFFleet(TApp_State& app, QWidget* parent, TEcho_Client* echo_client, TC
                                             App.Lang[Txt::Msg_Csv_Filter_Import]);
     };
 
-    resize(860, 560);
+    resize(1000, 620);
     Set_Lang();
     Fill_Templates();
     Set_Enabled();
@@ -303,7 +305,7 @@ void TFFleet::Set_Lang()
          t[Txt::Fleet_Rewritten], t[Txt::Fleet_Refused]},
         {t[Txt::Fleet_Result_Ok], t[Txt::Fleet_Result_Warning], t[Txt::Fleet_Result_Failed],
          t[Txt::Fleet_Result_Not_Run]},
-        {QStringLiteral("000.0")},
+        {QStringLiteral("000.00")},
     };
     for (int c = 0; c < Columns - 1; ++c) {
         int width = head_font.horizontalAdvance(heads[c]);
@@ -394,6 +396,9 @@ void TFFleet::Refresh_Preview()
     Units.clear();
     Outcomes.clear();
     Run_Text.clear();
+    PB_Run->setRange(0, 1);
+    PB_Run->setValue(0);
+    PB_Run->setTextVisible(false);
     if (!Template_Dir.isEmpty() && !List_Path.isEmpty()) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         const TFleet_Template fleet_template = Read_Fleet_Template(Template_Dir);
@@ -470,8 +475,10 @@ void TFFleet::Show_Unit(QTreeWidgetItem* item, const TFleet_Unit& unit, bool mad
     item->setForeground(Col_Unit, color);
     item->setToolTip(Col_Unit, detail.isEmpty() ? verdict : verdict + u'\n' + detail);
     item->setText(Col_Message, detail);
-    if (unit.Outcome == TFleet_Outcome::Refused)
+    if (unit.Outcome == TFleet_Outcome::Refused) {
         item->setToolTip(Col_Message, detail);
+        item->setForeground(Col_Message, Error_Color);
+    }
 }
 
 void TFFleet::Show_Outcome(QTreeWidgetItem* item, const TFleet_Run_Outcome& outcome) const
@@ -483,7 +490,7 @@ void TFFleet::Show_Outcome(QTreeWidgetItem* item, const TFleet_Run_Outcome& outc
                                                                                : QColor(Qt::gray));
     item->setText(Col_Seconds, outcome.Result == TFleet_Result::Not_Run
                                    ? QString()
-                                   : QLocale().toString(outcome.Seconds, 'f', 1));
+                                   : QLocale().toString(outcome.Seconds, 'f', 2));
     item->setText(Col_Message, outcome.Message);
     item->setToolTip(Col_Message, outcome.Message);
     item->setForeground(Col_Message, QBrush());
@@ -587,6 +594,7 @@ void TFFleet::Btn_CreateClick()
     Set_Busy(true);
     PB_Run->setRange(0, int(List.Rows.size()));
     PB_Run->setValue(0);
+    PB_Run->setTextVisible(true);
     Units = Fleet_Create(fleet_template, List, request, App.Lang, [this](const TFleet_Unit& unit) {
         Show_Unit(new QTreeWidgetItem(TV_Units), unit, true);
         PB_Run->setValue(PB_Run->value() + 1);
@@ -669,6 +677,7 @@ void TFFleet::Run(TFleet_Job job)
 
     PB_Run->setRange(0, count);
     PB_Run->setValue(0);
+    PB_Run->setTextVisible(true);
     Set_Busy(true);
     const QVector<TFleet_Run_Outcome> outcomes = Run_Fleet(List, request, services);
     Set_Busy(false);
