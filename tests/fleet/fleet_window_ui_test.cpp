@@ -6,9 +6,13 @@
 #include "lang/text_ids.h"
 #include "session/app_state.h"
 #include "support/test_support.h"
+#include "update/update_fakes.h"
+#include "update/update_record.h"
+#include "update/updater_params.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QJsonObject>
 #include <QLabel>
@@ -54,7 +58,12 @@ protected:
                                     App.Projects_Dir + S("/Template/") + S(file)));
         QDir().mkpath(Dir.filePath(S("lists/pem")));
         Write_File_Bytes(Dir.filePath(S("lists/pem/unit02.pem")), Unit02_Pem);
-        Window = std::make_unique<TFFleet>(App);
+        Make_Window(nullptr, nullptr);
+    }
+
+    void Make_Window(TEcho_Client* echo, TCheck_Clock* clock)
+    {
+        Window = std::make_unique<TFFleet>(App, nullptr, echo, clock);
         Window->Choose_List_File = [this](const QString& start) {
             Started_In << start;
             return Chosen_List;
@@ -312,6 +321,79 @@ TEST_F(Fleet_Window, Update_Asks_First_And_A_No_Runs_Nothing)
         << Messages.Default_No_Questions[0].toStdString();
     EXPECT_EQ(Cell(0, Result), QString());
     EXPECT_FALSE(QFile::exists(App.Projects_Dir + S("/Unit01/bin/bank1.bin")));
+}
+
+// The update of every unit at its row's address, in list order, through the stand-in
+// updater; the echoes go to a fake device (loopback addresses only).
+class Fleet_Window_Update : public Fleet_Window {
+protected:
+    void SetUp() override
+    {
+        Fleet_Window::SetUp();
+        Make_Window(&Echo, &Clock);
+        App.Program_Starter = &Starter;
+        ASSERT_TRUE(QFile::copy(S(TESSARA_TEST_HELPERS "/helper_fake_updater"),
+                                App.App_Dir + S("/Ethernet_Update.exe")));
+        Write_File_Bytes(App.Master_Dir + S("/Sim52018.sim"), "image");
+    }
+
+    TFake_Clock Clock;
+    TFake_Echo_Client Echo{Clock, [](int, qint64) { return Answered(); }};
+    TProcess_Starter Starter{20000};
+};
+
+TEST_F(Fleet_Window_Update, Each_Unit_Goes_To_Its_Own_Address_In_List_Order)
+{
+    Choose("Configuration;Address;Ethernet_IP\r\n"
+           "Unit01;127.0.0.2;172.16.5.11\r\n"
+           "Unit02;127.0.0.3;172.16.5.12\r\n"
+           "Unit03;127.0.0.4;172.16.5.13\r\n");
+    Child<QPushButton>("Btn_Create")->click();
+    Child<QComboBox>("CB_Update_Options")->setCurrentIndex(Configuration_Only);
+    Child<QCheckBox>("CB_Read_Back")->setChecked(false);
+    Messages.Answers = {true};
+    Child<QPushButton>("Btn_Update")->click();
+    ASSERT_EQ(Messages.Default_No_Questions.size(), 1);
+    EXPECT_TRUE(Messages.Default_No_Questions[0].contains(App.Lang[Txt::Boot_Configuration]));
+
+    EXPECT_EQ(Echo.Hosts, (QStringList{S("127.0.0.2"), S("127.0.0.3"), S("127.0.0.4")}));
+    EXPECT_EQ(Read_File_Bytes(App.App_Dir + S("/updater_starts.txt")),
+              QByteArray("started\nstarted\nstarted\n"));
+    // The last parameter file the updater read: the last unit's banks, no firmware.
+    const QString record = QString::fromUtf8(Read_File_Bytes(App.App_Dir + S("/updater_record.txt")));
+    EXPECT_TRUE(record.contains(S("ip=127.0.0.4\n"))) << record.toStdString();
+    EXPECT_TRUE(record.contains(S("file=") + App.Projects_Dir + S("/Unit03/bin/bank1.bin")))
+        << record.toStdString();
+    EXPECT_FALSE(record.contains(S("Sim52018"))) << record.toStdString();
+    const char* addresses[] = {"127.0.0.2", "127.0.0.3", "127.0.0.4"};
+    for (int r = 0; r < 3; ++r) {
+        SCOPED_TRACE(addresses[r]);
+        EXPECT_TRUE(Cell(r, Result) == App.Lang[Txt::Fleet_Result_Ok]
+                    || Cell(r, Result) == App.Lang[Txt::Fleet_Result_Warning])
+            << Cell(r, Result).toStdString() << ": " << Cell(r, Message).toStdString();
+        // Each unit's history holds its own run.
+        const THistory_Read history =
+            Read_Update_History(App.Projects_Dir + S("/Unit0") + QString::number(r + 1));
+        ASSERT_EQ(history.Lines.size(), 1u);
+        ASSERT_TRUE(history.Lines[0].Record);
+        EXPECT_EQ(history.Lines[0].Record->Address, S(addresses[r]));
+        EXPECT_EQ(history.Lines[0].Record->Option, Configuration_Only);
+    }
+}
+
+TEST_F(Fleet_Window_Update, A_Unit_Without_Address_Fails_And_Ends_The_Run)
+{
+    Choose("Configuration;Address\r\n"
+           "Unit01;127.0.0.2\r\n"
+           "Unit02;\r\n"
+           "Unit03;127.0.0.4\r\n");
+    Child<QPushButton>("Btn_Create")->click();
+    Messages.Answers = {true};
+    Child<QPushButton>("Btn_Update")->click();
+    EXPECT_EQ(Echo.Hosts, QStringList{S("127.0.0.2")});
+    EXPECT_EQ(Cell(1, Result), App.Lang[Txt::Fleet_Result_Failed]);
+    EXPECT_TRUE(Cell(1, Message).startsWith(S("Address"))) << Cell(1, Message).toStdString();
+    EXPECT_EQ(Cell(2, Result), App.Lang[Txt::Fleet_Result_Not_Run]);
 }
 
 // Every button and labelled field of the window has an Alt letter of its own, in each
