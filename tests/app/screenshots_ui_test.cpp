@@ -100,7 +100,7 @@ TEST_P(Screenshots, Every_Window)
     EXPECT_TRUE(main_window.grab().save(Shot("main_window")));
     // The keyboard on an icon button.
     QApplication::setActiveWindow(&main_window);
-    for (int i = 0; i < 7 && QApplication::focusWidget(); ++i)
+    for (int i = 0; i < 8 && QApplication::focusWidget(); ++i)
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     Settle();
     EXPECT_TRUE(main_window.grab().save(Shot("main_window_keyboard_on_options")));
