@@ -395,7 +395,7 @@ void TFFleet::Refresh_Preview()
     List = {};
     Units.clear();
     Outcomes.clear();
-    Run_Text.clear();
+    Run_State.reset();
     PB_Run->setRange(0, 1);
     PB_Run->setValue(0);
     PB_Run->setTextVisible(false);
@@ -513,23 +513,34 @@ void TFFleet::Fill_Rows()
 void TFFleet::Set_Status()
 {
     const TLang_Strings& t = App.Lang;
-    QString text = Run_Text;
-    if (text.isEmpty()) {
-        if (Template_Dir.isEmpty() || List_Path.isEmpty()) {
-            text = t[Txt::Fleet_Choose_Both];
-        } else if (Stage != TStage::Nothing) {
-            int made = 0, rewritten = 0, refused = 0;
-            for (const TFleet_Unit& u : Units) {
-                made += u.Outcome == TFleet_Outcome::Created;
-                rewritten += u.Outcome == TFleet_Outcome::Rewritten;
-                refused += u.Outcome == TFleet_Outcome::Refused;
-            }
-            text = QString(t[Stage == TStage::Made ? Txt::Fleet_Create_Summary : Txt::Fleet_Preview_Summary])
-                       .replace(QStringLiteral("%1"), QString::number(Units.size()))
-                       .replace(QStringLiteral("%2"), QString::number(made))
-                       .replace(QStringLiteral("%3"), QString::number(rewritten))
-                       .replace(QStringLiteral("%4"), QString::number(refused));
+    const auto numbers = [](QString text, std::initializer_list<qsizetype> values) {
+        int k = 0;
+        for (const qsizetype v : values)
+            text.replace(QStringLiteral("%") + QString::number(++k), QString::number(v));
+        return text;
+    };
+    QString text;
+    if (Run_State && Run_State->Running) {
+        text = t[Txt::Fleet_Run_Progress]
+                   .arg(Run_State->Index + 1)
+                   .arg(Run_State->Count)
+                   .arg(Run_State->Configuration);
+    } else if (Run_State) {
+        const int* n = Run_State->Tally;
+        text = numbers(t[Txt::Fleet_Run_Summary],
+                       {Run_State->Count, n[int(TFleet_Result::Ok)], n[int(TFleet_Result::Warning)],
+                        n[int(TFleet_Result::Failed)], n[int(TFleet_Result::Not_Run)]});
+    } else if (Template_Dir.isEmpty() || List_Path.isEmpty()) {
+        text = t[Txt::Fleet_Choose_Both];
+    } else if (Stage != TStage::Nothing) {
+        qsizetype made = 0, rewritten = 0, refused = 0;
+        for (const TFleet_Unit& u : Units) {
+            made += u.Outcome == TFleet_Outcome::Created;
+            rewritten += u.Outcome == TFleet_Outcome::Rewritten;
+            refused += u.Outcome == TFleet_Outcome::Refused;
         }
+        text = numbers(t[Stage == TStage::Made ? Txt::Fleet_Create_Summary : Txt::Fleet_Preview_Summary],
+                       {Units.size(), made, rewritten, refused});
     }
     L_Status->setText(Problem.isEmpty() ? text : Problem);
     Window_Style::Set_Text_Color(L_Status,
@@ -589,6 +600,7 @@ void TFFleet::Btn_CreateClick()
     List = std::move(list);
     Units.clear();
     Outcomes.clear();
+    Run_State.reset();
     Stage = TStage::Made;
     Fill_Rows();
     Set_Busy(true);
@@ -640,10 +652,9 @@ void TFFleet::Run(TFleet_Job job)
 {
     if (Busy || List.Rows.isEmpty() || !Problem.isEmpty())
         return;
-    const TLang_Strings& t = App.Lang;
     const int count = int(List.Rows.size());
     Outcomes = QVector<std::optional<TFleet_Run_Outcome>>(count);
-    Run_Text.clear();
+    Run_State = TRun_State{true, 0, count, {}, {0, 0, 0, 0}};
     Fill_Rows();
     TFleet_Run_Request request;
     request.Job = job;
@@ -653,14 +664,15 @@ void TFFleet::Run(TFleet_Job job)
     request.Update_Option = CB_Update_Options->currentIndex();
     request.Read_Back = CB_Read_Back->isChecked();
     request.Program_Name = QStringLiteral("tessara");
-    request.Unit_Started = [&](int index, int total, const QString& configuration) {
-        Run_Text = t[Txt::Fleet_Run_Progress].arg(index + 1).arg(total).arg(configuration);
+    request.Unit_Started = [this](int index, int, const QString& configuration) {
+        Run_State->Index = index;
+        Run_State->Configuration = configuration;
         Set_Status();
         if (QTreeWidgetItem* item = TV_Units->topLevelItem(index))
             TV_Units->scrollToItem(item);
         QCoreApplication::processEvents();
     };
-    request.Unit_Finished = [&](int index, const TFleet_Run_Outcome& outcome) {
+    request.Unit_Finished = [this, count](int index, const TFleet_Run_Outcome& outcome) {
         if (index >= 0 && index < count) {
             Outcomes[index] = outcome;
             if (QTreeWidgetItem* item = TV_Units->topLevelItem(index))
@@ -683,19 +695,13 @@ void TFFleet::Run(TFleet_Job job)
     Set_Busy(false);
 
     // The returned outcomes stand, also for the units the run never reached.
-    int tally[4] = {0, 0, 0, 0};
+    Run_State->Running = false;
     for (int k = 0; k < count; ++k) {
         const TFleet_Run_Outcome outcome = k < outcomes.size() ? outcomes[k] : TFleet_Run_Outcome{};
         Outcomes[k] = outcome;
-        ++tally[int(outcome.Result)];
+        ++Run_State->Tally[int(outcome.Result)];
     }
     PB_Run->setValue(count);
-    Run_Text = QString(t[Txt::Fleet_Run_Summary])
-                   .replace(QStringLiteral("%1"), QString::number(count))
-                   .replace(QStringLiteral("%2"), QString::number(tally[int(TFleet_Result::Ok)]))
-                   .replace(QStringLiteral("%3"), QString::number(tally[int(TFleet_Result::Warning)]))
-                   .replace(QStringLiteral("%4"), QString::number(tally[int(TFleet_Result::Failed)]))
-                   .replace(QStringLiteral("%5"), QString::number(tally[int(TFleet_Result::Not_Run)]));
     Fill_Rows();
 }
 
@@ -703,6 +709,9 @@ void TFFleet::showEvent(QShowEvent* event)
 {
     if (!event->spontaneous()) {
         Fill_Templates();
+        // The open configuration is the likely template, until one is chosen.
+        if (Template_Dir.isEmpty() && App.Is_Config_Open())
+            Set_Template_Folder(App.Project_Dir);
         if (App.Update_Option_Index >= 0 && App.Update_Option_Index < CB_Update_Options->count())
             CB_Update_Options->setCurrentIndex(App.Update_Option_Index);
         CB_Read_Back->setChecked(App.Read_Back);

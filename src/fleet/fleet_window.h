@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -94,8 +95,16 @@ private:
     QVector<std::optional<TFleet_Run_Outcome>> Outcomes; // per row, once a run reached it
     bool Busy = false;
     bool Stop = false;
-    // What the status line tells: the stage's summary, or the run's progress or summary.
-    QString Run_Text;
+    // The status line tells the run's progress while it runs, its tally once it ended,
+    // else the stage's summary; kept as numbers so that a language change tells them anew.
+    struct TRun_State {
+        bool Running = false;
+        int Index = 0;
+        int Count = 0;
+        QString Configuration;
+        int Tally[4] = {0, 0, 0, 0}; // by TFleet_Result
+    };
+    std::optional<TRun_State> Run_State;
 
     QLabel* L_SW_Code = nullptr;
     QLabel* L_SW_Desc = nullptr;

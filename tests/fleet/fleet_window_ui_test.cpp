@@ -237,6 +237,22 @@ TEST_F(Fleet_Window, A_Run_Without_Keep_Going_Ends_At_The_First_Failure)
     EXPECT_FALSE(QFile::exists(App.Projects_Dir + S("/Unit05/bin/bank1.bin")));
 }
 
+TEST_F(Fleet_Window, A_Language_Change_Tells_The_Rows_And_The_Tally_Anew)
+{
+    Choose(Five_Units);
+    Child<QPushButton>("Btn_Create")->click();
+    Child<QCheckBox>("CB_Keep_Going")->setChecked(true);
+    Child<QPushButton>("Btn_Compile")->click();
+    ASSERT_TRUE(App.Lang.Apply_Language_File(S(TESSARA_SOURCE_DIR "/resources/LANGUAGE/Deutsch.lng")));
+    App.Lang_Windows.Set_Lang();
+    EXPECT_EQ(Window->windowTitle(), S("Konverter-Flotte"));
+    EXPECT_EQ(Cell(0, Unit), S("erstellt"));
+    EXPECT_EQ(Cell(2, Unit), S("abgelehnt"));
+    EXPECT_EQ(Cell(2, Result), S("fehlgeschlagen"));
+    EXPECT_EQ(Status(), S("5 Einheiten: 3 ok, 0 mit Warnungen, 2 fehlgeschlagen, 0 nicht ausgeführt"));
+    EXPECT_EQ(Rows()->headerItem()->text(Result), S("Ergebnis"));
+}
+
 TEST_F(Fleet_Window, Stop_Ends_The_Run_After_The_Current_Unit)
 {
     Choose(Five_Units);
