@@ -288,8 +288,7 @@ const TCli_Command Commands[] = {
      "   or: tessara-cli fleet check|compile LIST [--projects DIR] [--json] [--keep-going]\n"
      "   or: tessara-cli fleet update LIST [--projects DIR] [--json] [--keep-going]\n"
      "                          [--option WHAT] [--no-read-back] [--app-dir DIR]",
-     "make many configurations from one template and a device list, and check, compile or "
-     "update them",
+     "make, check, compile and update many configurations from a device list",
      "create: makes one configuration per row of the device list LIST (a CSV file, read as\n"
      "'import' reads one; '-' for standard input) in the PROJECTS folder: the three files of\n"
      "TEMPLATE_DIR with the row's values written into ParGen.xml (its bin/ and history are\n"

@@ -50,7 +50,8 @@ struct TFleet_Run_Request {
     // Told as a unit starts (index from 0, of count) and as it is done.
     std::function<void(int index, int count, const QString& configuration)> Unit_Started;
     std::function<void(int index, const TFleet_Run_Outcome& outcome)> Unit_Finished;
-    // Asked between units: true ends the run, the units after it not_run.
+    // Asked before each unit (so between units): true ends the run, that unit and the
+    // ones after it not_run. A unit that has started always runs to its end.
     std::function<bool()> Stop_Requested;
 };
 
@@ -64,5 +65,9 @@ struct TFleet_Services {
 // Runs the job for each row of list in list order, one unit at a time; one outcome per
 // row, in the list's order. A row whose configuration is not in Projects_Dir is a failed
 // unit ("configuration not found"); an update row without Address is a failed unit too.
+// Without Keep_Going the run ends after the first failed unit. The callbacks are called on
+// the calling thread. During an update unit the system's echo check and the updater's wait
+// let the event loop repaint but throw input away, as the update dialog's do: a click on a
+// Stop button then is lost unless the run is on a thread of its own.
 QVector<TFleet_Run_Outcome> Run_Fleet(const TDevice_List& list, const TFleet_Run_Request& request,
                                       const TFleet_Services& services = {});

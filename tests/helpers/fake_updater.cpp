@@ -3,15 +3,16 @@
 // updater_record.txt beside it, one "key=value" per line; a file updater_delay_ms
 // beside it makes it wait that long before writing the record, a file
 // updater_exit_status makes it end with that status. Every start adds a line to
-// updater_starts.txt beside it.
+// updater_starts.txt beside it, and every parameter file read a line to updater_runs.txt:
+// the device address, then the files it names, separated by tabs.
 
+#include "../support/updater_elements.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QStringList>
 #include <QThread>
 #include <pugixml.hpp>
-#include "../support/updater_elements.h"
 
 int main(int argc, char** argv)
 {
@@ -38,6 +39,7 @@ int main(int argc, char** argv)
         const pugi::xml_node root = doc.document_element();
         record << QStringLiteral("root=%1").arg(QString::fromUtf8(root.name()));
         record << QStringLiteral("ip=%1").arg(QString::fromUtf8(root.child("IP_Address_Dev").text().get()));
+        QStringList run_line{QString::fromUtf8(root.child("IP_Address_Dev").text().get())};
         int count = 0;
         bool well_formed = true;
         for (pugi::xml_node op : root.child("Operations").children("Operation")) {
@@ -51,8 +53,12 @@ int main(int argc, char** argv)
             if (k != 20)
                 well_formed = false;
             record << QStringLiteral("file=%1").arg(QString::fromUtf8(op.child("Ope_FileName").text().get()));
+            run_line << QString::fromUtf8(op.child("Ope_FileName").text().get());
         }
         record << QStringLiteral("operations=%1").arg(count);
+        QFile runs(own_dir + QStringLiteral("/updater_runs.txt"));
+        if (runs.open(QIODevice::WriteOnly | QIODevice::Append))
+            runs.write(run_line.join(u'\t').toUtf8() + '\n');
         record << QStringLiteral("operations_well_formed=%1").arg(well_formed ? 1 : 0);
     }
 
