@@ -23,11 +23,15 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -66,6 +70,46 @@ int Result_Text(TFleet_Result result)
     }
     return Txt::Fleet_Result_Not_Run;
 }
+
+// Hears a click on Stop, Space or Enter on it, or its Alt letter, before anything else
+// sees the event; the event goes on as it would have (a second Stop changes nothing).
+class TStop_Catcher : public QObject {
+public:
+    TStop_Catcher(QPushButton* stop, std::function<void()> on_stop)
+        : Stop(stop)
+        , On_Stop(std::move(on_stop))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (!Stop->isVisible() || !Stop->isEnabled())
+            return QObject::eventFilter(watched, event);
+        if (event->type() == QEvent::MouseButtonRelease) {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() == Qt::LeftButton
+                && Stop->rect().contains(Stop->mapFromGlobal(mouse->globalPosition().toPoint())))
+                On_Stop();
+        } else if (event->type() == QEvent::Shortcut && watched == Stop) {
+            // The Alt letter, as the shortcut map hands it to the button.
+            On_Stop();
+        } else if (event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            const bool on_button = Stop->hasFocus()
+                                   && (key->key() == Qt::Key_Space || key->key() == Qt::Key_Return
+                                       || key->key() == Qt::Key_Enter);
+            const QKeySequence mnemonic = QKeySequence::mnemonic(Stop->text());
+            if (on_button || (!mnemonic.isEmpty() && QKeySequence(key->keyCombination()) == mnemonic))
+                On_Stop();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPushButton* Stop;
+    std::function<void()> On_Stop;
+};
 
 } // namespace
 
@@ -230,6 +274,15 @@ TFFleet::TFFleet(TApp_State& app, QWidget* parent, TEcho_Client* echo_client, TC
     layout->addWidget(list_box, 1);
     layout->addWidget(runs);
     layout->addWidget(bottom);
+
+    Stop_Catcher = std::make_unique<TStop_Catcher>(Btn_Stop, [this] { Btn_StopClick(); });
+    Stop_Catcher_Front = new QTimer(this);
+    Stop_Catcher_Front->setInterval(50);
+    // A filter installed last is asked first.
+    connect(Stop_Catcher_Front, &QTimer::timeout, this, [this] {
+        qApp->removeEventFilter(Stop_Catcher.get());
+        qApp->installEventFilter(Stop_Catcher.get());
+    });
 
     Choose_Template_Folder = [this](const QString& start) {
         return QFileDialog::getExistingDirectory(this, App.Lang[Txt::Fleet_Template_Choose_Title], start);
@@ -691,7 +744,11 @@ void TFFleet::Run(TFleet_Job job)
     PB_Run->setValue(0);
     PB_Run->setTextVisible(true);
     Set_Busy(true);
+    qApp->installEventFilter(Stop_Catcher.get());
+    Stop_Catcher_Front->start();
     const QVector<TFleet_Run_Outcome> outcomes = Run_Fleet(List, request, services);
+    Stop_Catcher_Front->stop();
+    qApp->removeEventFilter(Stop_Catcher.get());
     Set_Busy(false);
 
     // The returned outcomes stand, also for the units the run never reached.

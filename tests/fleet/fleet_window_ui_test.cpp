@@ -1,6 +1,7 @@
 // The Fleet window: the preview of a device list before anything is written, the making
 // of exactly the accepted units, and check and compile runs over them with Stop.
 #include "app/main_window.h"
+#include "common/input_block.h"
 #include "compiler/bank_dump.h"
 #include "fleet/fleet_window.h"
 #include "lang/text_ids.h"
@@ -20,6 +21,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -410,6 +412,47 @@ TEST_F(Fleet_Window_Update, A_Unit_Without_Address_Fails_And_Ends_The_Run)
     EXPECT_EQ(Cell(1, Result), App.Lang[Txt::Fleet_Result_Failed]);
     EXPECT_TRUE(Cell(1, Message).startsWith(S("Address"))) << Cell(1, Message).toStdString();
     EXPECT_EQ(Cell(2, Result), App.Lang[Txt::Fleet_Result_Not_Run]);
+}
+
+TEST_F(Fleet_Window_Update, Stop_Is_Heard_While_An_Update_Throws_Input_Away)
+{
+    Choose("Configuration;Address\r\n"
+           "Unit01;127.0.0.2\r\n"
+           "Unit02;127.0.0.3\r\n"
+           "Unit03;127.0.0.4\r\n");
+    Child<QPushButton>("Btn_Create")->click();
+    Window->show();
+    auto* stop = Child<QPushButton>("Btn_Stop");
+    // In the first unit's echo check, while a wait throws input away as the updater's
+    // wait does: a click, and for the second unit the button's Alt letter.
+    int echoes = 0;
+    Echo.During_Echo = [&] {
+        if (echoes++ != 0)
+            return;
+        const TInput_Block block;
+        QTest::qWait(150);
+        QTest::mouseClick(stop, Qt::LeftButton);
+    };
+    Messages.Answers = {true};
+    Child<QPushButton>("Btn_Update")->click();
+    EXPECT_EQ(Echo.Hosts, QStringList{S("127.0.0.2")});
+    EXPECT_NE(Cell(0, Result), App.Lang[Txt::Fleet_Result_Not_Run]);
+    EXPECT_EQ(Cell(1, Result), App.Lang[Txt::Fleet_Result_Not_Run]);
+    EXPECT_EQ(Cell(2, Result), App.Lang[Txt::Fleet_Result_Not_Run]);
+
+    Echo.Hosts.clear();
+    echoes = 0;
+    Echo.During_Echo = [&] {
+        if (echoes++ != 0)
+            return;
+        const TInput_Block block;
+        QTest::qWait(150);
+        QTest::keyClick(stop, Qt::Key_S, Qt::AltModifier);
+    };
+    Messages.Answers = {true};
+    Child<QPushButton>("Btn_Update")->click();
+    EXPECT_EQ(Echo.Hosts, QStringList{S("127.0.0.2")});
+    EXPECT_EQ(Cell(1, Result), App.Lang[Txt::Fleet_Result_Not_Run]);
 }
 
 // Every button and labelled field of the window has an Alt letter of its own, in each
