@@ -62,9 +62,8 @@ int Check_Target(TCli_Streams& streams, const char* command, const QString& conf
 
 int Run_Export(const QStringList& arguments, TCli_Streams& streams)
 {
-    const TParsed_Arguments parsed =
-        Parse_Arguments(streams, "export", arguments, {Formulas_As_Text},
-                        {QStringLiteral("--out"), QStringLiteral("--separator")});
+    const TParsed_Arguments parsed = Parse_Arguments(
+        streams, "export", arguments, {Formulas_As_Text}, {QStringLiteral("--out"), QStringLiteral("--separator")});
     if (parsed.Finished)
         return *parsed.Finished;
     if (parsed.Positional.size() != 2)

@@ -95,9 +95,12 @@ int Run_Fleet_Job(const QString& subcommand, TFleet_Job job, const QStringList& 
     request.Keep_Going = parsed.Has_Flag(keep_going_option);
     request.Update_Option = option->Index;
     request.Read_Back = !parsed.Has_Flag(no_read_back);
-    request.App_Dir = QDir::cleanPath(parsed.Value(app_dir_option).isEmpty()
-                                          ? Resolve_App_Dir(Running_Program_Folders())
-                                          : QFileInfo(parsed.Value(app_dir_option)).absoluteFilePath());
+    if (job == TFleet_Job::Update) {
+        // Without --app-dir, the program folder the configurator's window uses.
+        request.App_Dir = QDir::cleanPath(parsed.Value(app_dir_option).isEmpty()
+                                              ? Resolve_App_Dir(Running_Program_Folders())
+                                              : QFileInfo(parsed.Value(app_dir_option)).absoluteFilePath());
+    }
     request.Program_Name = QStringLiteral("tessara-cli");
     const bool json = parsed.Has_Flag(json_option);
     // Every unit's line is a result, also when another unit failed.
