@@ -618,7 +618,8 @@ void TFFleet::Set_Enabled()
     CB_Update_Options->setEnabled(idle);
     CB_Read_Back->setEnabled(idle);
     CB_Keep_Going->setEnabled(idle);
-    Btn_Stop->setEnabled(Busy && !Stop);
+    // Create cannot be stopped midway; a run can, between its units.
+    Btn_Stop->setEnabled(Busy && !Stop && Run_State && Run_State->Running);
     Btn_Close->setEnabled(idle);
 }
 

@@ -176,7 +176,16 @@ TEST_F(Fleet_Window, The_Preview_Tells_Each_Rows_Verdict_And_Writes_Nothing)
 TEST_F(Fleet_Window, Create_Makes_Exactly_The_Accepted_Units_And_The_Next_Preview_Knows_Them)
 {
     Choose(Five_Units);
+    // The making paints as it goes, and offers no Stop it would not heed.
+    bool seen_busy = false;
+    bool stop_offered = true;
+    QTimer::singleShot(0, [&] {
+        seen_busy = Window->Is_Busy();
+        stop_offered = Child<QPushButton>("Btn_Stop")->isEnabled();
+    });
     Child<QPushButton>("Btn_Create")->click();
+    EXPECT_TRUE(seen_busy);
+    EXPECT_FALSE(stop_offered);
     EXPECT_EQ(Units_Made(), (QStringList{S("Template"), S("Unit01"), S("Unit02"), S("Unit05")}));
     const TLang_Strings& t = App.Lang;
     const QString verdicts[] = {t[Txt::Fleet_Made], t[Txt::Fleet_Made], t[Txt::Fleet_Refused],
