@@ -10,6 +10,7 @@
 #include "common/value_helpers.h"
 #include "compiler/bank_compiler.h"
 #include "compiler/bank_files.h"
+#include "fleet/fleet_window.h"
 #include "lang/text_ids.h"
 #include "params/par_gen_form.h"
 #include "session/app_state.h"
@@ -193,6 +194,8 @@ void TFTessaraFirmWare::Form_Create()
         Make_Step_Button("Btn_TLS_List_Certificates", Button_X, Row_Step_4 - Label_Drop);
     L_Step_5 = Make_Step_Label("L_Step_5", Row_Step_5);
     Btn_CreateBin = Make_Step_Button("Btn_CreateBin", Button_X, Row_Step_5 - Label_Drop);
+    // Many units at once, beside the update of one.
+    Btn_Fleet = Make_Step_Button("Btn_Fleet", Second_Button_X, Row_Step_5 - Label_Drop);
     const int create_bin_top = Row_Step_5 - Label_Drop;
 
     L_Norvik = new QLabel(client);
@@ -317,6 +320,8 @@ void TFTessaraFirmWare::Set_Lang()
     Btn_TLS_List_Certificates->setToolTip(t[Txt::Main_TLS_Certificates_Hint]);
     Btn_CreateBin->setText(t[Txt::Main_Update_Device]);
     Btn_CreateBin->setToolTip(t[Txt::Main_Update_Device_Hint]);
+    Btn_Fleet->setText(t[Txt::Main_Fleet]);
+    Btn_Fleet->setToolTip(t[Txt::Main_Fleet_Hint]);
     if (!LL_Update->isHidden())
         LL_Update->setText(
             Notice_Link(QString::fromLatin1(Build_Identity::Web_Site), t[Txt::Main_New_Version]));
@@ -412,6 +417,13 @@ void TFTessaraFirmWare::Open_Update_Dialog()
     FBoot->exec();
 }
 
+void TFTessaraFirmWare::Open_Fleet()
+{
+    if (!FFleet)
+        FFleet = new TFFleet(App, this);
+    FFleet->exec();
+}
+
 void TFTessaraFirmWare::Btn_Click(QPushButton* sender)
 {
     Create_Windows();
@@ -436,6 +448,10 @@ void TFTessaraFirmWare::Btn_Click(QPushButton* sender)
             Save_Setting();
             Evaluate_Update_Timer();
         }
+        return;
+    }
+    if (sender == Btn_Fleet) {
+        Open_Fleet();
         return;
     }
     if (!App.Is_Config_Open()) {

@@ -17,6 +17,7 @@ class TFBoot;
 class TFParGen;
 class TFIEC61850_Variables;
 class TFTLS_Server_Known_Cert;
+class TFFleet;
 
 // The main window: the numbered steps, the header of the active configuration, the
 // header buttons (About, Options, Close) and the start-up sequence.
@@ -52,6 +53,8 @@ public:
     // Opens the update dialog in its Ethernet mode (after the bank files are written).
     // Virtual so that tests see whether the update would go on.
     virtual void Open_Update_Dialog();
+    // The Fleet window, made at its first use; no configuration needs to be open.
+    void Open_Fleet();
 
     QTimer* Timer_Update = nullptr;
 
@@ -90,6 +93,7 @@ private:
     QPushButton* Btn_IEC61850_Access = nullptr;
     QPushButton* Btn_TLS_List_Certificates = nullptr;
     QPushButton* Btn_CreateBin = nullptr;
+    QPushButton* Btn_Fleet = nullptr;
     QLabel* L_Norvik = nullptr;
     QFrame* Shape1 = nullptr;
 
@@ -105,4 +109,5 @@ private:
     TFTLS_Server_Known_Cert* FTLS_Server_Known_Cert = nullptr;
     TFIEC61850_Variables* FIEC61850_Variables = nullptr;
     TFBoot* FBoot = nullptr;
+    TFFleet* FFleet = nullptr;
 };

@@ -115,8 +115,10 @@ QString Create_Unit(const TFleet_Template& fleet_template, const TPar_Gen& par, 
     return {};
 }
 
+// Every check of a unit runs whether or not it is then written, so that a judgement
+// tells exactly what the making would do.
 TFleet_Unit Make_Unit(const TFleet_Template& fleet_template, const TDevice_List& list, const TDevice_Row& row,
-                      const TFleet_Create_Request& request, const TLang_Strings& lang)
+                      const TFleet_Create_Request& request, const TLang_Strings& lang, bool write)
 {
     TFleet_Unit unit;
     unit.Line = row.Line;
@@ -159,19 +161,51 @@ TFleet_Unit Make_Unit(const TFleet_Template& fleet_template, const TDevice_List&
         return refuse(unit.Column, unit.Reason);
 
     if (exists) {
-        if (QString e = Write_ParGen(folder + u'/' + Par_Gen_Name, par); !e.isEmpty())
+        if (QString e = write ? Write_ParGen(folder + u'/' + Par_Gen_Name, par) : QString(); !e.isEmpty())
             return refuse(Par_Gen_Name, e);
         unit.Outcome = TFleet_Outcome::Rewritten;
     } else {
-        if (QString e = Create_Unit(fleet_template, par, request.Projects_Dir, row.Configuration);
+        if (QString e =
+                write ? Create_Unit(fleet_template, par, request.Projects_Dir, row.Configuration) : QString();
             !e.isEmpty())
             return refuse(QStringLiteral("Configuration"), e);
         unit.Outcome = TFleet_Outcome::Created;
     }
-    unit.Inspection = Inspect_TLS(par, folder + u'/' + Known_Name,
+    // A unit not made yet would get the template's known certificates, byte for byte.
+    const QString known_from = exists || write ? folder : fleet_template.Folder;
+    unit.Inspection = Inspect_TLS(par, known_from + u'/' + Known_Name,
                                   request.At.isValid() ? request.At : QDateTime::currentDateTimeUtc(),
                                   &unit.Inspection_Error);
     return unit;
+}
+
+QVector<TFleet_Unit> Create_Or_Judge(const TFleet_Template& fleet_template, const TDevice_List& list,
+                                     const TFleet_Create_Request& request, const TLang_Strings& lang,
+                                     const std::function<void(const TFleet_Unit&)>& done, bool write)
+{
+    QVector<TFleet_Unit> units;
+    QStringList names;
+    QVector<int> lines;
+    for (const TDevice_Row& row : list.Rows) {
+        // Folder names differ in letter case on some systems only: one unit per name.
+        const qsizetype earlier = names.indexOf(row.Configuration.toLower());
+        TFleet_Unit unit;
+        if (earlier >= 0) {
+            unit.Line = row.Line;
+            unit.Configuration = row.Configuration;
+            unit.Column = QStringLiteral("Configuration");
+            unit.Reason =
+                QStringLiteral("'%1' is named on line %2 already").arg(row.Configuration).arg(lines[earlier]);
+        } else {
+            unit = Make_Unit(fleet_template, list, row, request, lang, write);
+            names << row.Configuration.toLower();
+            lines << row.Line;
+        }
+        if (done)
+            done(unit);
+        units << unit;
+    }
+    return units;
 }
 
 } // namespace
@@ -208,27 +242,11 @@ QVector<TFleet_Unit> Fleet_Create(const TFleet_Template& fleet_template, const T
                                   const TFleet_Create_Request& request, const TLang_Strings& lang,
                                   const std::function<void(const TFleet_Unit&)>& done)
 {
-    QVector<TFleet_Unit> units;
-    QStringList names;
-    QVector<int> lines;
-    for (const TDevice_Row& row : list.Rows) {
-        // Folder names differ in letter case on some systems only: one unit per name.
-        const qsizetype earlier = names.indexOf(row.Configuration.toLower());
-        TFleet_Unit unit;
-        if (earlier >= 0) {
-            unit.Line = row.Line;
-            unit.Configuration = row.Configuration;
-            unit.Column = QStringLiteral("Configuration");
-            unit.Reason =
-                QStringLiteral("'%1' is named on line %2 already").arg(row.Configuration).arg(lines[earlier]);
-        } else {
-            unit = Make_Unit(fleet_template, list, row, request, lang);
-            names << row.Configuration.toLower();
-            lines << row.Line;
-        }
-        if (done)
-            done(unit);
-        units << unit;
-    }
-    return units;
+    return Create_Or_Judge(fleet_template, list, request, lang, done, true);
+}
+
+QVector<TFleet_Unit> Judge_Fleet_Create(const TFleet_Template& fleet_template, const TDevice_List& list,
+                                        const TFleet_Create_Request& request, const TLang_Strings& lang)
+{
+    return Create_Or_Judge(fleet_template, list, request, lang, {}, false);
 }

@@ -56,3 +56,10 @@ struct TFleet_Unit {
 QVector<TFleet_Unit> Fleet_Create(const TFleet_Template& fleet_template, const TDevice_List& list,
                                   const TFleet_Create_Request& request, const TLang_Strings& lang,
                                   const std::function<void(const TFleet_Unit&)>& done = {});
+
+// What Fleet_Create would do with the same arguments now, unit by unit, with every one of
+// its checks and nothing written: Created and Rewritten say what would be made, Refused
+// why not. Only what the disk may still refuse while writing (a full disk, a folder made
+// meanwhile) can turn out otherwise.
+QVector<TFleet_Unit> Judge_Fleet_Create(const TFleet_Template& fleet_template, const TDevice_List& list,
+                                        const TFleet_Create_Request& request, const TLang_Strings& lang);

@@ -353,9 +353,9 @@ TEST_F(Main_Window_Test, Tab_Stops_Are_Buttons_That_Show_The_Keyboard)
         ASSERT_NE(QApplication::focusWidget(), focus);
         EXPECT_NE(Picture(focus), with_focus) << focus->objectName().toStdString() << " shows no focus";
     }
-    EXPECT_EQ(stops.mid(0, 10),
-              QStringList({"Btn_Open", "Btn_Prm_Gen", "Btn_IEC61850_Access", "Btn_TLS_List_Certificates",
-                           "Btn_CreateBin", "Btn_Info", "Btn_Opz", "Btn_Close", "Btn_New", "Btn_Open"}));
+    EXPECT_EQ(stops.mid(0, 11), QStringList({"Btn_Open", "Btn_Prm_Gen", "Btn_IEC61850_Access",
+                                             "Btn_TLS_List_Certificates", "Btn_CreateBin", "Btn_Fleet",
+                                             "Btn_Info", "Btn_Opz", "Btn_Close", "Btn_New", "Btn_Open"}));
 }
 
 // The software code and the description stand at the same place, in the same letters,

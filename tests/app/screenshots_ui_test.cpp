@@ -6,6 +6,7 @@
 #include "common/start_program.h"
 #include "compiler/bank_compiler.h"
 #include "compiler/bank_diff.h"
+#include "fleet/fleet_window.h"
 #include "lang/text_ids.h"
 #include "params/par_gen_form.h"
 #include "session/app_state.h"
@@ -23,6 +24,7 @@
 #include "widgets/message_box_ui.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
@@ -106,7 +108,7 @@ TEST_P(Screenshots, Every_Window)
     EXPECT_TRUE(main_window.grab().save(Shot("main_window")));
     // The keyboard on an icon button.
     QApplication::setActiveWindow(&main_window);
-    for (int i = 0; i < 7 && QApplication::focusWidget(); ++i)
+    for (int i = 0; i < 8 && QApplication::focusWidget(); ++i)
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     Settle();
     EXPECT_TRUE(main_window.grab().save(Shot("main_window_keyboard_on_options")));
@@ -518,6 +520,53 @@ TEST_P(Screenshots, Focus_Frames_And_The_Changes_List)
     Settle();
     EXPECT_TRUE(list.grab().save(Shot("changes_list")));
     QLocale::setDefault(before);
+}
+
+// The Fleet window: the preview of a list with refused rows, then the units made and
+// compiled; the window and the whole screen, named by the screen's size (run under Xvfb at
+// 1280x800 and at 1024x600).
+TEST_P(Screenshots, Fleet_Window)
+{
+    App.Start_Up();
+    const QString template_dir = App.Projects_Dir + QStringLiteral("/Substation template");
+    QDir().mkpath(template_dir);
+    for (const char* file : {"ParGen.xml", "IEC61850_Variables.xml", "TLS_Known_Cert.xml"})
+        ASSERT_TRUE(QFile::copy(Test_Data(QStringLiteral("compiler/full/") + QString::fromLatin1(file)),
+                                template_dir + u'/' + QString::fromLatin1(file)));
+    QDir().mkpath(Dir.filePath(QStringLiteral("lists/pem")));
+    Write_File_Bytes(Dir.filePath(QStringLiteral("lists/pem/north-2.pem")),
+                     "-----BEGIN CERTIFICATE-----\nVW5pdDAy\n-----END CERTIFICATE-----\n");
+    const QString list = Dir.filePath(QStringLiteral("lists/north.csv"));
+    Write_File_Bytes(list, "Configuration;Address;Ethernet_IP;Ethernet_TCP_Port;Eth_Conn_Device_Name;"
+                           "TLS_Server_Server_Certificate_File\r\n"
+                           "North 01;127.0.0.2;172.16.5.11;;north-1;\r\n"
+                           "North 02;127.0.0.3;172.16.5.12;10010;north-2;pem/north-2.pem\r\n"
+                           "North 03;127.0.0.4;172.16.5.13;10000;north-3;\r\n"
+                           "North 04;127.0.0.5;172.16.5.300;;north-4;\r\n"
+                           "North 05;;172.16.5.15;;;\r\n"
+                           "North 06;127.0.0.7;172.16.5.16;;north-6;\r\n");
+    const QSize room = QGuiApplication::primaryScreen()->availableGeometry().size();
+    const std::string size = std::to_string(room.width()) + "x" + std::to_string(room.height());
+    const auto shots = [&](QWidget& window, const std::string& name) {
+        Settle();
+        EXPECT_TRUE(window.grab().save(Shot((name + "_" + size).c_str())));
+        EXPECT_TRUE(
+            QGuiApplication::primaryScreen()->grabWindow(0).save(Shot((name + "_screen_" + size).c_str())));
+        // The whole window on the screen, its frame too.
+        EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(window.frameGeometry()))
+            << name << " " << size;
+    };
+
+    TFFleet fleet(App);
+    fleet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&fleet));
+    fleet.Set_Template_Config(QStringLiteral("Substation template"));
+    fleet.Set_List_File(list);
+    shots(fleet, "FFleet_preview");
+    fleet.findChild<QPushButton*>(QStringLiteral("Btn_Create"))->click();
+    fleet.findChild<QCheckBox*>(QStringLiteral("CB_Keep_Going"))->setChecked(true);
+    fleet.findChild<QPushButton*>(QStringLiteral("Btn_Compile"))->click();
+    shots(fleet, "FFleet_compiled");
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, Screenshots, ::testing::Values("English", "Deutsch", "Italiano"),
