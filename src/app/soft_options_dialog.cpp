@@ -7,6 +7,7 @@
 #include "session/app_state.h"
 #include "session/lang_list.h"
 #include "session/version_check.h"
+#include "widgets/screen_fit_ui.h"
 #include "widgets/window_style_ui.h"
 
 #include <QApplication>
@@ -180,6 +181,8 @@ void TFSoftOptions::showEvent(QShowEvent* event)
 {
     Form_Show();
     QDialog::showEvent(event);
+    if (!event->spontaneous())
+        Place_On_Show(this, App.Settings);
 }
 
 void TFSoftOptions::Form_Show()

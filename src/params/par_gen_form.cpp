@@ -11,6 +11,7 @@
 #include "widgets/collapsible_panel_ui.h"
 #include "widgets/exact_text_edit_ui.h"
 #include "widgets/first_frame_ui.h"
+#include "widgets/screen_fit_ui.h"
 #include "widgets/window_style_ui.h"
 #include "widgets/xml_entry_ui.h"
 
@@ -907,6 +908,8 @@ void TFParGen::showEvent(QShowEvent* event)
         Form_Show();
     }
     QDialog::showEvent(event);
+    if (!event->spontaneous())
+        Place_On_Show(this, App.Settings);
 }
 
 void TFParGen::hideEvent(QHideEvent* event)

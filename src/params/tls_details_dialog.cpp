@@ -2,8 +2,10 @@
 
 #include "lang/text_ids.h"
 #include "session/app_state.h"
+#include "widgets/screen_fit_ui.h"
 #include "widgets/window_style_ui.h"
 
+#include <QShowEvent>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -68,4 +70,11 @@ void TFTLS_Details::Set_Report(const QString& report)
 QString TFTLS_Details::Report() const
 {
     return M_Report->toPlainText();
+}
+
+void TFTLS_Details::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        Place_On_Show(this, App.Settings);
 }

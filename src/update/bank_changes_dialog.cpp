@@ -3,8 +3,10 @@
 #include "common/build_identity.h"
 #include "lang/text_ids.h"
 #include "session/app_state.h"
+#include "widgets/screen_fit_ui.h"
 #include "widgets/window_style_ui.h"
 
+#include <QShowEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -109,4 +111,11 @@ void TFBank_Changes::Fill()
         item->setToolTip(1, Change_Description(change, full));
     }
     TV_Changes->expandAll();
+}
+
+void TFBank_Changes::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        Place_On_Show(this, App.Settings);
 }

@@ -14,6 +14,7 @@
 #include "update/ping_check.h"
 #include "update/update_history_dialog.h"
 #include "update/update_run.h"
+#include "widgets/screen_fit_ui.h"
 #include "widgets/window_style_ui.h"
 
 #include <QApplication>
@@ -479,6 +480,8 @@ void TFBoot::showEvent(QShowEvent* event)
             move(s->availableGeometry().center() - rect().center());
     }
     QDialog::showEvent(event);
+    if (!event->spontaneous())
+        Place_On_Show(this, App.Settings);
 }
 
 bool TFBoot::eventFilter(QObject* watched, QEvent* event)

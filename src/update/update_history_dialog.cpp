@@ -4,8 +4,10 @@
 #include "lang/text_ids.h"
 #include "session/app_state.h"
 #include "update/updater_params.h"
+#include "widgets/screen_fit_ui.h"
 #include "widgets/window_style_ui.h"
 
+#include <QShowEvent>
 #include <QDateTime>
 #include <QFontMetrics>
 #include <QHeaderView>
@@ -151,4 +153,11 @@ void TFUpdate_History::Fill()
         for (int c = 0; c < Columns; ++c)
             item->setToolTip(c, tip);
     }
+}
+
+void TFUpdate_History::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        Place_On_Show(this, App.Settings);
 }
