@@ -5,12 +5,12 @@
 #include "widgets/screen_fit_ui.h"
 #include "widgets/window_style_ui.h"
 
-#include <QShowEvent>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 TFTLS_Details::TFTLS_Details(TApp_State& app, QWidget* parent)

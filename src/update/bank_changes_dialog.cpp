@@ -6,10 +6,10 @@
 #include "widgets/screen_fit_ui.h"
 #include "widgets/window_style_ui.h"
 
-#include <QShowEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QTreeWidget>
 
 namespace {

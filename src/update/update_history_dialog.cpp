@@ -7,12 +7,12 @@
 #include "widgets/screen_fit_ui.h"
 #include "widgets/window_style_ui.h"
 
-#include <QShowEvent>
 #include <QDateTime>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QTreeWidget>
 
 namespace {

@@ -245,7 +245,7 @@ void Scroll_Coordinates(QWidget* window, QSize natural)
     scroll->show();
 }
 
-void Make_Scrollable(QWidget* window, QSize natural)
+void Make_Scrollable_Now(QWidget* window, QSize natural)
 {
     if (auto* main = qobject_cast<QMainWindow*>(window)) {
         QWidget* client = main->takeCentralWidget();
@@ -263,6 +263,16 @@ void Make_Scrollable(QWidget* window, QSize natural)
         Scroll_Layout(window, layout);
     else
         Scroll_Coordinates(window, natural);
+}
+
+void Make_Scrollable(QWidget* window, QSize natural)
+{
+    Make_Scrollable_Now(window, natural);
+    // The window's least size is now the scroll area's and the button row's.
+    if (QLayout* layout = window->layout()) {
+        layout->invalidate();
+        layout->activate();
+    }
 }
 
 // A window laid out by coordinates places its scroll area and button row itself.
@@ -304,9 +314,11 @@ void Fit(QWidget* window, bool check_after_show)
     if (QMainWindow* main = qobject_cast<QMainWindow*>(window))
         scroll = qobject_cast<QScrollArea*>(main->centralWidget());
     const bool fits = natural.width() <= room.width() && natural.height() <= room.height();
-    if (!fits && !scroll) {
+    if (!scroll) {
+        // Scrolls when the window cannot be made as small as it is to be.
         const QSize least = fixed ? natural : Minimum_Of(window);
-        if (least.width() > room.width() || least.height() > room.height()) {
+        const QSize target = natural.boundedTo(room);
+        if (least.width() > target.width() || least.height() > target.height()) {
             Make_Scrollable(window, natural);
             scroll = Fit_Scroll(window);
             if (QMainWindow* main = qobject_cast<QMainWindow*>(window))
@@ -406,11 +418,16 @@ void Place_On_Show(QWidget* window, TApp_Settings& settings, QHeaderView* column
         const QSize size = Is_Fixed(window) ? Natural_Size(window) : QSize(place->Width, place->Height);
         const QRect client(place->Left, place->Top, size.width(), size.height());
         const QMargins frame = Frame_Margins(window);
-        const QRect outer(client.topLeft() - QPoint(frame.left(), frame.top()), client.size() + Frame_Size(frame));
+        const QRect outer(client.topLeft() - QPoint(frame.left(), frame.top()),
+                          client.size() + Frame_Size(frame));
         QScreen* screen = QGuiApplication::screenAt(client.center());
-        const QSize least = Is_Fixed(window) ? size : Minimum_Of(window);
-        if (screen && screen->availableGeometry().contains(outer) && size.width() >= least.width()
-            && size.height() >= least.height()) {
+        if (screen && screen->availableGeometry().contains(outer)) {
+            // A size below what the window's layout allows was one it had with its content
+            // scrolling.
+            const QSize least = Minimum_Of(window);
+            if (!Is_Fixed(window) && !Fit_Scroll(window) && !qobject_cast<QMainWindow*>(window)
+                && (size.width() < least.width() || size.height() < least.height()))
+                Make_Scrollable(window, Natural_Size(window));
             window->setGeometry(client);
         }
         if (columns && place->Columns.size() == columns->count()) {
