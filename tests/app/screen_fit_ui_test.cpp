@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QScreen>
@@ -61,8 +62,9 @@ protected:
     {
         SCOPED_TRACE(window->objectName().toStdString());
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-        QTest::qWait(20);
         const QRect area = window->screen()->availableGeometry();
+        // A window manager's frame is known once the window is mapped.
+        (void)QTest::qWaitFor([&] { return area.contains(window->frameGeometry()); }, 1000);
         EXPECT_TRUE(area.contains(window->frameGeometry()))
             << "frame " << Text(window->frameGeometry()) << " area " << Text(area);
         for (QAbstractButton* b : window->findChildren<QAbstractButton*>()) {
@@ -170,9 +172,12 @@ TEST_P(Screen_Fit, The_Main_Window_And_Step_2_Stay_Usable_On_A_Small_Screen)
     auto* par_gen = main_window.findChild<QDialog*>(QStringLiteral("FParGen"));
     par_gen->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(par_gen));
+    (void)QTest::qWaitFor([&] { return area.contains(par_gen->frameGeometry()); }, 1000);
     EXPECT_TRUE(area.contains(par_gen->frameGeometry()));
-    EXPECT_EQ(par_gen->height(),
-              qMin(700, area.height() - (par_gen->frameGeometry().height() - par_gen->height())));
+    // As tall as the screen allows (a scaled frame rounds to a point or two).
+    const int room = area.height() - (par_gen->frameGeometry().height() - par_gen->height());
+    EXPECT_LE(par_gen->height(), qMin(700, room));
+    EXPECT_GE(par_gen->height(), qMin(700, room) - 3);
     auto* panels = par_gen->findChild<QScrollArea*>(QStringLiteral("CPG"));
     panels->verticalScrollBar()->setValue(panels->verticalScrollBar()->maximum());
     auto* ok = par_gen->findChild<QPushButton*>(QStringLiteral("Btn_OK"));
@@ -185,6 +190,9 @@ TEST_P(Screen_Fit, The_Main_Window_And_Step_2_Stay_Usable_On_A_Small_Screen)
 // the next start, while they still fit the screen.
 TEST_P(Screen_Fit, Places_And_Column_Widths_Come_Back_Through_The_Settings_File)
 {
+    // Exact places: a window manager may place a window where it likes.
+    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+        GTEST_SKIP() << "needs the offscreen platform";
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     QRect par_gen_place;
     QRect variables_place;
@@ -238,6 +246,9 @@ TEST_P(Screen_Fit, Places_And_Column_Widths_Come_Back_Through_The_Settings_File)
 // where it would have without it, within the screen.
 TEST_P(Screen_Fit, A_Remembered_Place_That_No_Longer_Fits_Is_Ignored)
 {
+    // Exact places: a window manager may place a window where it likes.
+    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+        GTEST_SKIP() << "needs the offscreen platform";
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     QRect first;
     {

@@ -345,5 +345,47 @@ TEST_P(Screenshots, Name_Refusals_And_Update_Warnings)
     watch.stop();
 }
 
+// The whole screen, window frames and all, with each window the small screen of a laptop
+// must hold (run under Xvfb at 1024x600 with QT_SCALE_FACTOR=1.5 and a window manager).
+TEST_P(Screenshots, Windows_On_The_Whole_Screen)
+{
+    App.Start_Up();
+    TFTessaraFirmWare main_window(App);
+    main_window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main_window));
+    main_window.Create_Windows();
+    QTest::qWait(300);
+    const auto screen_shot = [&](const char* name) {
+        QTest::qWait(300);
+        EXPECT_TRUE(main_window.screen()->grabWindow(0).save(Shot(name)));
+    };
+    screen_shot("screen_main_window");
+    if (auto* scroll = qobject_cast<QScrollArea*>(main_window.centralWidget())) {
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        screen_shot("screen_main_window_bottom");
+    }
+    App.Messages = nullptr;
+    auto* par_gen = main_window.findChild<TFParGen*>();
+    par_gen->show();
+    auto* panels = par_gen->findChild<QScrollArea*>(QStringLiteral("CPG"));
+    QTest::qWait(200);
+    panels->verticalScrollBar()->setValue(panels->verticalScrollBar()->maximum());
+    screen_shot("screen_step2_bottom");
+    par_gen->hide();
+    auto* variables = main_window.findChild<TFIEC61850_Variables*>();
+    variables->show();
+    screen_shot("screen_step3");
+    variables->hide();
+    auto* certificates = main_window.findChild<TFTLS_Server_Known_Cert*>();
+    certificates->show();
+    screen_shot("screen_step4");
+    certificates->hide();
+    auto* boot = main_window.findChild<TFBoot*>();
+    boot->show();
+    screen_shot("screen_update_dialog");
+    boot->hide();
+    App.Messages = Boxes.get();
+}
+
 INSTANTIATE_TEST_SUITE_P(Languages, Screenshots, ::testing::Values("English", "Deutsch"),
                          [](const auto& info) { return std::string(info.param); });
