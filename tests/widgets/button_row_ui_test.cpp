@@ -19,7 +19,7 @@ TEST(Button_Row_Layout, Wraps_Without_Cutting_Or_Overlapping_A_Button)
         {1000, 1, true},                  // 4*100+3*6 + 3*6 + 2*100+6 + 20 = 662: one line
         {662, 1, true},  {661, 2, false}, // OK and Cancel below
         {438, 2, false},                  // the four left ones still on one line: 418 + 20
-        {437, 3, false},                  // three and one, then OK and Cancel
+        {437, 2, true},                   // three, then one with OK and Cancel beside it
         {120, 6, false},                  // one button a line
     };
     for (const auto& c : cases) {
