@@ -38,9 +38,9 @@ std::optional<int> Number_At(pugi::xml_node window, const char* name)
 }
 
 // "34,52,170"; nullopt for anything else.
-std::optional<QList<int>> Columns_From_Text(const QString& text)
+std::optional<std::vector<int>> Columns_From_Text(const QString& text)
 {
-    QList<int> columns;
+    std::vector<int> columns;
     if (text.isEmpty())
         return columns;
     const QStringList parts = text.split(u',');
@@ -50,12 +50,12 @@ std::optional<QList<int>> Columns_From_Text(const QString& text)
         const std::optional<int32_t> n = Read_Integer(part);
         if (!n)
             return std::nullopt;
-        columns << int(*n);
+        columns.push_back(int(*n));
     }
     return columns;
 }
 
-QString Columns_To_Text(const QList<int>& columns)
+QString Columns_To_Text(const std::vector<int>& columns)
 {
     QStringList parts;
     for (int c : columns)
@@ -87,7 +87,7 @@ void Read_Window_Places(pugi::xml_node root, TApp_Settings& settings)
         place.Width = *width;
         place.Height = *height;
         if (const std::optional<QString> text = Single_Text(Find_Child_Element(window, "columns"))) {
-            if (std::optional<QList<int>> columns = Columns_From_Text(*text))
+            if (std::optional<std::vector<int>> columns = Columns_From_Text(*text))
                 place.Columns = *columns;
         }
         if (!Valid_Window_Place(place)) {
@@ -116,7 +116,7 @@ bool Valid_Window_Place(const TWindow_Place& place)
     const auto extent = [](int v) { return v >= 1 && v <= Coordinate; };
     if (!coordinate(place.Left) || !coordinate(place.Top) || !extent(place.Width) || !extent(place.Height))
         return false;
-    if (place.Columns.size() > Columns)
+    if (place.Columns.size() > std::size_t(Columns))
         return false;
     for (int c : place.Columns) {
         if (!extent(c))
@@ -199,7 +199,7 @@ QString Save_Settings(const QString& path, const TApp_Settings& settings)
             Append_Text_Element(window, "top", QString::number(place.Top));
             Append_Text_Element(window, "width", QString::number(place.Width));
             Append_Text_Element(window, "height", QString::number(place.Height));
-            if (!place.Columns.isEmpty())
+            if (!place.Columns.empty())
                 Append_Text_Element(window, "columns", Columns_To_Text(place.Columns));
         }
     }

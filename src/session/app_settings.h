@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <vector>
 
 // Where a window stood when it last closed: its client rectangle in the screen's
 // coordinates, and a table's column widths. One entry per window kind.
@@ -11,7 +12,7 @@ struct TWindow_Place {
     int Top = 0;
     int Width = 0;
     int Height = 0;
-    QList<int> Columns; // empty: no table, or none remembered
+    std::vector<int> Columns; // empty: no table, or none remembered
 
     bool operator==(const TWindow_Place&) const = default;
 };

@@ -430,7 +430,7 @@ void Place_On_Show(QWidget* window, TApp_Settings& settings, QHeaderView* column
                 Make_Scrollable(window, Natural_Size(window));
             window->setGeometry(client);
         }
-        if (columns && place->Columns.size() == columns->count()) {
+        if (columns && place->Columns.size() == std::size_t(columns->count())) {
             for (int k = 0; k < columns->count(); ++k) {
                 if (!columns->isSectionHidden(k))
                     columns->resizeSection(k, place->Columns[k]);
@@ -446,7 +446,7 @@ void Remember_Place(const QWidget* window, TApp_Settings& settings, const QHeade
     TWindow_Place place{window->objectName(), g.x(), g.y(), g.width(), g.height(), {}};
     if (columns) {
         for (int k = 0; k < columns->count(); ++k)
-            place.Columns << qMax(1, columns->sectionSize(k)); // a hidden one is not restored
+            place.Columns.push_back(qMax(1, columns->sectionSize(k))); // a hidden one is not restored
     }
     Remember_Window_Place(settings, place);
 }

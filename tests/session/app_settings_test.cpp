@@ -189,7 +189,7 @@ TEST(Save_Settings, Window_Places_Round_Trip_After_The_Flags)
     const QString kept = Test_Data(QStringLiteral("settings/windows.xml"));
     const TApp_Settings read = Read_Settings(kept);
     ASSERT_EQ(read.Window_Places.size(), 2);
-    EXPECT_EQ(read.Window_Places[1].Columns.size(), 13);
+    EXPECT_EQ(read.Window_Places[1].Columns.size(), 13u);
     ASSERT_TRUE(Save_Settings(path, read).isEmpty());
     EXPECT_EQ(Read_File_Bytes(path), Read_File_Bytes(kept));
 }
@@ -262,8 +262,8 @@ TEST(Read_Settings, Window_Places_Are_Bounded)
     Remember_Window_Place(s, {QStringLiteral("Another"), 0, 0, 10, 10, {}});
     EXPECT_EQ(Find_Window_Place(s, QStringLiteral("Another")), nullptr);
     Remember_Window_Place(
-        s, {QStringLiteral("W3"), 0, 0, 10, 10, QList<int>(Window_Place_Limits::Columns + 1, 5)});
-    EXPECT_TRUE(Find_Window_Place(s, QStringLiteral("W3"))->Columns.isEmpty());
+        s, {QStringLiteral("W3"), 0, 0, 10, 10, std::vector<int>(Window_Place_Limits::Columns + 1, 5)});
+    EXPECT_TRUE(Find_Window_Place(s, QStringLiteral("W3"))->Columns.empty());
     ASSERT_TRUE(Save_Settings(path, s).isEmpty());
     EXPECT_EQ(Read_Settings(path), s);
 }
