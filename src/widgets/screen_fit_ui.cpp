@@ -7,6 +7,7 @@
 #include <QBoxLayout>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMainWindow>
 #include <QPointer>
 #include <QPushButton>
@@ -22,6 +23,7 @@ namespace {
 // What Fit_To_Screen keeps on the window between showings.
 constexpr const char* Natural_Property = "tessara_fit_natural"; // the size the window asks for
 constexpr const char* Applied_Property = "tessara_fit_applied"; // the size it was given
+constexpr const char* List_Property = "tessara_fit_list";       // a shrinking list's own place
 const QString Scroll_Name = QStringLiteral("SA_Fit");
 const QString Strip_Name = QStringLiteral("P_Fit_Buttons");
 
@@ -275,6 +277,44 @@ void Make_Scrollable(QWidget* window, QSize natural)
     }
 }
 
+// A window whose content is mostly a list or a text field: the field gives up what the
+// window lacks (while it stays a usable size), instead of the whole content scrolling.
+// Returns the size the content then takes.
+QSize Shrink_List(QWidget* body, QSize content, QSize room)
+{
+    QAbstractScrollArea* list = nullptr;
+    for (QWidget* w : body->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        auto* area = qobject_cast<QAbstractScrollArea*>(w);
+        if (area && !area->isHidden()
+            && (!list || area->width() * area->height() > list->width() * list->height()))
+            list = area;
+    }
+    if (!list)
+        return content;
+    QRect own = list->property(List_Property).toRect();
+    if (!own.isValid()) {
+        own = list->geometry();
+        list->setProperty(List_Property, own);
+    }
+    int dw = qMax(0, content.width() - room.width());
+    int dh = qMax(0, content.height() - room.height());
+    // Only where nothing but a label lies beyond the field's edge.
+    for (const QWidget* w : body->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (w == list || w->isHidden() || qobject_cast<const QLabel*>(w))
+            continue;
+        if (w->geometry().right() > own.right() - dw)
+            dw = 0;
+        if (w->geometry().bottom() > own.bottom() - dh)
+            dh = 0;
+    }
+    if (own.width() - dw < 160)
+        dw = 0;
+    if (own.height() - dh < 80)
+        dh = 0;
+    list->setGeometry(own.adjusted(0, 0, -dw, -dh));
+    return content - QSize(dw, dh);
+}
+
 // A window laid out by coordinates places its scroll area and button row itself.
 void Place_Coordinates(QWidget* window, QScrollArea* scroll, QSize natural)
 {
@@ -283,7 +323,8 @@ void Place_Coordinates(QWidget* window, QScrollArea* scroll, QSize natural)
     QWidget* strip = Button_Strip(window);
     const int strip_height = strip ? strip->height() : 0;
     if (QWidget* body = scroll->widget())
-        body->setFixedSize(natural.width(), natural.height() - strip_height);
+        body->setFixedSize(Shrink_List(body, QSize(natural.width(), natural.height() - strip_height),
+                                       QSize(window->width(), window->height() - strip_height)));
     scroll->setGeometry(0, 0, window->width(), window->height() - strip_height);
     if (!strip)
         return;

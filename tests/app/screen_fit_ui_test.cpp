@@ -148,6 +148,11 @@ TEST_P(Screen_Fit, Every_Window_Opens_Within_The_Screen_With_Its_Buttons_In_Sigh
     for (QDialog* dialog : std::initializer_list<QDialog*>{&changes, &history, &warnings, &details}) {
         dialog->show();
         Expect_Fits(dialog);
+        // A window that is mostly a list gives up the list's room rather than scrolling.
+        if (auto* scroll = dialog->findChild<QScrollArea*>(QStringLiteral("SA_Fit"))) {
+            EXPECT_FALSE(scroll->verticalScrollBar()->isVisible()) << dialog->objectName().toStdString();
+            EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible()) << dialog->objectName().toStdString();
+        }
         dialog->hide();
     }
 }

@@ -11,11 +11,14 @@
 #include "tables/iec61850_variables_file.h"
 #include "tables/iec61850_variables_form.h"
 #include "tables/tls_server_known_cert_form.h"
+#include "update/bank_changes_dialog.h"
 #include "update/boot_dialog.h"
+#include "update/update_history_dialog.h"
 #include "update/update_record.h"
 #include "update/updater_params.h"
 #include "widgets/grid_view_ui.h"
 #include "widgets/message_box_ui.h"
+#include "widgets/screen_fit_ui.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -384,6 +387,21 @@ TEST_P(Screenshots, Windows_On_The_Whole_Screen)
     boot->show();
     screen_shot("screen_update_dialog");
     boot->hide();
+    for (const char* name : {"FSoftOptions", "FAbout", "FOpenConf"}) {
+        auto* dialog = main_window.findChild<QDialog*>(QString::fromLatin1(name));
+        Place_On_Show(dialog, App.Settings);
+        dialog->show();
+        screen_shot((std::string("screen_") + name).c_str());
+        dialog->hide();
+    }
+    TFUpdate_History history(App, boot);
+    history.show();
+    screen_shot("screen_update_history");
+    history.hide();
+    TFBank_Changes changes(App, boot);
+    changes.show();
+    screen_shot("screen_bank_changes");
+    changes.hide();
     App.Messages = Boxes.get();
 }
 
