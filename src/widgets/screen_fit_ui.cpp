@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QBoxLayout>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
@@ -151,8 +152,51 @@ bool Is_Button_Row(QLayoutItem* item)
     return any;
 }
 
+// A grid (the toolkit's file dialog): the whole grid scrolls.
+void Scroll_Grid(QWidget* window, QGridLayout* top)
+{
+    auto* body = new QWidget;
+    body->setObjectName(QStringLiteral("P_Fit_Body"));
+    auto* grid = new QGridLayout(body);
+    grid->setContentsMargins(top->contentsMargins());
+    grid->setHorizontalSpacing(top->horizontalSpacing());
+    grid->setVerticalSpacing(top->verticalSpacing());
+    for (int r = 0; r < top->rowCount(); ++r) {
+        grid->setRowStretch(r, top->rowStretch(r));
+        grid->setRowMinimumHeight(r, top->rowMinimumHeight(r));
+    }
+    for (int c = 0; c < top->columnCount(); ++c) {
+        grid->setColumnStretch(c, top->columnStretch(c));
+        grid->setColumnMinimumWidth(c, top->columnMinimumWidth(c));
+    }
+    while (top->count() > 0) {
+        int row = 0, column = 0, rows = 1, columns = 1;
+        top->getItemPosition(0, &row, &column, &rows, &columns);
+        QLayoutItem* item = top->takeAt(0);
+        if (QWidget* w = item->widget()) {
+            const Qt::Alignment alignment = item->alignment();
+            delete item;
+            grid->addWidget(w, row, column, rows, columns, alignment);
+        } else if (QLayout* l = item->layout()) {
+            l->setParent(nullptr);
+            grid->addLayout(l, row, column, rows, columns);
+        } else {
+            grid->addItem(item, row, column, rows, columns);
+        }
+    }
+    top->setContentsMargins(0, 0, 0, 0);
+    QScrollArea* scroll = New_Scroll_Area(window);
+    Set_Body(scroll, body);
+    top->addWidget(scroll, 0, 0);
+    scroll->show();
+}
+
 void Scroll_Layout(QWidget* window, QLayout* top)
 {
+    if (auto* grid = qobject_cast<QGridLayout*>(top)) {
+        Scroll_Grid(window, grid);
+        return;
+    }
     auto* box = qobject_cast<QBoxLayout*>(top);
     if (!box)
         return;

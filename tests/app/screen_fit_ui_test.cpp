@@ -12,6 +12,7 @@
 #include "update/boot_dialog.h"
 #include "update/config_warnings_dialog.h"
 #include "update/update_history_dialog.h"
+#include "widgets/csv_file_dialog_ui.h"
 #include "widgets/grid_view_ui.h"
 #include "widgets/screen_fit_ui.h"
 
@@ -27,6 +28,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -311,6 +313,33 @@ TEST_P(Screen_Fit, A_Remembered_Place_That_No_Longer_Fits_Is_Ignored)
     EXPECT_TRUE(area.contains(certificates->frameGeometry()));
     EXPECT_LE(certificates->width(), 800);
     certificates->hide();
+}
+
+// The tables' CSV file dialogs, the toolkit's own, within the screen too.
+TEST_P(Screen_Fit, The_Csv_File_Dialogs_Open_Within_The_Screen)
+{
+    QWidget parent;
+    parent.show();
+    for (bool import : {true, false}) {
+        SCOPED_TRACE(import ? "import" : "export");
+        bool seen = false;
+        QTimer::singleShot(200, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            Expect_Fits(dialog);
+            seen = true;
+            dialog->reject();
+        });
+        QString folder = Dir.path();
+        bool formulas = false;
+        if (import)
+            Ask_Csv_Import_File(&parent, App.Lang, QStringLiteral("Import"), folder, formulas);
+        else
+            Ask_Csv_Export_File(&parent, App.Lang, QStringLiteral("Export"), folder, QStringLiteral("a.csv"),
+                                u';', formulas);
+        EXPECT_TRUE(seen);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, Screen_Fit, ::testing::Values("English", "Deutsch", "Italiano"));
