@@ -313,7 +313,12 @@ void Make_Scrollable_Now(QWidget* window, QSize natural)
 
 void Make_Scrollable(QWidget* window, QSize natural)
 {
+    // Moving a widget to another parent takes its focus; the window keeps the field it
+    // opens with.
+    const QPointer<QWidget> focus = window->focusWidget();
     Make_Scrollable_Now(window, natural);
+    if (focus && focus->window() == window)
+        focus->setFocus();
     // The window's least size is now the scroll area's and the button row's.
     if (QLayout* layout = window->layout()) {
         layout->invalidate();

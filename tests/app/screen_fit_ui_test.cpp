@@ -167,6 +167,8 @@ TEST_P(Screen_Fit, The_Main_Window_And_Step_2_Stay_Usable_On_A_Small_Screen)
     main_window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&main_window));
     const QRect area = main_window.screen()->availableGeometry();
+    // The keyboard still starts at step 1.
+    EXPECT_EQ(main_window.focusWidget(), main_window.findChild<QWidget*>(QStringLiteral("Btn_New")));
     auto* step5 = main_window.findChild<QPushButton*>(QStringLiteral("Btn_CreateBin"));
     if (area.height() < 456 + 4) {
         auto* scroll = qobject_cast<QScrollArea*>(main_window.centralWidget());
