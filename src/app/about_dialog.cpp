@@ -4,6 +4,7 @@
 #include "common/url_opener.h"
 #include "session/app_state.h"
 #include "widgets/mnemonics_ui.h"
+#include "widgets/screen_fit_ui.h"
 #include "widgets/window_style_ui.h"
 
 #include <QEvent>
@@ -81,6 +82,8 @@ void TFAbout::showEvent(QShowEvent* event)
     Label12->setText(QString::fromLatin1(Build_Identity::Document_Code));
     setFixedSize(Client_Width, Client_Height);
     QDialog::showEvent(event);
+    if (!event->spontaneous())
+        Place_On_Show(this, App.Settings);
 }
 
 bool TFAbout::eventFilter(QObject* watched, QEvent* event)

@@ -20,6 +20,7 @@
 #include "tables/tls_server_known_cert_form.h"
 #include "update/boot_dialog.h"
 #include "widgets/mnemonics_ui.h"
+#include "widgets/screen_fit_ui.h"
 #include "widgets/window_style_ui.h"
 
 #include <QCloseEvent>
@@ -31,6 +32,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QShowEvent>
 #include <QTimer>
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -362,6 +364,7 @@ bool TFTessaraFirmWare::Save_Setting()
 void TFTessaraFirmWare::Open_Project()
 {
     Create_Windows();
+    Place_On_Show(FOpenConf, App.Settings);
     if (FOpenConf->exec() != QDialog::Accepted)
         return;
     App.Active_Config_Name = FOpenConf->Name_Conf;
@@ -377,6 +380,7 @@ void TFTessaraFirmWare::Create_New_Project()
 {
     Create_Windows();
     // On OK the dialog has set the name, the folder and the file paths.
+    Place_On_Show(FNew_Project, App.Settings);
     if (FNew_Project->exec() == QDialog::Accepted)
         Update_Header();
 }
@@ -481,6 +485,15 @@ void TFTessaraFirmWare::closeEvent(QCloseEvent* event)
 {
     // A settings file that cannot be written has been reported; the program still ends,
     // since keeping the window open would not make the folder writable.
+    if (isVisible())
+        Remember_Place(this, App.Settings);
     Save_Setting();
     event->accept();
+}
+
+void TFTessaraFirmWare::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (!event->spontaneous())
+        Place_On_Show(this, App.Settings);
 }

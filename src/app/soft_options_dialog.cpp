@@ -10,6 +10,7 @@
 #include "widgets/caption_fit_ui.h"
 #include "widgets/key_label_ui.h"
 #include "widgets/mnemonics_ui.h"
+#include "widgets/screen_fit_ui.h"
 #include "widgets/window_style_ui.h"
 
 #include <QApplication>
@@ -193,6 +194,8 @@ void TFSoftOptions::showEvent(QShowEvent* event)
 {
     Form_Show();
     QDialog::showEvent(event);
+    if (!event->spontaneous())
+        Place_On_Show(this, App.Settings);
 }
 
 void TFSoftOptions::Form_Show()

@@ -10,6 +10,7 @@
 #include "update/echo_client.h"
 #include "update/ping_check.h"
 #include "widgets/mnemonics_ui.h"
+#include "widgets/screen_fit_ui.h"
 #include "widgets/window_style_ui.h"
 
 #include <QApplication>
@@ -783,6 +784,9 @@ void TFFleet::showEvent(QShowEvent* event)
         }
     }
     QDialog::showEvent(event);
+    // Where it was last, when that still fits; and remembered when it closes.
+    if (!event->spontaneous())
+        Place_On_Show(this, App.Settings);
 }
 
 void TFFleet::reject()

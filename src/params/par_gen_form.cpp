@@ -12,6 +12,7 @@
 #include "widgets/exact_text_edit_ui.h"
 #include "widgets/first_frame_ui.h"
 #include "widgets/mnemonics_ui.h"
+#include "widgets/screen_fit_ui.h"
 #include "widgets/window_style_ui.h"
 #include "widgets/xml_entry_ui.h"
 
@@ -917,6 +918,8 @@ void TFParGen::showEvent(QShowEvent* event)
         Form_Show();
     }
     QDialog::showEvent(event);
+    if (!event->spontaneous())
+        Place_On_Show(this, App.Settings);
 }
 
 void TFParGen::hideEvent(QHideEvent* event)

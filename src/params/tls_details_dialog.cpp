@@ -3,6 +3,7 @@
 #include "lang/text_ids.h"
 #include "session/app_state.h"
 #include "widgets/mnemonics_ui.h"
+#include "widgets/screen_fit_ui.h"
 #include "widgets/window_style_ui.h"
 
 #include <QFontDatabase>
@@ -10,6 +11,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 TFTLS_Details::TFTLS_Details(TApp_State& app, QWidget* parent)
@@ -70,4 +72,11 @@ void TFTLS_Details::Set_Report(const QString& report)
 QString TFTLS_Details::Report() const
 {
     return M_Report->toPlainText();
+}
+
+void TFTLS_Details::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        Place_On_Show(this, App.Settings);
 }

@@ -21,6 +21,9 @@ public:
     void Set_Report(const QString& report);
     QString Report() const;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     TApp_State& App;
     QLabel* L_SW_Code = nullptr;

@@ -6,12 +6,13 @@
 #include "tables/data_array_map_window.h"
 #include "tables/grid_model.h"
 #include "tables/iec61850_variables_file.h"
-#include "tables/table_import_ui.h"
 #include "tables/row_operations.h"
 #include "tables/table_csv.h"
+#include "tables/table_import_ui.h"
 #include "widgets/grid_undo_ui.h"
 #include "widgets/grid_view_ui.h"
 #include "widgets/mnemonics_ui.h"
+#include "widgets/screen_fit_ui.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -116,8 +117,7 @@ TFIEC61850_Variables::TFIEC61850_Variables(TApp_State& app, QWidget* parent)
     Btn_Map->setObjectName(QStringLiteral("Btn_Map"));
     Btn_Map->setAutoDefault(false);
     Btn_Map->setMinimumSize(100, 28);
-    if (auto* buttons = qobject_cast<QHBoxLayout*>(W.P_Button->layout()))
-        buttons->insertWidget(buttons->indexOf(W.Btn_PasteRow) + 1, Btn_Map);
+    Add_Table_Row_Button(W, Btn_Map);
     connect(Btn_Map, &QPushButton::clicked, this, &TFIEC61850_Variables::Btn_MapClick);
     FData_Array_Map = new TFData_Array_Map(App, this);
     connect(FData_Array_Map, &TFData_Array_Map::Row_Clicked, this, [this](int row) {
@@ -226,6 +226,7 @@ void TFIEC61850_Variables::showEvent(QShowEvent* event)
     if (event->spontaneous())
         return;
     Form_Show();
+    Place_On_Show(this, App.Settings, ACG->horizontalHeader());
     // Told once the window is on screen, so the user sees which list it is about.
     QMetaObject::invokeMethod(this, &TFIEC61850_Variables::Report_Load_Problems, Qt::QueuedConnection);
 }

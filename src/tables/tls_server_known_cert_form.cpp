@@ -5,14 +5,15 @@
 #include "params/tls_inspection.h"
 #include "session/app_state.h"
 #include "tables/grid_model.h"
-#include "tables/table_import_ui.h"
 #include "tables/row_operations.h"
 #include "tables/table_csv.h"
+#include "tables/table_import_ui.h"
 #include "tables/tls_known_cert_file.h"
 #include "widgets/first_frame_ui.h"
 #include "widgets/grid_undo_ui.h"
 #include "widgets/grid_view_ui.h"
 #include "widgets/mnemonics_ui.h"
+#include "widgets/screen_fit_ui.h"
 
 #include <QBoxLayout>
 #include <QDir>
@@ -62,8 +63,7 @@ TFTLS_Server_Known_Cert::TFTLS_Server_Known_Cert(TApp_State& app, QWidget* paren
     Btn_Load_Pem->setObjectName(QStringLiteral("Btn_Load_Pem"));
     Btn_Load_Pem->setAutoDefault(false);
     Btn_Load_Pem->setMinimumSize(100, 28);
-    if (auto* buttons = qobject_cast<QBoxLayout*>(W.P_Button->layout()))
-        buttons->insertWidget(buttons->indexOf(W.Btn_PasteRow) + 1, Btn_Load_Pem);
+    Add_Table_Row_Button(W, Btn_Load_Pem);
     setTabOrder(W.Btn_PasteRow, Btn_Load_Pem);
     connect(Btn_Load_Pem, &QPushButton::clicked, this, [this] { Load_Certificate_File(ASG->Current_Row()); });
     connect(ASG, &TGrid_View::Load_File_Requested, this,
@@ -253,6 +253,7 @@ void TFTLS_Server_Known_Cert::showEvent(QShowEvent* event)
     TLS_Inspector.Hold();
     After_Next_Frame(this, [this] { TLS_Inspector.Release(); });
     Form_Show();
+    Place_On_Show(this, App.Settings, ASG->horizontalHeader());
     // Told once the window is on screen, so the user sees which list it is about.
     QMetaObject::invokeMethod(this, &TFTLS_Server_Known_Cert::Report_Load_Problems, Qt::QueuedConnection);
 }

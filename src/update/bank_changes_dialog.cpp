@@ -6,11 +6,13 @@
 #include "session/app_state.h"
 #include "update/change_names.h"
 #include "widgets/mnemonics_ui.h"
+#include "widgets/screen_fit_ui.h"
 #include "widgets/window_style_ui.h"
 
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QTreeWidget>
 
 namespace {
@@ -123,4 +125,11 @@ void TFBank_Changes::Fill()
     // they need, up to half the list.
     TV_Changes->resizeColumnToContents(0);
     TV_Changes->setColumnWidth(0, qBound(220, TV_Changes->columnWidth(0), TV_Changes->width() / 2));
+}
+
+void TFBank_Changes::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        Place_On_Show(this, App.Settings);
 }

@@ -22,6 +22,9 @@ public:
     void Set_Lang() override;
     void Set_Changes(const std::vector<TBank_Change>& changes);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void Fill();
 

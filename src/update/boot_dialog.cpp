@@ -16,6 +16,7 @@
 #include "update/update_run.h"
 #include "widgets/key_label_ui.h"
 #include "widgets/mnemonics_ui.h"
+#include "widgets/screen_fit_ui.h"
 #include "widgets/window_style_ui.h"
 
 #include <QApplication>
@@ -486,6 +487,8 @@ void TFBoot::showEvent(QShowEvent* event)
             move(s->availableGeometry().center() - rect().center());
     }
     QDialog::showEvent(event);
+    if (!event->spontaneous())
+        Place_On_Show(this, App.Settings);
 }
 
 bool TFBoot::eventFilter(QObject* watched, QEvent* event)

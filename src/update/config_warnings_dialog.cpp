@@ -5,6 +5,7 @@
 #include "lang/text_ids.h"
 #include "session/app_state.h"
 #include "widgets/mnemonics_ui.h"
+#include "widgets/screen_fit_ui.h"
 #include "widgets/window_style_ui.h"
 
 #include <QHeaderView>
@@ -139,6 +140,8 @@ void TFConfig_Warnings::showEvent(QShowEvent* event)
         }
     }
     QDialog::showEvent(event);
+    if (!event->spontaneous())
+        Place_On_Show(this, App.Settings);
     // The rows take their wrapped heights once the columns have their widths.
     TV_Warnings->resizeColumnToContents(0);
     QTimer::singleShot(0, TV_Warnings, [this] { TV_Warnings->doItemsLayout(); });

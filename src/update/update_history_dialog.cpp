@@ -5,6 +5,7 @@
 #include "session/app_state.h"
 #include "update/updater_params.h"
 #include "widgets/mnemonics_ui.h"
+#include "widgets/screen_fit_ui.h"
 #include "widgets/window_style_ui.h"
 
 #include <QDateTime>
@@ -12,6 +13,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QTreeWidget>
 
 namespace {
@@ -153,4 +155,11 @@ void TFUpdate_History::Fill()
         for (int c = 0; c < Columns; ++c)
             item->setToolTip(c, tip);
     }
+}
+
+void TFUpdate_History::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        Place_On_Show(this, App.Settings);
 }

@@ -23,6 +23,9 @@ public:
     void Read_Records();
     void Set_History(const THistory_Read& history);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void Fill();
 

@@ -3,6 +3,7 @@
 #include "lang/lang_strings.h"
 #include "lang/text_ids.h"
 #include "widgets/mnemonics_ui.h"
+#include "widgets/screen_fit_ui.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -30,6 +31,17 @@ QCheckBox* Add_Formulas_Check(QFileDialog& dialog, const QString& text, bool che
 
 } // namespace
 
+namespace {
+
+// At the size it asks for, within the screen.
+void Fit_File_Dialog(QFileDialog& dialog)
+{
+    dialog.adjustSize();
+    Fit_To_Screen(&dialog);
+}
+
+} // namespace
+
 TCsv_Export_Choice Ask_Csv_Export_File(QWidget* parent, const TLang_Strings& lang, const QString& title,
                                        QString& folder, const QString& file_name, QChar default_separator,
                                        bool& formulas_as_text)
@@ -45,6 +57,7 @@ TCsv_Export_Choice Ask_Csv_Export_File(QWidget* parent, const TLang_Strings& lan
     dialog.selectNameFilter(default_separator == u';' ? semicolon : comma);
     dialog.setDefaultSuffix(QStringLiteral("csv"));
     dialog.selectFile(file_name);
+    Fit_File_Dialog(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     TCsv_Export_Choice choice;
@@ -64,6 +77,7 @@ QString Ask_Csv_Import_File(QWidget* parent, const TLang_Strings& lang, const QS
     const QCheckBox* formulas =
         Add_Formulas_Check(dialog, lang[Txt::Msg_Csv_Formulas_Import], formulas_as_text);
     dialog.setNameFilters(lang[Txt::Msg_Csv_Filter_Import].split(QStringLiteral(";;")));
+    Fit_File_Dialog(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     const QString path = dialog.selectedFiles().first();

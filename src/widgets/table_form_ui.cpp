@@ -1,6 +1,7 @@
 #include "widgets/table_form_ui.h"
 
 #include "common/build_identity.h"
+#include "widgets/button_row_ui.h"
 #include "widgets/window_style_ui.h"
 
 #include <QDialog>
@@ -54,13 +55,14 @@ TTable_Form_Widgets Build_Table_Form(QDialog* form, QWidget* grid, int client_wi
     w.Btn_PasteRow = button("Btn_PasteRow");
     w.Btn_OK = button("Btn_OK");
     w.Btn_Cancel = button("Btn_Cancel");
-    auto* buttons = new QHBoxLayout(w.P_Button);
+    // On a narrow screen OK and Cancel take a line of their own below the row operations.
+    auto* buttons = new TButton_Row_Layout(w.P_Button);
     buttons->setContentsMargins(10, 4, 10, 8);
+    buttons->setSpacing(6);
     for (QPushButton* b : {w.Btn_DelRow, w.Btn_InsRow, w.Btn_CopyRow, w.Btn_PasteRow})
-        buttons->addWidget(b);
-    buttons->addStretch(1);
-    buttons->addWidget(w.Btn_OK);
-    buttons->addWidget(w.Btn_Cancel);
+        buttons->Add_Left(b);
+    buttons->Add_Right(w.Btn_OK);
+    buttons->Add_Right(w.Btn_Cancel);
 
     auto* layout = new QVBoxLayout(form);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -74,4 +76,10 @@ TTable_Form_Widgets Build_Table_Form(QDialog* form, QWidget* grid, int client_wi
 
     form->resize(client_width, client_height);
     return w;
+}
+
+void Add_Table_Row_Button(const TTable_Form_Widgets& w, QPushButton* button)
+{
+    if (auto* buttons = dynamic_cast<TButton_Row_Layout*>(w.P_Button->layout()))
+        buttons->Insert_Left_After(w.Btn_PasteRow, button);
 }

@@ -27,3 +27,6 @@ struct TTable_Form_Widgets {
 };
 
 TTable_Form_Widgets Build_Table_Form(QDialog* form, QWidget* grid, int client_width, int client_height);
+
+// A button of the window's own after the row operations.
+void Add_Table_Row_Button(const TTable_Form_Widgets& w, QPushButton* button);

@@ -18,10 +18,12 @@
 #include "update/bank_changes_dialog.h"
 #include "update/boot_dialog.h"
 #include "update/sent_banks.h"
+#include "update/update_history_dialog.h"
 #include "update/update_record.h"
 #include "update/updater_params.h"
 #include "widgets/grid_view_ui.h"
 #include "widgets/message_box_ui.h"
+#include "widgets/screen_fit_ui.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -567,6 +569,63 @@ TEST_P(Screenshots, Fleet_Window)
     fleet.findChild<QCheckBox*>(QStringLiteral("CB_Keep_Going"))->setChecked(true);
     fleet.findChild<QPushButton*>(QStringLiteral("Btn_Compile"))->click();
     shots(fleet, "FFleet_compiled");
+}
+
+// The whole screen, window frames and all, with each window the small screen of a laptop
+// must hold (run under Xvfb at 1024x600 with QT_SCALE_FACTOR=1.5 and a window manager).
+TEST_P(Screenshots, Windows_On_The_Whole_Screen)
+{
+    App.Start_Up();
+    TFTessaraFirmWare main_window(App);
+    main_window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main_window));
+    main_window.Create_Windows();
+    QTest::qWait(300);
+    const auto screen_shot = [&](const char* name) {
+        QTest::qWait(300);
+        EXPECT_TRUE(main_window.screen()->grabWindow(0).save(Shot(name)));
+    };
+    screen_shot("screen_main_window");
+    if (auto* scroll = qobject_cast<QScrollArea*>(main_window.centralWidget())) {
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        screen_shot("screen_main_window_bottom");
+    }
+    App.Messages = nullptr;
+    auto* par_gen = main_window.findChild<TFParGen*>();
+    par_gen->show();
+    auto* panels = par_gen->findChild<QScrollArea*>(QStringLiteral("CPG"));
+    QTest::qWait(200);
+    panels->verticalScrollBar()->setValue(panels->verticalScrollBar()->maximum());
+    screen_shot("screen_step2_bottom");
+    par_gen->hide();
+    auto* variables = main_window.findChild<TFIEC61850_Variables*>();
+    variables->show();
+    screen_shot("screen_step3");
+    variables->hide();
+    auto* certificates = main_window.findChild<TFTLS_Server_Known_Cert*>();
+    certificates->show();
+    screen_shot("screen_step4");
+    certificates->hide();
+    auto* boot = main_window.findChild<TFBoot*>();
+    boot->show();
+    screen_shot("screen_update_dialog");
+    boot->hide();
+    for (const char* name : {"FSoftOptions", "FAbout", "FOpenConf"}) {
+        auto* dialog = main_window.findChild<QDialog*>(QString::fromLatin1(name));
+        Place_On_Show(dialog, App.Settings);
+        dialog->show();
+        screen_shot((std::string("screen_") + name).c_str());
+        dialog->hide();
+    }
+    TFUpdate_History history(App, boot);
+    history.show();
+    screen_shot("screen_update_history");
+    history.hide();
+    TFBank_Changes changes(App, boot);
+    changes.show();
+    screen_shot("screen_bank_changes");
+    changes.hide();
+    App.Messages = Boxes.get();
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, Screenshots, ::testing::Values("English", "Deutsch", "Italiano"),

@@ -107,7 +107,9 @@ TEST_F(Variables_Form, Shows_The_File_Over_Fresh_Rows)
     QFile::copy(Test_Data("tables/variables_missing_attributes.xml"), App.Files.IEC61850_Variables);
     Open();
     EXPECT_EQ(Form->windowTitle(), QStringLiteral("Set Variables Access for IEC61850"));
-    EXPECT_EQ(Form->size(), QSize(1155, 337));
+    // Its own size, within the screen's available area and the frame around it.
+    const QSize frame = Form->frameGeometry().size() - Form->size();
+    EXPECT_EQ(Form->size(), QSize(1155, 337).boundedTo(Form->screen()->availableGeometry().size() - frame));
     EXPECT_EQ(Grid().Row_Count(), 51);
     EXPECT_EQ(Form->NByte_IN, 1438);
     EXPECT_EQ(Row_Text(1), QStringLiteral("Y|Meter|Float|4|N|10||None|None|N|N|"));
@@ -703,7 +705,8 @@ TEST_F(Known_Cert_Form, Loads_Flags_And_Lays_Out_The_Table)
 {
     QFile::copy(Test_Data("tables/known_cert_flags.xml"), App.Files.TLS_Known_Cert);
     Open();
-    EXPECT_EQ(Form->size(), QSize(800, 337));
+    const QSize frame = Form->frameGeometry().size() - Form->size();
+    EXPECT_EQ(Form->size(), QSize(800, 337).boundedTo(Form->screen()->availableGeometry().size() - frame));
     EXPECT_EQ(Grid().Row_Count(), 11);
     EXPECT_EQ(Grid().Col_Count(), 4);
     EXPECT_EQ(Form->ASG->rowHeight(4), 60);
