@@ -3,16 +3,13 @@
 #include "common/file_access.h"
 #include "lang/lang_strings.h"
 #include "params/par_gen_check.h"
+#include "session/config_store.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QStringList>
 #include <cerrno>
-#include <cstdio>
-#include <fcntl.h>
-#include <sys/stat.h>
 
 namespace {
 
@@ -53,42 +50,15 @@ bool Form_Refusal(const TPar_Gen& par, const TLang_Strings& lang, TFleet_Unit& u
     return true;
 }
 
-// A folder beside the others that the open dialog does not list (its name begins with
-// "."), short enough for any configuration name.
-QString Make_Hidden_Folder(const QString& projects_dir, QString& error)
-{
-    int reason = EEXIST;
-    for (int attempt = 0; attempt < 100 && reason == EEXIST; ++attempt) {
-        const QString folder = projects_dir
-                               + QStringLiteral("/.tessara-fleet-%1")
-                                     .arg(QRandomGenerator::global()->generate(), 8, 16, QChar(u'0'));
-        if (::mkdir(QFile::encodeName(folder).constData(), 0777) == 0)
-            return folder;
-        reason = errno;
-    }
-    error = QDir::toNativeSeparators(projects_dir) + QStringLiteral(": cannot make a folder there: ")
-            + System_Reason(reason);
-    return {};
-}
-
-// Renames from to to unless something of that name is there by then.
-int Rename_No_Replace(const QString& from, const QString& to)
-{
-    const QByteArray a = QFile::encodeName(from);
-    const QByteArray b = QFile::encodeName(to);
-    if (::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_NOREPLACE) == 0)
-        return 0;
-    return errno;
-}
-
 // The new configuration: built whole in a hidden folder, then renamed into place.
 QString Create_Unit(const TFleet_Template& fleet_template, const TPar_Gen& par, const QString& projects_dir,
                     const QString& name)
 {
-    QString error;
-    const QString building = Make_Hidden_Folder(projects_dir, error);
+    int reason = 0;
+    const QString building = Make_Building_Folder(projects_dir, reason);
     if (building.isEmpty())
-        return error;
+        return QDir::toNativeSeparators(projects_dir) + QStringLiteral(": cannot make a folder there: ")
+               + System_Reason(reason);
     const auto fail = [&](const QString& message) {
         QDir(building).removeRecursively();
         return message;
@@ -108,7 +78,7 @@ QString Create_Unit(const TFleet_Template& fleet_template, const TPar_Gen& par, 
             return fail(e);
     }
     const QString target = projects_dir + u'/' + name;
-    if (const int e = Rename_No_Replace(building, target); e != 0)
+    if (const int e = Rename_Folder_Into_Place(building, target); e != 0)
         return fail(QDir::toNativeSeparators(target) + QStringLiteral(": ")
                     + (e == EEXIST || e == ENOTEMPTY ? QStringLiteral("made by someone else meanwhile")
                                                      : System_Reason(e)));

@@ -101,28 +101,13 @@ std::optional<std::vector<TCopied_File>> Read_Source_Files(const QString& source
     return files;
 }
 
-// A folder beside the configurations that no list shows (its name begins with ".").
-QString Make_Hidden_Folder(const QString& projects_dir, int& error)
-{
-    error = EEXIST;
-    for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
-        const QString folder = projects_dir
-                               + QStringLiteral("/.tessara-new-%1")
-                                     .arg(QRandomGenerator::global()->generate(), 8, 16, QChar(u'0'));
-        if (::mkdir(QFile::encodeName(folder).constData(), 0777) == 0)
-            return folder;
-        error = errno;
-    }
-    return {};
-}
-
 // The copy under a hidden name, then renamed to folder unless something of that name is
 // there by then. Returns 0 or the errno of the step that failed, with what it concerned.
 int Build_Copy(const QString& projects_dir, const QString& folder, const std::vector<TCopied_File>& files,
                QString& what)
 {
     int error = 0;
-    const QString building = Make_Hidden_Folder(projects_dir, error);
+    const QString building = Make_Building_Folder(projects_dir, error);
     if (building.isEmpty()) {
         what = projects_dir;
         return error;
@@ -159,14 +144,35 @@ int Build_Copy(const QString& projects_dir, const QString& folder, const std::ve
         if (e != 0)
             return fail(path, e);
     }
-    const QByteArray from = QFile::encodeName(building);
-    const QByteArray to = QFile::encodeName(folder);
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) != 0)
-        return fail(folder, errno);
+    if (const int e = Rename_Folder_Into_Place(building, folder); e != 0)
+        return fail(folder, e);
     return 0;
 }
 
 } // namespace
+
+QString Make_Building_Folder(const QString& projects_dir, int& error)
+{
+    error = EEXIST;
+    for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
+        const QString folder = projects_dir
+                               + QStringLiteral("/.tessara-new-%1")
+                                     .arg(QRandomGenerator::global()->generate(), 8, 16, QChar(u'0'));
+        if (::mkdir(QFile::encodeName(folder).constData(), 0777) == 0)
+            return folder;
+        error = errno;
+    }
+    return {};
+}
+
+int Rename_Folder_Into_Place(const QString& from, const QString& to)
+{
+    const QByteArray a = QFile::encodeName(from);
+    const QByteArray b = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    return errno;
+}
 
 TCreate_Config_Outcome Create_Configuration(const QString& projects_dir, const QString& name,
                                             const QString& copy_of)

@@ -75,6 +75,15 @@ TCreate_Config_Outcome Create_Configuration(const QString& projects_dir, const Q
 // the exact text. An unreadable folder gives an empty list.
 QStringList Load_Existing_Configuration(const QString& projects_dir);
 
+// A new configuration is built whole in a folder of PROJECTS that no list shows (its name
+// begins with ".") and then renamed into place. Returns the new folder, or an empty text
+// with the errno in error.
+QString Make_Building_Folder(const QString& projects_dir, int& error);
+
+// Renames the folder from to to unless something of that name is there by then (the
+// rename never replaces). Returns 0 or the errno.
+int Rename_Folder_Into_Place(const QString& from, const QString& to);
+
 // Position of the first entry equal to name without regard to letter case, or -1.
 int Search_Open_Conf(const QStringList& names, const QString& name);
 
