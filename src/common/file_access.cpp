@@ -397,11 +397,13 @@ QString Write_Target_Refusal(const QString& path)
 
 namespace {
 
-// One file of Replace_Files_Atomic on its way: the synced temporary beside it.
+// One file of Replace_Files_Atomic on its way: the temporary beside it, open until it
+// is synced.
 struct TPending_File {
     QString Path;
     QByteArray Target;
     QByteArray Temporary;
+    int Fd = -1;
 };
 
 bool Sync_Folder(const QString& folder)
@@ -414,10 +416,11 @@ bool Sync_Folder(const QString& folder)
     return synced;
 }
 
-// Writes data into a new temporary file beside path, sets its permission bits and syncs
-// it. Returns an empty text, or the message (the temporary then is gone).
-QString Write_Synced_Temporary(const QString& path, const QByteArray& data, TFile_Access access,
-                               TPending_File& pending)
+// Writes data into a new temporary file beside path and sets its permission bits; the
+// file stays open for Sync_Temporaries. Returns an empty text, or the message (the
+// temporary then is gone).
+QString Write_Temporary(const QString& path, const QByteArray& data, TFile_Access access,
+                        TPending_File& pending)
 {
     if (QString refusal = Write_Target_Refusal(path); !refusal.isEmpty())
         return refusal;
@@ -455,21 +458,42 @@ QString Write_Synced_Temporary(const QString& path, const QByteArray& data, TFil
     } else if (existed && ::fchmod(fd, old.st_mode & 07777) != 0) {
         return fail(errno);
     }
-    // Some file systems report a full disk only here.
-    if (::fsync(fd) != 0)
-        return fail(errno);
-    if (::close(fd) != 0) {
-        error = errno;
-        ::unlink(pending.Temporary.constData());
-        pending.Temporary.clear();
-        return Message(path, System_Reason(error));
-    }
+    pending.Fd = fd;
     return {};
 }
 
-void Remove_Temporaries(const std::vector<TPending_File>& pending)
+// Makes every written temporary durable and closes it. The write-out of all of them is
+// started before the first fsync, so that one journal commit usually carries them all;
+// each is still synced and checked on its own. Returns an empty text, or the message of
+// the first that failed (every temporary then is closed; the caller removes them).
+QString Sync_Temporaries(std::vector<TPending_File>& pending)
 {
     for (const TPending_File& file : pending) {
+        if (file.Fd >= 0)
+            ::sync_file_range(file.Fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    }
+    QString first_error;
+    for (TPending_File& file : pending) {
+        if (file.Fd < 0)
+            continue;
+        // Some file systems report a full disk only here.
+        int error = ::fsync(file.Fd) == 0 ? 0 : errno;
+        if (::close(file.Fd) != 0 && error == 0)
+            error = errno;
+        file.Fd = -1;
+        if (error != 0 && first_error.isEmpty())
+            first_error = Message(file.Path, System_Reason(error));
+    }
+    return first_error;
+}
+
+void Remove_Temporaries(std::vector<TPending_File>& pending)
+{
+    for (TPending_File& file : pending) {
+        if (file.Fd >= 0) {
+            ::close(file.Fd);
+            file.Fd = -1;
+        }
         if (!file.Temporary.isEmpty())
             ::unlink(file.Temporary.constData());
     }
@@ -651,12 +675,15 @@ QString Replace_Files_Atomic(const std::vector<TFile_Replacement>& files)
     // disk up to the renames leaves every old file as it was.
     std::vector<TPending_File> pending(files.size());
     for (std::size_t i = 0; i < files.size(); ++i) {
-        if (QString error =
-                Write_Synced_Temporary(files[i].Path, *files[i].Data, files[i].Access, pending[i]);
+        if (QString error = Write_Temporary(files[i].Path, *files[i].Data, files[i].Access, pending[i]);
             !error.isEmpty()) {
             Remove_Temporaries(pending);
             return error;
         }
+    }
+    if (QString error = Sync_Temporaries(pending); !error.isEmpty()) {
+        Remove_Temporaries(pending);
+        return error;
     }
     // Files that belong together change as one: from the moment their record is whole,
     // the new files stand, whatever happens to this process.
