@@ -2,6 +2,7 @@
 // places the windows are remembered at. test_app_ui_small_screen runs these on a
 // 1024x600 screen at scale factor 1.5 (683x400 points); the plain run on the default one.
 #include "app/main_window.h"
+#include "fleet/fleet_window.h"
 #include "params/tls_details_dialog.h"
 #include "session/app_settings.h"
 #include "session/app_state.h"
@@ -92,7 +93,8 @@ protected:
         // scrolls with its steps).
         if (qobject_cast<QDialog*>(window) == nullptr)
             return;
-        for (const char* name : {"Btn_OK", "Btn_Cancel", "Btn_Close", "Btn_Update", "LbButton1"}) {
+        for (const char* name :
+             {"Btn_OK", "Btn_Cancel", "Btn_Close", "Btn_Update", "LbButton1", "Btn_Stop"}) {
             auto* b = window->findChild<QPushButton*>(QString::fromLatin1(name));
             if (!b || !b->isVisibleTo(window))
                 continue;
@@ -142,6 +144,18 @@ TEST_P(Screen_Fit, Every_Window_Opens_Within_The_Screen_With_Its_Buttons_In_Sigh
         dialog->hide();
         App.Messages = &Messages;
     }
+    // The Fleet window with rows in its list, as after choosing a template and a list.
+    const QString list = Dir.filePath(QStringLiteral("units.csv"));
+    Write_File_Bytes(list, "Configuration;Address\r\nUnit01;127.0.0.2\r\nUnit02;127.0.0.3\r\n");
+    {
+        TFFleet fleet(App, &main_window);
+        fleet.Set_Template_Config(QStringLiteral("Bay 1"));
+        fleet.Set_List_File(list);
+        fleet.show();
+        Expect_Fits(&fleet);
+        fleet.hide();
+    }
+
     auto* boot = main_window.findChild<TFBoot*>();
     TFBank_Changes changes(App, boot);
     TFUpdate_History history(App, boot);
