@@ -640,11 +640,17 @@ void TFFleet::Set_Enabled()
 
 void TFFleet::Set_Busy(bool busy)
 {
+    // The keys go on from where the run was started (a disabled Stop would hand the
+    // focus to the first field of the window).
+    if (busy)
+        Focus_Before_Run = focusWidget();
     Busy = busy;
     Stop = false;
     Set_Enabled();
     if (busy)
         Btn_Stop->setFocus();
+    else if (Focus_Before_Run && Focus_Before_Run->isEnabled() && Focus_Before_Run->isVisibleTo(this))
+        Focus_Before_Run->setFocus();
 }
 
 void TFFleet::Btn_CreateClick()

@@ -6,6 +6,7 @@
 #include "params/tls_details_dialog.h"
 #include "session/app_settings.h"
 #include "session/app_state.h"
+#include "support/keyboard_walk.h"
 #include "support/test_support.h"
 #include "tables/iec61850_variables_form.h"
 #include "tables/tls_server_known_cert_form.h"
@@ -153,6 +154,11 @@ TEST_P(Screen_Fit, Every_Window_Opens_Within_The_Screen_With_Its_Buttons_In_Sigh
         fleet.Set_List_File(list);
         fleet.show();
         Expect_Fits(&fleet);
+        // Scrolled or not, Tab reaches every button.
+        ASSERT_TRUE(Activate_For_Keys(&fleet));
+        const std::set<QWidget*> reached = Tab_Round(&fleet);
+        for (QAbstractButton* b : Pressable_Buttons(&fleet))
+            EXPECT_TRUE(reached.count(b)) << b->objectName().toStdString();
         fleet.hide();
     }
 

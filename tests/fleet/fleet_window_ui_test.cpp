@@ -6,6 +6,7 @@
 #include "fleet/fleet_window.h"
 #include "lang/text_ids.h"
 #include "session/app_state.h"
+#include "support/keyboard_walk.h"
 #include "support/test_support.h"
 #include "update/update_fakes.h"
 #include "update/update_record.h"
@@ -13,6 +14,7 @@
 #include "widgets/mnemonics_ui.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -463,6 +465,42 @@ TEST_F(Fleet_Window_Update, Stop_Is_Heard_While_An_Update_Throws_Input_Away)
     Child<QPushButton>("Btn_Update")->click();
     EXPECT_EQ(Echo.Hosts, QStringList{S("127.0.0.2")});
     EXPECT_EQ(Cell(1, Result), App.Lang[Txt::Fleet_Result_Not_Run]);
+}
+
+// With the keyboard alone: Tab reaches every button, box and list once round the window,
+// and Space on Create and then on Compile does what a click does; after each the focus
+// is where the next key can go on.
+TEST_F(Fleet_Window, Every_Button_Is_Reached_By_Tab_And_Keys_Alone_Make_And_Compile)
+{
+    Choose(Five_Units);
+    ASSERT_TRUE(Activate_For_Keys(Window.get()));
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    const std::set<QWidget*> reached = Tab_Round(Window.get());
+    const std::vector<QAbstractButton*> buttons = Pressable_Buttons(Window.get());
+    EXPECT_GE(buttons.size(), 10u);
+    for (QAbstractButton* b : buttons)
+        EXPECT_TRUE(reached.count(b)) << b->objectName().toStdString();
+    for (const char* name : {"CB_Template", "CB_Update_Options", "TV_Units"})
+        EXPECT_TRUE(reached.count(Child<QWidget>(name))) << name;
+
+    ASSERT_TRUE(Tab_To(Window.get(), Child<QPushButton>("Btn_Create")));
+    Key_To_Focus(Window.get(), Qt::Key_Space);
+    EXPECT_EQ(Units_Made(), (QStringList{S("Template"), S("Unit01"), S("Unit02"), S("Unit05")}));
+    // Create is done with; the focus went on to a control that still takes keys.
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_EQ(focus->window(), Window.get());
+    EXPECT_TRUE(focus->isEnabled());
+
+    ASSERT_TRUE(Tab_To(Window.get(), Child<QPushButton>("Btn_Compile")));
+    Key_To_Focus(Window.get(), Qt::Key_Space);
+    EXPECT_TRUE(QFile::exists(App.Projects_Dir + S("/Unit01/bin/bank1.bin")));
+    EXPECT_EQ(Cell(0, Result), App.Lang[Txt::Fleet_Result_Ok]);
+    // The run's Stop had the focus; it comes back to the button the run began with.
+    EXPECT_EQ(QApplication::focusWidget(), Child<QPushButton>("Btn_Compile"));
+    // Round the window again from there.
+    const std::set<QWidget*> again = Tab_Round(Window.get());
+    EXPECT_TRUE(again.count(Child<QPushButton>("Btn_Close")));
 }
 
 // Every button and labelled field of the window has an Alt letter of its own, in each
