@@ -520,6 +520,11 @@ void TFFleet::Show_Unit(QTreeWidgetItem* item, const TFleet_Unit& unit, bool mad
     case TFleet_Outcome::Refused:
         verdict = t[Txt::Fleet_Refused];
         detail = unit.Column.isEmpty() ? unit.Reason : unit.Column + QStringLiteral(": ") + unit.Reason;
+        // The way out is this window's check box.
+        if (unit.Refusal == TFleet_Refusal::Exists)
+            detail += u' '
+                      + QString(t[Txt::Fleet_Exists_Hint])
+                            .replace(QStringLiteral("%1"), t[Txt::Fleet_Replace_Values]);
         color = Error_Color;
         break;
     }
@@ -707,7 +712,9 @@ void TFFleet::Btn_UpdateClick()
 {
     if (Busy || List.Rows.isEmpty())
         return;
-    const QString question = QString(App.Lang[Txt::Fleet_Update_Question])
+    const int question_text =
+        List.Rows.size() == 1 ? Txt::Fleet_Update_Question_One : Txt::Fleet_Update_Question;
+    const QString question = QString(App.Lang[question_text])
                                  .replace(QStringLiteral("%1"), QString::number(List.Rows.size()))
                                  .replace(QStringLiteral("%2"), CB_Update_Options->currentText());
     if (!App.Messages || !App.Messages->Question_Default_No(question))
