@@ -90,6 +90,24 @@ protected:
                 << b->objectName().toStdString() << " at " << Text(in_window) << " in "
                 << Text(window->rect());
         }
+        // Scrolled, the content still comes before the button row in the Tab order.
+        auto* scroll = window->findChild<QScrollArea*>(QStringLiteral("SA_Fit"), Qt::FindDirectChildrenOnly);
+        QWidget* strip = window->findChild<QWidget*>(QStringLiteral("P_Button"), Qt::FindDirectChildrenOnly);
+        if (!strip)
+            strip = window->findChild<QWidget*>(QStringLiteral("P_Fit_Buttons"), Qt::FindDirectChildrenOnly);
+        if (scroll && strip) {
+            std::vector<QWidget*> stops;
+            for (QWidget* w = window->nextInFocusChain(); w != window; w = w->nextInFocusChain()) {
+                if (w->focusPolicy() & Qt::TabFocus && w->isVisibleTo(window))
+                    stops.push_back(w);
+            }
+            const auto in_content =
+                std::find_if(stops.begin(), stops.end(), [&](QWidget* w) { return !strip->isAncestorOf(w); });
+            if (in_content != stops.end()) {
+                EXPECT_TRUE(in_content == stops.begin())
+                    << "the first Tab stop is " << stops.front()->objectName().toStdString();
+            }
+        }
         // A dialog's closing buttons never scroll (the main window has none: its header
         // scrolls with its steps).
         if (qobject_cast<QDialog*>(window) == nullptr)
@@ -154,8 +172,11 @@ TEST_P(Screen_Fit, Every_Window_Opens_Within_The_Screen_With_Its_Buttons_In_Sigh
         fleet.Set_List_File(list);
         fleet.show();
         Expect_Fits(&fleet);
-        // Scrolled or not, Tab reaches every button.
+        // Scrolled or not, the window opens on its first field, and Tab reaches every
+        // button.
         ASSERT_TRUE(Activate_For_Keys(&fleet));
+        QWidget* focus = QApplication::focusWidget();
+        EXPECT_EQ(focus ? focus->objectName().toStdString() : std::string(), "CB_Template");
         const std::set<QWidget*> reached = Tab_Round(&fleet);
         for (QAbstractButton* b : Pressable_Buttons(&fleet))
             EXPECT_TRUE(reached.count(b)) << b->objectName().toStdString();
