@@ -211,8 +211,10 @@ int Run_Fleet_Create(const QStringList& arguments, TCli_Streams& streams)
         switch (unit.Outcome) {
         case TFleet_Outcome::Refused:
             ++refused;
-            streams.Err << error_prefix << where << ": " << unit.Column << ": " << unit.Reason
-                        << "; nothing written\n";
+            streams.Err << error_prefix << where << ": " << unit.Column << ": " << unit.Reason;
+            if (unit.Refusal == TFleet_Refusal::Exists)
+                streams.Err << " (" << replace_option << " rewrites its keys)";
+            streams.Err << "; nothing written\n";
             return;
         case TFleet_Outcome::Created:
             ++created;

@@ -110,11 +110,11 @@ TFleet_Unit Make_Unit(const TFleet_Template& fleet_template, const TDevice_List&
     if (exists && QDir::cleanPath(info.canonicalFilePath()) == fleet_template.Folder)
         return refuse(QStringLiteral("Configuration"),
                       QStringLiteral("'%1' is the template, which is never changed").arg(row.Configuration));
-    if (exists && !request.Replace_Values)
-        return refuse(
-            QStringLiteral("Configuration"),
-            QStringLiteral("a configuration '%1' exists already (--replace-values rewrites its keys)")
-                .arg(row.Configuration));
+    if (exists && !request.Replace_Values) {
+        unit.Refusal = TFleet_Refusal::Exists;
+        return refuse(QStringLiteral("Configuration"),
+                      QStringLiteral("a configuration '%1' exists already").arg(row.Configuration));
+    }
     if (exists && !info.isDir())
         return refuse(QStringLiteral("Configuration"),
                       QStringLiteral("%1 is no configuration folder").arg(QDir::toNativeSeparators(folder)));

@@ -35,6 +35,10 @@ struct TFleet_Create_Request {
 
 enum class TFleet_Outcome { Created, Rewritten, Refused };
 
+// A refusal whose way out the caller tells in its own words: an existing configuration
+// is rewritten only when asked (an option on the command line, a check box in a window).
+enum class TFleet_Refusal { Other, Exists };
+
 struct TFleet_Unit {
     int Line = 0;
     QString Configuration;
@@ -43,6 +47,7 @@ struct TFleet_Unit {
     // Refused: the column at fault (a key name for a failing check) and the reason.
     QString Column;
     QString Reason;
+    TFleet_Refusal Refusal = TFleet_Refusal::Other;
     // Not refused: the TLS findings of the unit (warnings), and the reader's message when
     // its known certificates could not be read for them.
     TTLS_Inspection Inspection;

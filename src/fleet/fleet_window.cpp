@@ -9,6 +9,7 @@
 #include "session/config_store.h"
 #include "update/echo_client.h"
 #include "update/ping_check.h"
+#include "widgets/button_row_ui.h"
 #include "widgets/mnemonics_ui.h"
 #include "widgets/screen_fit_ui.h"
 #include "widgets/window_style_ui.h"
@@ -32,7 +33,6 @@
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -215,57 +215,69 @@ TFFleet::TFFleet(TApp_State& app, QWidget* parent, TEcho_Client* echo_client, TC
     L_Status->setTextInteractionFlags(Qt::TextSelectableByMouse);
     list_layout->addWidget(L_Status);
 
-    // The runs over the units.
+    // The options of the runs, side by side while the window is wide enough for them.
     auto* runs = new QWidget(this);
     runs->setObjectName(QStringLiteral("P_Run"));
-    auto* runs_layout = new QGridLayout(runs);
-    runs_layout->setContentsMargins(Left, 0, Left, 0);
-    runs_layout->setHorizontalSpacing(8);
-    L_Update_Option = new QLabel(runs);
+    auto* runs_flow = new TButton_Row_Layout(runs);
+    runs_flow->setContentsMargins(Left, 0, Left, 0);
+    runs_flow->setSpacing(12);
+    auto* option = new QWidget(runs); // the label stays with its drop-down
+    auto* option_row = new QHBoxLayout(option);
+    option_row->setContentsMargins(0, 0, 0, 0);
+    option_row->setSpacing(4);
+    L_Update_Option = new QLabel(option);
     L_Update_Option->setObjectName(QStringLiteral("L_Update_Option"));
-    CB_Update_Options = new QComboBox(runs);
+    CB_Update_Options = new QComboBox(option);
     CB_Update_Options->setObjectName(QStringLiteral("CB_Update_Options"));
+    L_Update_Option->setBuddy(CB_Update_Options);
+    option_row->addWidget(L_Update_Option);
+    option_row->addWidget(CB_Update_Options);
     CB_Read_Back = new QCheckBox(runs);
     CB_Read_Back->setObjectName(QStringLiteral("CB_Read_Back"));
     CB_Keep_Going = new QCheckBox(runs);
     CB_Keep_Going->setObjectName(QStringLiteral("CB_Keep_Going"));
-    auto* options_row = new QHBoxLayout;
-    options_row->addWidget(L_Update_Option);
-    options_row->addSpacing(4);
-    options_row->addWidget(CB_Update_Options);
-    options_row->addSpacing(12);
-    options_row->addWidget(CB_Read_Back);
-    options_row->addSpacing(12);
-    options_row->addWidget(CB_Keep_Going);
-    options_row->addStretch(1);
-    runs_layout->addLayout(options_row, 0, 0, 1, 5);
-    Btn_Check = button("Btn_Check", runs, &TFFleet::Btn_CheckClick);
-    Btn_Compile = button("Btn_Compile", runs, &TFFleet::Btn_CompileClick);
-    Btn_Update = button("Btn_Update", runs, &TFFleet::Btn_UpdateClick);
-    PB_Run = new QProgressBar(runs);
+    // One height for the line, so that the boxes stand level with the drop-down.
+    for (QCheckBox* box : {CB_Read_Back, CB_Keep_Going})
+        box->setMinimumHeight(CB_Update_Options->sizeHint().height());
+    runs_flow->Add_Left(option);
+    runs_flow->Add_Left(CB_Read_Back);
+    runs_flow->Add_Left(CB_Keep_Going);
+
+    // The runs themselves, their progress, Stop and Close: always in sight, also where
+    // the rest of the window scrolls on a small screen.
+    auto* bottom = new QWidget(this);
+    bottom->setObjectName(QStringLiteral("P_Button"));
+    auto* bottom_layout = new QVBoxLayout(bottom);
+    bottom_layout->setContentsMargins(10, 0, 10, 8);
+    bottom_layout->setSpacing(6);
+    auto* line = new QFrame(bottom);
+    line->setFixedHeight(1);
+    Window_Style::Fill_With(line, QColor(0xb8, 0xb2, 0xa0));
+    bottom_layout->addWidget(line);
+    PB_Run = new QProgressBar(bottom);
     PB_Run->setObjectName(QStringLiteral("PB_Run"));
     PB_Run->setRange(0, 1);
     PB_Run->setValue(0);
     PB_Run->setFormat(QStringLiteral("%v/%m"));
     PB_Run->setTextVisible(false); // until a run has a count to tell
-    Btn_Stop = button("Btn_Stop", runs, &TFFleet::Btn_StopClick);
-    runs_layout->addWidget(Btn_Check, 1, 0);
-    runs_layout->addWidget(Btn_Compile, 1, 1);
-    runs_layout->addWidget(Btn_Update, 1, 2);
-    runs_layout->addWidget(PB_Run, 1, 3);
-    runs_layout->addWidget(Btn_Stop, 1, 4);
-    runs_layout->setColumnStretch(3, 1);
-
-    auto* bottom = new QWidget(this);
-    bottom->setObjectName(QStringLiteral("P_Button"));
-    auto* bottom_layout = new QVBoxLayout(bottom);
-    bottom_layout->setContentsMargins(10, 0, 10, 8);
-    auto* line = new QFrame(bottom);
-    line->setFixedHeight(1);
-    Window_Style::Fill_With(line, QColor(0xb8, 0xb2, 0xa0));
-    bottom_layout->addWidget(line);
-    Btn_Close = button("Btn_Close", bottom, &TFFleet::reject);
-    bottom_layout->addWidget(Btn_Close, 0, Qt::AlignRight);
+    auto* progress_row = new QHBoxLayout;
+    progress_row->setContentsMargins(Left - 10, 0, Left - 10, 0);
+    progress_row->addWidget(PB_Run);
+    bottom_layout->addLayout(progress_row);
+    auto* buttons = new QWidget(bottom);
+    buttons->setObjectName(QStringLiteral("P_Run_Buttons"));
+    auto* buttons_row = new TButton_Row_Layout(buttons);
+    buttons_row->setContentsMargins(Left - 10, 0, Left - 10, 0);
+    buttons_row->setSpacing(8);
+    Btn_Check = button("Btn_Check", buttons, &TFFleet::Btn_CheckClick);
+    Btn_Compile = button("Btn_Compile", buttons, &TFFleet::Btn_CompileClick);
+    Btn_Update = button("Btn_Update", buttons, &TFFleet::Btn_UpdateClick);
+    Btn_Stop = button("Btn_Stop", buttons, &TFFleet::Btn_StopClick);
+    Btn_Close = button("Btn_Close", buttons, &TFFleet::reject);
+    for (QPushButton* b : {Btn_Check, Btn_Compile, Btn_Update, Btn_Stop})
+        buttons_row->Add_Left(b);
+    buttons_row->Add_Right(Btn_Close);
+    bottom_layout->addWidget(buttons);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -351,7 +363,6 @@ void TFFleet::Set_Lang()
     // The short columns as wide as their widest value or head; the unit's verdict gets
     // room for the longest of its texts.
     const QFontMetrics values(TV_Units->font());
-    const QFontMetrics head_font(TV_Units->header()->font());
     const QStringList widest[] = {
         {QStringLiteral("00000")},
         {QStringLiteral("Configuration 00")},
@@ -363,10 +374,11 @@ void TFFleet::Set_Lang()
         {QStringLiteral("000.00")},
     };
     for (int c = 0; c < Columns - 1; ++c) {
-        int width = head_font.horizontalAdvance(heads[c]);
+        int width = 0;
         for (const QString& v : widest[c])
-            width = qMax(width, values.horizontalAdvance(v));
-        TV_Units->setColumnWidth(c, width + 14);
+            width = qMax(width, values.horizontalAdvance(v) + 14);
+        // The head with the style's own margins.
+        TV_Units->setColumnWidth(c, qMax(width, TV_Units->header()->sectionSizeHint(c)));
     }
     Fill_Rows();
     Assign_Mnemonics(this);
@@ -508,6 +520,11 @@ void TFFleet::Show_Unit(QTreeWidgetItem* item, const TFleet_Unit& unit, bool mad
     case TFleet_Outcome::Refused:
         verdict = t[Txt::Fleet_Refused];
         detail = unit.Column.isEmpty() ? unit.Reason : unit.Column + QStringLiteral(": ") + unit.Reason;
+        // The way out is this window's check box.
+        if (unit.Refusal == TFleet_Refusal::Exists)
+            detail += u' '
+                      + QString(t[Txt::Fleet_Exists_Hint])
+                            .replace(QStringLiteral("%1"), t[Txt::Fleet_Replace_Values]);
         color = Error_Color;
         break;
     }
@@ -628,11 +645,17 @@ void TFFleet::Set_Enabled()
 
 void TFFleet::Set_Busy(bool busy)
 {
+    // The keys go on from where the run was started (a disabled Stop would hand the
+    // focus to the first field of the window).
+    if (busy)
+        Focus_Before_Run = focusWidget();
     Busy = busy;
     Stop = false;
     Set_Enabled();
     if (busy)
         Btn_Stop->setFocus();
+    else if (Focus_Before_Run && Focus_Before_Run->isEnabled() && Focus_Before_Run->isVisibleTo(this))
+        Focus_Before_Run->setFocus();
 }
 
 void TFFleet::Btn_CreateClick()
@@ -689,7 +712,9 @@ void TFFleet::Btn_UpdateClick()
 {
     if (Busy || List.Rows.isEmpty())
         return;
-    const QString question = QString(App.Lang[Txt::Fleet_Update_Question])
+    const int question_text =
+        List.Rows.size() == 1 ? Txt::Fleet_Update_Question_One : Txt::Fleet_Update_Question;
+    const QString question = QString(App.Lang[question_text])
                                  .replace(QStringLiteral("%1"), QString::number(List.Rows.size()))
                                  .replace(QStringLiteral("%2"), CB_Update_Options->currentText());
     if (!App.Messages || !App.Messages->Question_Default_No(question))
@@ -776,15 +801,10 @@ void TFFleet::showEvent(QShowEvent* event)
         if (App.Update_Option_Index >= 0 && App.Update_Option_Index < CB_Update_Options->count())
             CB_Update_Options->setCurrentIndex(App.Update_Option_Index);
         CB_Read_Back->setChecked(App.Read_Back);
-        // Within the screen, however small: the list takes what is left.
-        if (QScreen* s = screen()) {
-            const QRect room = s->availableGeometry();
-            resize(size().boundedTo(room.size() - QSize(16, 48)));
-            move(room.center() - rect().center());
-        }
     }
     QDialog::showEvent(event);
-    // Where it was last, when that still fits; and remembered when it closes.
+    // Where it was last, when that still fits, and within the screen however small (the
+    // runs' row stays in sight); remembered when it closes.
     if (!event->spontaneous())
         Place_On_Show(this, App.Settings);
 }

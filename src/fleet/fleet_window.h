@@ -6,6 +6,7 @@
 #include "lang/language_change.h"
 
 #include <QDialog>
+#include <QPointer>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -96,6 +97,7 @@ private:
     QVector<std::optional<TFleet_Run_Outcome>> Outcomes; // per row, once a run reached it
     bool Busy = false;
     bool Stop = false;
+    QPointer<QWidget> Focus_Before_Run;
     // The update's waits throw clicks and keys away; this filter, kept in front of theirs
     // while a run lasts, still hears Stop.
     std::unique_ptr<QObject> Stop_Catcher;

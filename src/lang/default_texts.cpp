@@ -487,6 +487,8 @@ const TDefault_Text Default_Texts[] = {
     {1184, u"Select the device list"},
     {1185, u"Choose a template and a device list."},
     {1186, u"%1 warnings, the first: %2"},
+    {1187, u"Update %1 converter, at the address of its row, with \"%2\"?"},
+    {1188, u"(\"%1\" rewrites its keys)"},
     {1190, u"Yes"},
     {1191, u"No"},
     {1192, u"OK"},

@@ -503,6 +503,8 @@ enum Id : int {
     Fleet_List_Choose_Title = 1184,
     Fleet_Choose_Both = 1185,
     Fleet_Warnings = 1186,
+    Fleet_Update_Question_One = 1187,
+    Fleet_Exists_Hint = 1188,
     Msg_Button_Yes = 1190,
     Msg_Button_No = 1191,
     Msg_Button_OK = 1192,

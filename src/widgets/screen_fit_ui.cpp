@@ -316,7 +316,23 @@ void Make_Scrollable(QWidget* window, QSize natural)
     // Moving a widget to another parent takes its focus; the window keeps the field it
     // opens with.
     const QPointer<QWidget> focus = window->focusWidget();
+    // Moved into the scroll area, the content would come after the button row in the Tab
+    // order (and the window would open with the focus on its first button): the order of
+    // the Tab stops is put back as it was.
+    QList<QPointer<QWidget>> stops;
+    for (QWidget* w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain()) {
+        if (w->focusPolicy() & Qt::TabFocus)
+            stops << w;
+    }
     Make_Scrollable_Now(window, natural);
+    QWidget* previous = nullptr;
+    for (const QPointer<QWidget>& w : stops) {
+        if (!w || w->window() != window)
+            continue;
+        if (previous)
+            QWidget::setTabOrder(previous, w);
+        previous = w;
+    }
     if (focus && focus->window() == window)
         focus->setFocus();
     // The window's least size is now the scroll area's and the button row's.

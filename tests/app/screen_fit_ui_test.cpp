@@ -2,9 +2,11 @@
 // places the windows are remembered at. test_app_ui_small_screen runs these on a
 // 1024x600 screen at scale factor 1.5 (683x400 points); the plain run on the default one.
 #include "app/main_window.h"
+#include "fleet/fleet_window.h"
 #include "params/tls_details_dialog.h"
 #include "session/app_settings.h"
 #include "session/app_state.h"
+#include "support/keyboard_walk.h"
 #include "support/test_support.h"
 #include "tables/iec61850_variables_form.h"
 #include "tables/tls_server_known_cert_form.h"
@@ -88,11 +90,30 @@ protected:
                 << b->objectName().toStdString() << " at " << Text(in_window) << " in "
                 << Text(window->rect());
         }
+        // Scrolled, the content still comes before the button row in the Tab order.
+        auto* scroll = window->findChild<QScrollArea*>(QStringLiteral("SA_Fit"), Qt::FindDirectChildrenOnly);
+        QWidget* strip = window->findChild<QWidget*>(QStringLiteral("P_Button"), Qt::FindDirectChildrenOnly);
+        if (!strip)
+            strip = window->findChild<QWidget*>(QStringLiteral("P_Fit_Buttons"), Qt::FindDirectChildrenOnly);
+        if (scroll && strip) {
+            std::vector<QWidget*> stops;
+            for (QWidget* w = window->nextInFocusChain(); w != window; w = w->nextInFocusChain()) {
+                if (w->focusPolicy() & Qt::TabFocus && w->isVisibleTo(window))
+                    stops.push_back(w);
+            }
+            const auto in_content =
+                std::find_if(stops.begin(), stops.end(), [&](QWidget* w) { return !strip->isAncestorOf(w); });
+            if (in_content != stops.end()) {
+                EXPECT_TRUE(in_content == stops.begin())
+                    << "the first Tab stop is " << stops.front()->objectName().toStdString();
+            }
+        }
         // A dialog's closing buttons never scroll (the main window has none: its header
         // scrolls with its steps).
         if (qobject_cast<QDialog*>(window) == nullptr)
             return;
-        for (const char* name : {"Btn_OK", "Btn_Cancel", "Btn_Close", "Btn_Update", "LbButton1"}) {
+        for (const char* name :
+             {"Btn_OK", "Btn_Cancel", "Btn_Close", "Btn_Update", "LbButton1", "Btn_Stop"}) {
             auto* b = window->findChild<QPushButton*>(QString::fromLatin1(name));
             if (!b || !b->isVisibleTo(window))
                 continue;
@@ -142,6 +163,26 @@ TEST_P(Screen_Fit, Every_Window_Opens_Within_The_Screen_With_Its_Buttons_In_Sigh
         dialog->hide();
         App.Messages = &Messages;
     }
+    // The Fleet window with rows in its list, as after choosing a template and a list.
+    const QString list = Dir.filePath(QStringLiteral("units.csv"));
+    Write_File_Bytes(list, "Configuration;Address\r\nUnit01;127.0.0.2\r\nUnit02;127.0.0.3\r\n");
+    {
+        TFFleet fleet(App, &main_window);
+        fleet.Set_Template_Config(QStringLiteral("Bay 1"));
+        fleet.Set_List_File(list);
+        fleet.show();
+        Expect_Fits(&fleet);
+        // Scrolled or not, the window opens on its first field, and Tab reaches every
+        // button.
+        ASSERT_TRUE(Activate_For_Keys(&fleet));
+        QWidget* focus = QApplication::focusWidget();
+        EXPECT_EQ(focus ? focus->objectName().toStdString() : std::string(), "CB_Template");
+        const std::set<QWidget*> reached = Tab_Round(&fleet);
+        for (QAbstractButton* b : Pressable_Buttons(&fleet))
+            EXPECT_TRUE(reached.count(b)) << b->objectName().toStdString();
+        fleet.hide();
+    }
+
     auto* boot = main_window.findChild<TFBoot*>();
     TFBank_Changes changes(App, boot);
     TFUpdate_History history(App, boot);

@@ -569,6 +569,11 @@ TEST_P(Screenshots, Fleet_Window)
     fleet.findChild<QCheckBox*>(QStringLiteral("CB_Keep_Going"))->setChecked(true);
     fleet.findChild<QPushButton*>(QStringLiteral("Btn_Compile"))->click();
     shots(fleet, "FFleet_compiled");
+    // On a small screen the options of the runs lie below the list.
+    if (auto* scroll = fleet.findChild<QScrollArea*>(QStringLiteral("SA_Fit"))) {
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        shots(fleet, "FFleet_compiled_scrolled");
+    }
 }
 
 // The whole screen, window frames and all, with each window the small screen of a laptop

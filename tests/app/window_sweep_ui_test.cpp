@@ -1,6 +1,7 @@
 // Every window in every shipped language: each button carries one Alt letter of its own
 // that reaches it, and no caption, label or check box is cut.
 #include "app/main_window.h"
+#include "fleet/fleet_window.h"
 #include "lang/text_ids.h"
 #include "params/par_gen_form.h"
 #include "params/tls_details_dialog.h"
@@ -23,16 +24,19 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QHash>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
 #include <QStyleOptionGroupBox>
 #include <QTabBar>
 #include <QTabWidget>
@@ -41,6 +45,7 @@
 #include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -214,6 +219,36 @@ void Check_Fit(QWidget* window, const std::string& where)
     }
     for (QTabBar* bar : Own<QTabBar>(window))
         cut(bar, QStringLiteral("(tabs)"), bar->sizeHint().width(), bar->width());
+    // A drop-down shows any of its choices whole when closed.
+    for (QComboBox* box : Own<QComboBox>(window)) {
+        if (box->isEditable())
+            continue;
+        QStyleOptionComboBox opt;
+        opt.initFrom(box);
+        opt.editable = false;
+        const QRect field =
+            box->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, box);
+        for (int i = 0; i < box->count(); ++i)
+            cut(box, box->itemText(i), box->fontMetrics().horizontalAdvance(box->itemText(i)), field.width());
+    }
+    // The heads of the lists' columns (the tables' grids have their own widths, which the
+    // user sets).
+    for (QTreeView* list : Own<QTreeView>(window)) {
+        QHeaderView* header = list->header();
+        if (header->isHidden())
+            continue;
+        for (int c = 0; c < header->count(); ++c) {
+            const QString head = list->model()->headerData(c, Qt::Horizontal).toString();
+            if (head.isEmpty() || header->isSectionHidden(c))
+                continue;
+            cut(list, head, header->sectionSizeHint(c), header->sectionSize(c));
+            // The values too, but for the last column's, which take what is left.
+            const QAbstractItemView* view = list; // the tree's own override is protected
+            if (header->visualIndex(c) < header->count() - 1)
+                cut(list, head + QStringLiteral(" (values)"), view->sizeHintForColumn(c),
+                    header->sectionSize(c));
+        }
+    }
 }
 
 void Check_Window(QWidget* window, const std::string& where)
@@ -326,6 +361,25 @@ TEST_P(Window_Sweep, Every_Window_Has_Its_Own_Letters_And_Whole_Texts)
     auto* certificates = main_window.findChild<TFTLS_Server_Known_Cert*>();
     Show_And_Check(certificates, "Step 4");
     certificates->hide();
+
+    // The Fleet window with a preview that holds every verdict, then after a run.
+    const QString units = Dir.filePath(QStringLiteral("units.csv"));
+    Write_File_Bytes(units, "Configuration;Address;Ethernet_TCP_Port\r\n"
+                            "Unit01;127.0.0.2;\r\n"
+                            "Unit02;127.0.0.3;10000\r\n"
+                            "Bay 1;127.0.0.4;\r\n");
+    {
+        TFFleet fleet(App, &main_window);
+        fleet.Set_Template_Config(QStringLiteral("Bay 1"));
+        fleet.Set_List_File(units);
+        Show_And_Check(&fleet, "FFleet preview");
+        fleet.findChild<QPushButton*>(QStringLiteral("Btn_Create"))->click();
+        fleet.findChild<QCheckBox*>(QStringLiteral("CB_Keep_Going"))->setChecked(true);
+        fleet.findChild<QPushButton*>(QStringLiteral("Btn_Compile"))->click();
+        Settle();
+        Check_Window(&fleet, std::string(GetParam()) + " FFleet compiled");
+        fleet.hide();
+    }
 
     auto* boot = main_window.findChild<TFBoot*>();
     for (QDialog* list :

@@ -149,9 +149,10 @@ TEST_F(Fleet_Create, An_Existing_Name_Is_Refused_Unless_Only_Its_Keys_Are_Rewrit
 
     const TCli_Result refused = Create(again);
     EXPECT_EQ(refused.Code, 1);
-    EXPECT_TRUE(
-        refused.Err.contains(Arg("line 2: Unit01: Configuration: a configuration 'Unit01' exists already")))
-        << refused.Err.toStdString();
+    // The way out named as the command line has it.
+    EXPECT_EQ(refused.Err,
+              Arg("tessara-cli fleet create: line 2: Unit01: Configuration: a configuration "
+                  "'Unit01' exists already (--replace-values rewrites its keys); nothing written\n"));
     EXPECT_TRUE(refused.Out.contains(Arg("line 3: Unit06: created\n")));
     EXPECT_EQ(Tree_Summary(unit), before);
 

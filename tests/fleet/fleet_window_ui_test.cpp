@@ -6,6 +6,7 @@
 #include "fleet/fleet_window.h"
 #include "lang/text_ids.h"
 #include "session/app_state.h"
+#include "support/keyboard_walk.h"
 #include "support/test_support.h"
 #include "update/update_fakes.h"
 #include "update/update_record.h"
@@ -13,6 +14,7 @@
 #include "widgets/mnemonics_ui.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -202,6 +204,35 @@ TEST_F(Fleet_Window, Create_Makes_Exactly_The_Accepted_Units_And_The_Next_Previe
     Window->Refresh_Preview();
     EXPECT_EQ(Cell(0, Unit), t[Txt::Fleet_Refused]);
     EXPECT_TRUE(Cell(0, Message).contains(S("exists already"))) << Cell(0, Message).toStdString();
+    // The way out is the window's own check box, named in the window's language; the
+    // command line's option is none of the window's business.
+    const struct {
+        const char* Language; // empty: the built-in English
+        const char* Message;
+    } languages[] = {
+        {"", "Configuration: a configuration 'Unit01' exists already (\"Replace values\" rewrites its keys)"},
+        {"Deutsch", "Configuration: a configuration 'Unit01' exists already („Werte ersetzen“ schreibt ihre "
+                    "Schlüssel neu)"},
+        {"Italiano", "Configuration: a configuration 'Unit01' exists already (\"Sostituisci valori\" ne "
+                     "riscrive le chiavi)"},
+    };
+    for (const auto& l : languages) {
+        SCOPED_TRACE(l.Language);
+        App.Lang = TLang_Strings();
+        if (*l.Language) {
+            ASSERT_TRUE(App.Lang.Apply_Language_File(S(TESSARA_SOURCE_DIR "/resources/LANGUAGE/")
+                                                     + S(l.Language) + S(".lng")));
+        }
+        App.Lang_Windows.Set_Lang();
+        EXPECT_EQ(Cell(0, Message), S(l.Message));
+        EXPECT_EQ(Plain_Caption(Child<QCheckBox>("CB_Replace_Values")->text()),
+                  App.Lang[Txt::Fleet_Replace_Values]);
+        // A refusal of another kind has no way out to tell.
+        EXPECT_FALSE(Cell(2, Message).contains(App.Lang[Txt::Fleet_Replace_Values]))
+            << Cell(2, Message).toStdString();
+    }
+    App.Lang = TLang_Strings();
+    App.Lang_Windows.Set_Lang();
     Child<QCheckBox>("CB_Replace_Values")->setChecked(true);
     EXPECT_EQ(Cell(0, Unit), t[Txt::Fleet_Will_Be_Rewritten]);
     EXPECT_EQ(Cell(2, Unit), t[Txt::Fleet_Refused]);
@@ -340,15 +371,29 @@ TEST_F(Fleet_Window, A_List_Or_Template_That_Cannot_Be_Used_Shows_The_Readers_Er
 
 TEST_F(Fleet_Window, Update_Asks_First_And_A_No_Runs_Nothing)
 {
-    Choose(Five_Units);
-    Child<QPushButton>("Btn_Create")->click();
-    Messages.Answers = {false};
-    Child<QPushButton>("Btn_Update")->click();
-    ASSERT_EQ(Messages.Default_No_Questions.size(), 1);
-    EXPECT_TRUE(Messages.Default_No_Questions[0].startsWith(S("Update 5 converters")))
-        << Messages.Default_No_Questions[0].toStdString();
-    EXPECT_EQ(Cell(0, Result), QString());
-    EXPECT_FALSE(QFile::exists(App.Projects_Dir + S("/Unit01/bin/bank1.bin")));
+    // One unit is one converter; the update option as the drop-down shows it.
+    const struct {
+        QByteArray List;
+        const char* Question;
+    } cases[] = {
+        {Five_Units,
+         "Update 5 converters, each at the address of its row, with \"Firmware + Configuration\"?"},
+        {"Configuration;Address\r\nUnit01;127.0.0.2\r\n",
+         "Update 1 converter, at the address of its row, with \"Firmware + Configuration\"?"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Question);
+        QDir(App.Projects_Dir + S("/Unit01")).removeRecursively();
+        Choose(c.List);
+        Child<QPushButton>("Btn_Create")->click();
+        Messages.Default_No_Questions.clear();
+        Messages.Answers = {false};
+        Child<QPushButton>("Btn_Update")->click();
+        ASSERT_EQ(Messages.Default_No_Questions.size(), 1);
+        EXPECT_EQ(Messages.Default_No_Questions[0], S(c.Question));
+        EXPECT_EQ(Cell(0, Result), QString());
+        EXPECT_FALSE(QFile::exists(App.Projects_Dir + S("/Unit01/bin/bank1.bin")));
+    }
 }
 
 // The update of every unit at its row's address, in list order, through the stand-in
@@ -463,6 +508,42 @@ TEST_F(Fleet_Window_Update, Stop_Is_Heard_While_An_Update_Throws_Input_Away)
     Child<QPushButton>("Btn_Update")->click();
     EXPECT_EQ(Echo.Hosts, QStringList{S("127.0.0.2")});
     EXPECT_EQ(Cell(1, Result), App.Lang[Txt::Fleet_Result_Not_Run]);
+}
+
+// With the keyboard alone: Tab reaches every button, box and list once round the window,
+// and Space on Create and then on Compile does what a click does; after each the focus
+// is where the next key can go on.
+TEST_F(Fleet_Window, Every_Button_Is_Reached_By_Tab_And_Keys_Alone_Make_And_Compile)
+{
+    Choose(Five_Units);
+    ASSERT_TRUE(Activate_For_Keys(Window.get()));
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    const std::set<QWidget*> reached = Tab_Round(Window.get());
+    const std::vector<QAbstractButton*> buttons = Pressable_Buttons(Window.get());
+    EXPECT_GE(buttons.size(), 10u);
+    for (QAbstractButton* b : buttons)
+        EXPECT_TRUE(reached.count(b)) << b->objectName().toStdString();
+    for (const char* name : {"CB_Template", "CB_Update_Options", "TV_Units"})
+        EXPECT_TRUE(reached.count(Child<QWidget>(name))) << name;
+
+    ASSERT_TRUE(Tab_To(Window.get(), Child<QPushButton>("Btn_Create")));
+    Key_To_Focus(Window.get(), Qt::Key_Space);
+    EXPECT_EQ(Units_Made(), (QStringList{S("Template"), S("Unit01"), S("Unit02"), S("Unit05")}));
+    // Create is done with; the focus went on to a control that still takes keys.
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_EQ(focus->window(), Window.get());
+    EXPECT_TRUE(focus->isEnabled());
+
+    ASSERT_TRUE(Tab_To(Window.get(), Child<QPushButton>("Btn_Compile")));
+    Key_To_Focus(Window.get(), Qt::Key_Space);
+    EXPECT_TRUE(QFile::exists(App.Projects_Dir + S("/Unit01/bin/bank1.bin")));
+    EXPECT_EQ(Cell(0, Result), App.Lang[Txt::Fleet_Result_Ok]);
+    // The run's Stop had the focus; it comes back to the button the run began with.
+    EXPECT_EQ(QApplication::focusWidget(), Child<QPushButton>("Btn_Compile"));
+    // Round the window again from there.
+    const std::set<QWidget*> again = Tab_Round(Window.get());
+    EXPECT_TRUE(again.count(Child<QPushButton>("Btn_Close")));
 }
 
 // Every button and labelled field of the window has an Alt letter of its own, in each
