@@ -3,6 +3,21 @@
 #include <QCoreApplication>
 #include <QEvent>
 
+namespace {
+
+std::function<bool(QObject*, QEvent*)>& Passing()
+{
+    static std::function<bool(QObject*, QEvent*)> pass;
+    return pass;
+}
+
+} // namespace
+
+void TInput_Block::Set_Passing(std::function<bool(QObject* watched, QEvent* event)> pass)
+{
+    Passing() = std::move(pass);
+}
+
 TInput_Block::TInput_Block()
 {
     if (QCoreApplication* app = QCoreApplication::instance())
@@ -52,7 +67,7 @@ bool TInput_Block::Is_User_Input(int event_type)
 bool TInput_Block::eventFilter(QObject* watched, QEvent* event)
 {
     if (Is_User_Input(event->type()))
-        return true;
+        return !(Passing() && Passing()(watched, event));
     return QObject::eventFilter(watched, event);
 }
 

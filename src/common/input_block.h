@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <functional>
 
 // While it lives, clicks, keys, wheel turns and touches reaching the application are
 // thrown away instead of being kept for later; painting, timers and every other event
@@ -14,6 +15,10 @@ public:
     TInput_Block& operator=(const TInput_Block&) = delete;
 
     static bool Is_User_Input(int event_type);
+
+    // While set, user input for which pass answers true goes through every block, so that
+    // a run's Stop button stays usable during its waits. An empty function ends that.
+    static void Set_Passing(std::function<bool(QObject* watched, QEvent* event)> pass);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,6 +1,7 @@
 #include "fleet/fleet_window.h"
 
 #include "common/build_identity.h"
+#include "common/input_block.h"
 #include "common/messages.h"
 #include "common/start_program.h"
 #include "lang/text_ids.h"
@@ -30,10 +31,8 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -73,45 +72,33 @@ int Result_Text(TFleet_Result result)
     return Txt::Fleet_Result_Not_Run;
 }
 
-// Hears a click on Stop, Space or Enter on it, or its Alt letter, before anything else
-// sees the event; the event goes on as it would have (a second Stop changes nothing).
-class TStop_Catcher : public QObject {
-public:
-    TStop_Catcher(QPushButton* stop, std::function<void()> on_stop)
-        : Stop(stop)
-        , On_Stop(std::move(on_stop))
-    {
+// During a run's waits only Stop takes input: what is aimed at it (a click, Space or
+// Enter while it has the focus) goes through; its Alt letter, wherever the focus is,
+// presses it at once, since no shortcut is looked for while input is thrown away.
+bool Reaches_Stop(QPushButton* stop, QObject* watched, QEvent* event)
+{
+    if (!stop->isVisible() || !stop->isEnabled())
+        return false;
+    // The letter as the shortcut map hands it on, pressed now: the button's own press
+    // would come too late for a unit that is quickly done.
+    if (event->type() == QEvent::Shortcut && watched == stop) {
+        stop->click();
+        return false;
     }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (!Stop->isVisible() || !Stop->isEnabled())
-            return QObject::eventFilter(watched, event);
-        if (event->type() == QEvent::MouseButtonRelease) {
-            const auto* mouse = static_cast<QMouseEvent*>(event);
-            if (mouse->button() == Qt::LeftButton
-                && Stop->rect().contains(Stop->mapFromGlobal(mouse->globalPosition().toPoint())))
-                On_Stop();
-        } else if (event->type() == QEvent::Shortcut && watched == Stop) {
-            // The Alt letter, as the shortcut map hands it to the button.
-            On_Stop();
-        } else if (event->type() == QEvent::KeyPress) {
-            const auto* key = static_cast<QKeyEvent*>(event);
-            const bool on_button = Stop->hasFocus()
-                                   && (key->key() == Qt::Key_Space || key->key() == Qt::Key_Return
-                                       || key->key() == Qt::Key_Enter);
-            const QKeySequence mnemonic = QKeySequence::mnemonic(Stop->text());
-            if (on_button || (!mnemonic.isEmpty() && QKeySequence(key->keyCombination()) == mnemonic))
-                On_Stop();
+    if (event->type() == QEvent::KeyPress) {
+        const QKeySequence letter = QKeySequence::mnemonic(stop->text());
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        if (!letter.isEmpty() && QKeySequence(key->keyCombination()) == letter) {
+            stop->click();
+            return false;
         }
-        return QObject::eventFilter(watched, event);
     }
-
-private:
-    QPushButton* Stop;
-    std::function<void()> On_Stop;
-};
+    for (QObject* o = watched; o; o = o->parent()) {
+        if (o == stop)
+            return true;
+    }
+    return false;
+}
 
 } // namespace
 
@@ -288,15 +275,6 @@ TFFleet::TFFleet(TApp_State& app, QWidget* parent, TEcho_Client* echo_client, TC
     layout->addWidget(list_box, 1);
     layout->addWidget(runs);
     layout->addWidget(bottom);
-
-    Stop_Catcher = std::make_unique<TStop_Catcher>(Btn_Stop, [this] { Btn_StopClick(); });
-    Stop_Catcher_Front = new QTimer(this);
-    Stop_Catcher_Front->setInterval(50);
-    // A filter installed last is asked first.
-    connect(Stop_Catcher_Front, &QTimer::timeout, this, [this] {
-        qApp->removeEventFilter(Stop_Catcher.get());
-        qApp->installEventFilter(Stop_Catcher.get());
-    });
 
     Choose_Template_Folder = [this](const QString& start) {
         return QFileDialog::getExistingDirectory(this, App.Lang[Txt::Fleet_Template_Choose_Title], start);
@@ -773,11 +751,10 @@ void TFFleet::Run(TFleet_Job job)
     PB_Run->setValue(0);
     PB_Run->setTextVisible(true);
     Set_Busy(true);
-    qApp->installEventFilter(Stop_Catcher.get());
-    Stop_Catcher_Front->start();
+    TInput_Block::Set_Passing(
+        [stop = Btn_Stop](QObject* watched, QEvent* event) { return Reaches_Stop(stop, watched, event); });
     const QVector<TFleet_Run_Outcome> outcomes = Run_Fleet(List, request, services);
-    Stop_Catcher_Front->stop();
-    qApp->removeEventFilter(Stop_Catcher.get());
+    TInput_Block::Set_Passing({});
     Set_Busy(false);
 
     // The returned outcomes stand, also for the units the run never reached.
@@ -787,7 +764,8 @@ void TFFleet::Run(TFleet_Job job)
         Outcomes[k] = outcome;
         ++Run_State->Tally[int(outcome.Result)];
     }
-    PB_Run->setValue(count);
+    // The bar ends at the units that ran: a stopped run does not look finished.
+    PB_Run->setValue(count - Run_State->Tally[int(TFleet_Result::Not_Run)]);
     Fill_Rows();
 }
 

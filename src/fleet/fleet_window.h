@@ -16,7 +16,6 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
-class QTimer;
 class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -98,10 +97,6 @@ private:
     bool Busy = false;
     bool Stop = false;
     QPointer<QWidget> Focus_Before_Run;
-    // The update's waits throw clicks and keys away; this filter, kept in front of theirs
-    // while a run lasts, still hears Stop.
-    std::unique_ptr<QObject> Stop_Catcher;
-    QTimer* Stop_Catcher_Front = nullptr;
     // The status line tells the run's progress while it runs, its tally once it ended,
     // else the stage's summary; kept as numbers so that a language change tells them anew.
     struct TRun_State {

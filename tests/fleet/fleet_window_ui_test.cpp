@@ -317,6 +317,10 @@ TEST_F(Fleet_Window, Stop_Ends_The_Run_After_The_Current_Unit)
     EXPECT_TRUE(QFile::exists(App.Projects_Dir + S("/Unit01/bin/bank1.bin")));
     EXPECT_FALSE(QFile::exists(App.Projects_Dir + S("/Unit02/bin/bank1.bin")));
     EXPECT_EQ(Status(), S("5 units: 1 ok, 0 with warnings, 0 failed, 4 not run"));
+    // The bar shows what ran, not a finished run.
+    auto* bar = Child<QProgressBar>("PB_Run");
+    EXPECT_EQ(bar->value(), 1);
+    EXPECT_EQ(bar->maximum(), 5);
     EXPECT_FALSE(stop->isEnabled());
     EXPECT_TRUE(Child<QPushButton>("Btn_Close")->isEnabled());
 }
@@ -503,6 +507,25 @@ TEST_F(Fleet_Window_Update, Stop_Is_Heard_While_An_Update_Throws_Input_Away)
         const TInput_Block block;
         QTest::qWait(150);
         QTest::keyClick(stop, Qt::Key_S, Qt::AltModifier);
+    };
+    Messages.Answers = {true};
+    Child<QPushButton>("Btn_Update")->click();
+    EXPECT_EQ(Echo.Hosts, QStringList{S("127.0.0.2")});
+    EXPECT_EQ(Cell(1, Result), App.Lang[Txt::Fleet_Result_Not_Run]);
+
+    // Space on Stop while it has the focus, under a block made afresh for every pause as
+    // the update's waits make them.
+    Echo.Hosts.clear();
+    echoes = 0;
+    Echo.During_Echo = [&] {
+        if (echoes++ != 0)
+            return;
+        stop->setFocus();
+        const TInput_Block outer;
+        QTest::qWait(50);
+        const TInput_Block inner;
+        QTest::keyClick(stop, Qt::Key_Space);
+        QTest::qWait(50);
     };
     Messages.Answers = {true};
     Child<QPushButton>("Btn_Update")->click();
