@@ -5,14 +5,16 @@
 #include "lang/text_ids.h"
 #include "session/app_state.h"
 #include "session/config_store.h"
-#include "widgets/window_style_ui.h"
 #include "widgets/mnemonics_ui.h"
+#include "widgets/screen_fit_ui.h"
+#include "widgets/window_style_ui.h"
 
 #include <QDir>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -173,6 +175,10 @@ void TFOpenConf::showEvent(QShowEvent* event)
 {
     Form_Show();
     QDialog::showEvent(event);
+    // Once the toolkit has centred it over the main window: a remembered place that fits
+    // wins, else it stays there.
+    if (!event->spontaneous())
+        Place_On_Show(this, App.Settings);
 }
 
 void TFOpenConf::hideEvent(QHideEvent* event)

@@ -9,14 +9,17 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -224,6 +227,56 @@ TEST_F(Store_Dialogs, Main_Window_Open_Takes_The_Choice_Or_Cancel_Changes_Nothin
     });
     QTest::mouseClick(open, Qt::LeftButton);
     EXPECT_EQ(App.Active_Config_Name, QStringLiteral("Two"));
+}
+
+// New and Open come up over the main window as every other dialog does; moved away, they
+// come back where the user put them.
+TEST_F(Store_Dialogs, New_And_Open_Open_Over_The_Main_Window_Then_Where_They_Were)
+{
+    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+        GTEST_SKIP() << "needs the offscreen platform";
+    Make_Config(QStringLiteral("One"));
+    App.Start_Up();
+    TFTessaraFirmWare window(App);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    for (const char* button : {"Btn_New", "Btn_Open"}) {
+        SCOPED_TRACE(button);
+        QPoint centre;
+        QRect first;
+        When_Modal([&](QWidget* modal) {
+            centre = modal->geometry().center();
+            // Somewhere else that fits the screen (the Open dialog is as wide as it).
+            const QRect area = modal->screen()->availableGeometry();
+            modal->move(area.topLeft() + QPoint(0, 20));
+            first = modal->geometry();
+            QTest::mouseClick(modal->findChild<QPushButton*>(QStringLiteral("Btn_Cancel")), Qt::LeftButton);
+        });
+        QTest::mouseClick(window.findChild<QPushButton*>(QString::fromLatin1(button)), Qt::LeftButton);
+        const QPoint main_centre = window.geometry().center();
+        EXPECT_LE((centre - main_centre).manhattanLength(), 4)
+            << "dialog centre " << centre.x() << "," << centre.y() << ", main window centre "
+            << main_centre.x() << "," << main_centre.y();
+
+        // The same dialog again, and a new one from the remembered place (a later start).
+        for (bool fresh : {false, true}) {
+            std::unique_ptr<TFTessaraFirmWare> later;
+            QWidget* main = &window;
+            if (fresh) {
+                later = std::make_unique<TFTessaraFirmWare>(App);
+                later->show();
+                main = later.get();
+            }
+            QRect second;
+            When_Modal([&](QWidget* modal) {
+                second = modal->geometry();
+                QTest::mouseClick(modal->findChild<QPushButton*>(QStringLiteral("Btn_Cancel")),
+                                  Qt::LeftButton);
+            });
+            QTest::mouseClick(main->findChild<QPushButton*>(QString::fromLatin1(button)), Qt::LeftButton);
+            EXPECT_EQ(second.topLeft(), first.topLeft()) << (fresh ? "new dialog" : "same dialog");
+        }
+    }
 }
 
 TEST_F(Store_Dialogs, Main_Window_Open_With_An_Empty_List_Leaves_None_Open)
