@@ -521,9 +521,10 @@ void Place_On_Show(QWidget* window, TApp_Settings& settings, QHeaderView* column
             window->setGeometry(client);
         }
         if (columns && place->Columns.size() == std::size_t(columns->count())) {
+            // Widths kept under another language may be too narrow for today's headers.
             for (int k = 0; k < columns->count(); ++k) {
                 if (!columns->isSectionHidden(k))
-                    columns->resizeSection(k, place->Columns[k]);
+                    columns->resizeSection(k, qMax(place->Columns[k], columns->sectionSizeHint(k)));
             }
         }
     }

@@ -17,7 +17,7 @@ void Fit_To_Screen(QWidget* window);
 // fits the available area of a screen, else where the window would open anyway; then
 // Fit_To_Screen. From then on its place is kept in settings each time it closes (the file
 // is written with the others). columns: the header of a table whose column widths are
-// kept and come back too.
+// kept and come back too, none narrower than its header text needs.
 void Place_On_Show(QWidget* window, TApp_Settings& settings, QHeaderView* columns = nullptr);
 
 // Keeps the window's place (and the widths of columns) for its kind now (the main window,

@@ -31,6 +31,9 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 namespace {
 
 class Screen_Fit : public ::testing::TestWithParam<const char*> {
@@ -249,6 +252,66 @@ TEST_P(Screen_Fit, Places_And_Column_Widths_Come_Back_Through_The_Settings_File)
     EXPECT_EQ(variables->geometry(), variables_place);
     EXPECT_EQ(variables->ACG->horizontalHeader()->sectionSize(2), name_width);
     variables->hide();
+}
+
+// Every column of both tables shows its header whole: after a change from English to the
+// language, and when widths remembered under English come back under it.
+TEST_P(Screen_Fit, Column_Headers_Stay_Whole_After_A_Language_Change_And_With_Remembered_Widths)
+{
+    const auto expect_whole = [](QDialog* table, QHeaderView* header, const std::string& when) {
+        for (int k = 0; k < header->count(); ++k) {
+            if (header->isSectionHidden(k))
+                continue;
+            EXPECT_GE(header->sectionSize(k), header->sectionSizeHint(k))
+                << table->objectName().toStdString() << " " << when << ": column " << k << " \""
+                << header->model()->headerData(k, Qt::Horizontal).toString().toStdString() << "\"";
+        }
+    };
+    const auto tables = [](TFTessaraFirmWare& main_window) {
+        auto* variables = main_window.findChild<TFIEC61850_Variables*>();
+        auto* certificates = main_window.findChild<TFTLS_Server_Known_Cert*>();
+        return std::vector<std::pair<QDialog*, QHeaderView*>>{
+            {variables, variables->ACG->horizontalHeader()},
+            {certificates, certificates->ASG->horizontalHeader()}};
+    };
+    const QString language = QString::fromLatin1(GetParam());
+    App.Messages = nullptr; // the empty tables close without a question
+    {
+        TFTessaraFirmWare main_window(App);
+        main_window.Create_Windows();
+        App.Settings.Language = QStringLiteral("English");
+        App.Load_Texts();
+        main_window.Change_Language();
+        for (auto [table, header] : tables(main_window)) {
+            table->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(table));
+            // Each column as narrow as its English header allows: the widths a user had.
+            for (int k = 0; k < header->count(); ++k)
+                header->resizeSection(k, header->sectionSizeHint(k));
+            table->hide();
+        }
+        ASSERT_TRUE(main_window.Save_Setting());
+
+        App.Settings.Language = language;
+        App.Load_Texts();
+        main_window.Change_Language();
+        for (auto [table, header] : tables(main_window))
+            expect_whole(table, header, "after the change");
+    }
+
+    // A later start in the language with the English widths remembered.
+    TApp_State again;
+    Start(again, language);
+    again.Messages = nullptr;
+    TFTessaraFirmWare main_window(again);
+    main_window.Create_Windows();
+    for (auto [table, header] : tables(main_window)) {
+        ASSERT_NE(Find_Window_Place(again.Settings, table->objectName()), nullptr);
+        table->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(table));
+        expect_whole(table, header, "with remembered widths");
+        table->hide();
+    }
 }
 
 // A remembered place off the screen, or larger than it, is not taken: the window opens
