@@ -10,7 +10,8 @@ struct TApp_Settings;
 // outside it, always in sight: the child P_Button, or else the last row of the layout
 // when it holds only buttons, or else the buttons along the window's bottom edge. Call it
 // when the window is shown, after it has laid itself out; it checks again once the window
-// manager's frame is known.
+// manager's frame is known. In that scroll area, drop-downs and spin boxes take the mouse
+// wheel only when they have the focus; otherwise the wheel scrolls the area.
 void Fit_To_Screen(QWidget* window);
 
 // When a window is shown: the place remembered for its kind (its object name), if it still

@@ -18,19 +18,26 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -311,6 +318,66 @@ TEST_P(Screen_Fit, Column_Headers_Stay_Whole_After_A_Language_Change_And_With_Re
         ASSERT_TRUE(QTest::qWaitForWindowExposed(table));
         expect_whole(table, header, "with remembered widths");
         table->hide();
+    }
+}
+
+// A window taller than any screen scrolls; the wheel over a drop-down or a spin box the user
+// has not clicked scrolls on and leaves its value, once focused it changes the value.
+TEST(Screen_Fit_Wheel, The_Wheel_Scrolls_Past_Unfocused_Drop_Downs_And_Spin_Boxes)
+{
+    QDialog window;
+    auto* column = new QVBoxLayout(&window);
+    auto* first = new QLineEdit(&window);
+    auto* combo = new QComboBox(&window);
+    combo->addItems({QStringLiteral("Firmware + Configuration"), QStringLiteral("Configuration")});
+    auto* spin = new QSpinBox(&window);
+    spin->setRange(0, 100);
+    spin->setValue(50);
+    auto* tall = new QWidget(&window);
+    tall->setMinimumHeight(4000);
+    column->addWidget(first);
+    column->addWidget(combo);
+    column->addWidget(spin);
+    column->addWidget(tall);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(new QPushButton(QStringLiteral("OK"), &window));
+    column->addLayout(buttons);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    Fit_To_Screen(&window);
+    auto* scroll = window.findChild<QScrollArea*>(QStringLiteral("SA_Fit"));
+    ASSERT_NE(scroll, nullptr);
+    QScrollBar* bar = scroll->verticalScrollBar();
+    first->setFocus();
+
+    const auto wheel = [](QWidget* target) {
+        const QPointF at(target->width() / 2.0, target->height() / 2.0);
+        QWheelEvent event(at, target->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(target, &event);
+    };
+    struct TCase {
+        QWidget* Control;
+        std::function<int()> Value;
+    };
+    const TCase cases[] = {{combo, [combo] { return combo->currentIndex(); }},
+                           {spin, [spin] { return spin->value(); }}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Control->metaObject()->className());
+        EXPECT_EQ(c.Control->focusPolicy(), Qt::StrongFocus) << "the wheel alone gives no focus";
+        bar->setValue(0);
+        const int before = c.Value();
+        wheel(c.Control);
+        EXPECT_EQ(c.Value(), before);
+        EXPECT_GT(bar->value(), 0) << "the window scrolls on";
+        EXPECT_FALSE(c.Control->hasFocus());
+
+        c.Control->setFocus();
+        const int scrolled = bar->value();
+        wheel(c.Control);
+        EXPECT_NE(c.Value(), before) << "a focused control takes the wheel";
+        EXPECT_EQ(bar->value(), scrolled);
+        first->setFocus();
     }
 }
 
