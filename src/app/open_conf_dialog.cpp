@@ -137,7 +137,7 @@ void TFOpenConf::Set_Column_Titles()
     QHeaderView* header = ListBox1->header();
     // Names, devices and addresses as wide as they are (within reason), the rest shared.
     const QFontMetrics metrics(ListBox1->font());
-    header->resizeSection(Col_Name, qMax(140, metrics.horizontalAdvance(t[Txt::Open_Column_Name]) + 24));
+    Size_Name_Column();
     header->resizeSection(Col_Device_Name,
                           qMax(170, metrics.horizontalAdvance(t[Txt::Open_Column_Device_Name]) + 24));
     header->resizeSection(Col_Address,
@@ -146,6 +146,18 @@ void TFOpenConf::Set_Column_Titles()
                           qMax(metrics.horizontalAdvance(QStringLiteral("2027-01-02 08:10:40")),
                                metrics.horizontalAdvance(t[Txt::Open_Column_Last_Sent]))
                               + 24);
+}
+
+void TFOpenConf::Size_Name_Column()
+{
+    // As wide as the longest name, up to half the list: the name is what the user looks for.
+    const QFontMetrics metrics(ListBox1->font());
+    int width = qMax(140, metrics.horizontalAdvance(App.Lang[Txt::Open_Column_Name]) + 24);
+    int longest = 0;
+    for (const QString& name : SL)
+        longest = qMax(longest, metrics.horizontalAdvance(name) + 24);
+    width = qMax(width, qMin(longest, ListBox1->width() / 2));
+    ListBox1->header()->resizeSection(Col_Name, width);
 }
 
 void TFOpenConf::Load_Existing_Configuration()
@@ -177,8 +189,10 @@ void TFOpenConf::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     // Once the toolkit has centred it over the main window: a remembered place that fits
     // wins, else it stays there.
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
         Place_On_Show(this, App.Settings);
+        Size_Name_Column(); // for the names just read, in the width the list now has
+    }
 }
 
 void TFOpenConf::hideEvent(QHideEvent* event)

@@ -10,10 +10,12 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -175,6 +177,44 @@ TEST_F(Store_Dialogs, Open_Dialog_Grows_Its_List_With_The_Window)
     QApplication::processEvents();
     EXPECT_EQ(list->width(), before.width() + 100);
     EXPECT_EQ(list->height(), before.height() + 80);
+}
+
+// The name column is as wide as the longest name, up to half the list; the columns beside
+// it keep their widths.
+TEST_F(Store_Dialogs, Open_Dialog_Shows_Long_Names_Whole_Up_To_Half_The_List)
+{
+    const auto widths = [](const QTreeWidget* list) {
+        QList<int> w;
+        for (int k = 0; k < list->header()->count() - 1; ++k) // the last one takes the rest
+            w << list->header()->sectionSize(k);
+        return w;
+    };
+    Make_Config(QStringLiteral("One"));
+    QList<int> plain;
+    {
+        TFOpenConf dialog(App);
+        dialog.show();
+        plain = widths(Child<QTreeWidget>(&dialog, "ListBox1"));
+    }
+    const QString long_name = QStringLiteral("Substation Nordhafen Feeder Bay 12 West");
+    const QString longer = QString(long_name).repeated(6);
+    for (const QString& name : {long_name, longer}) {
+        SCOPED_TRACE(name.size());
+        Make_Config(name);
+        TFOpenConf dialog(App);
+        dialog.show();
+        auto* list = Child<QTreeWidget>(&dialog, "ListBox1");
+        const QList<int> now = widths(list);
+        EXPECT_EQ(now.mid(1), plain.mid(1));
+        const int text = list->fontMetrics().horizontalAdvance(name)
+                         + 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);
+        if (name == long_name)
+            EXPECT_GE(now[0], text) << "shown whole";
+        else
+            EXPECT_LE(now[0], list->width() / 2);
+        EXPECT_GT(now[0], plain[0]);
+        ASSERT_TRUE(QDir(App.Projects_Dir + u'/' + name).removeRecursively());
+    }
 }
 
 TEST_F(Store_Dialogs, Main_Window_New_Opens_At_Once_And_Step_2_Works)
