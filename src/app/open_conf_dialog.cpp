@@ -18,6 +18,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 enum TColumn { Col_Name, Col_Device_Name, Col_Address, Col_Last_Sent, Col_Since, Column_Count };
@@ -137,7 +139,6 @@ void TFOpenConf::Set_Column_Titles()
     QHeaderView* header = ListBox1->header();
     // Names, devices and addresses as wide as they are (within reason), the rest shared.
     const QFontMetrics metrics(ListBox1->font());
-    Size_Name_Column();
     header->resizeSection(Col_Device_Name,
                           qMax(170, metrics.horizontalAdvance(t[Txt::Open_Column_Device_Name]) + 24));
     header->resizeSection(Col_Address,
@@ -146,18 +147,30 @@ void TFOpenConf::Set_Column_Titles()
                           qMax(metrics.horizontalAdvance(QStringLiteral("2027-01-02 08:10:40")),
                                metrics.horizontalAdvance(t[Txt::Open_Column_Last_Sent]))
                               + 24);
+    Size_Name_Column();
 }
 
 void TFOpenConf::Size_Name_Column()
 {
-    // As wide as the longest name, up to half the list: the name is what the user looks for.
+    // As wide as the longest name, up to half the list, and never so wide that "Since Then"
+    // loses the room its texts need: the name is what the user looks for.
+    const TLang_Strings& t = App.Lang;
     const QFontMetrics metrics(ListBox1->font());
-    int width = qMax(140, metrics.horizontalAdvance(App.Lang[Txt::Open_Column_Name]) + 24);
+    QHeaderView* header = ListBox1->header();
+    // The stretching last column keeps at least the default size.
+    int since = qMax(header->sectionSizeHint(Col_Since), header->defaultSectionSize());
+    for (const QString& text :
+         {t[Txt::Open_Never_Sent], t[Txt::Open_Since_None], t[Txt::Open_Since_One],
+          QString(t[Txt::Open_Since_Many]).replace(QStringLiteral("%1"), QStringLiteral("99"))})
+        since = qMax(since, metrics.horizontalAdvance(text) + 24);
+    int room = ListBox1->viewport()->width() - since;
+    for (int column : {Col_Device_Name, Col_Address, Col_Last_Sent})
+        room -= header->sectionSize(column);
     int longest = 0;
     for (const QString& name : SL)
         longest = qMax(longest, metrics.horizontalAdvance(name) + 24);
-    width = qMax(width, qMin(longest, ListBox1->width() / 2));
-    ListBox1->header()->resizeSection(Col_Name, width);
+    const int least = qMax(140, metrics.horizontalAdvance(t[Txt::Open_Column_Name]) + 24);
+    header->resizeSection(Col_Name, qMax(least, std::min({longest, ListBox1->width() / 2, room})));
 }
 
 void TFOpenConf::Load_Existing_Configuration()

@@ -179,9 +179,9 @@ TEST_F(Store_Dialogs, Open_Dialog_Grows_Its_List_With_The_Window)
     EXPECT_EQ(list->height(), before.height() + 80);
 }
 
-// The name column is as wide as the longest name, up to half the list; the columns beside
-// it keep their widths.
-TEST_F(Store_Dialogs, Open_Dialog_Shows_Long_Names_Whole_Up_To_Half_The_List)
+// The name column is as wide as the longest name, up to half the list and leaving the last
+// column its room; the columns beside it keep their widths.
+TEST_F(Store_Dialogs, Open_Dialog_Shows_Long_Names_Whole_Within_The_List)
 {
     const auto widths = [](const QTreeWidget* list) {
         QList<int> w;
@@ -196,7 +196,8 @@ TEST_F(Store_Dialogs, Open_Dialog_Shows_Long_Names_Whole_Up_To_Half_The_List)
         dialog.show();
         plain = widths(Child<QTreeWidget>(&dialog, "ListBox1"));
     }
-    const QString long_name = QStringLiteral("Substation Nordhafen Feeder Bay 12 West");
+    // One that the room beside the other columns holds, and one far too long for it.
+    const QString long_name = QStringLiteral("Substation Nordhafen Bay 12");
     const QString longer = QString(long_name).repeated(6);
     for (const QString& name : {long_name, longer}) {
         SCOPED_TRACE(name.size());
@@ -213,6 +214,10 @@ TEST_F(Store_Dialogs, Open_Dialog_Shows_Long_Names_Whole_Up_To_Half_The_List)
         else
             EXPECT_LE(now[0], list->width() / 2);
         EXPECT_GT(now[0], plain[0]);
+        // Every column stays in sight, the last with its header whole.
+        QHeaderView* header = list->header();
+        EXPECT_LE(header->length(), list->viewport()->width());
+        EXPECT_GE(header->sectionSize(header->count() - 1), header->sectionSizeHint(header->count() - 1));
         ASSERT_TRUE(QDir(App.Projects_Dir + u'/' + name).removeRecursively());
     }
 }
