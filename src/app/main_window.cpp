@@ -364,7 +364,6 @@ bool TFTessaraFirmWare::Save_Setting()
 void TFTessaraFirmWare::Open_Project()
 {
     Create_Windows();
-    Place_On_Show(FOpenConf, App.Settings);
     if (FOpenConf->exec() != QDialog::Accepted)
         return;
     App.Active_Config_Name = FOpenConf->Name_Conf;
@@ -380,7 +379,6 @@ void TFTessaraFirmWare::Create_New_Project()
 {
     Create_Windows();
     // On OK the dialog has set the name, the folder and the file paths.
-    Place_On_Show(FNew_Project, App.Settings);
     if (FNew_Project->exec() == QDialog::Accepted)
         Update_Header();
 }

@@ -6,12 +6,14 @@
 #include "session/app_state.h"
 #include "session/config_store.h"
 #include "widgets/mnemonics_ui.h"
+#include "widgets/screen_fit_ui.h"
 #include "widgets/window_style_ui.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShowEvent>
 
 namespace {
 constexpr int Client_Width = 331;
@@ -108,6 +110,10 @@ void TFNew_Project::showEvent(QShowEvent* event)
     E_New_Proj->clear();
     E_New_Proj->setFocus();
     QDialog::showEvent(event);
+    // Once the toolkit has centred it over the main window: a remembered place that fits
+    // wins, else it stays there.
+    if (!event->spontaneous())
+        Place_On_Show(this, App.Settings);
 }
 
 QString New_Project_Refusal_Text(const TCreate_Config_Outcome& outcome, const TLang_Strings& t,

@@ -5,16 +5,20 @@
 #include "lang/text_ids.h"
 #include "session/app_state.h"
 #include "session/config_store.h"
-#include "widgets/window_style_ui.h"
 #include "widgets/mnemonics_ui.h"
+#include "widgets/screen_fit_ui.h"
+#include "widgets/window_style_ui.h"
 
 #include <QDir>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -135,7 +139,6 @@ void TFOpenConf::Set_Column_Titles()
     QHeaderView* header = ListBox1->header();
     // Names, devices and addresses as wide as they are (within reason), the rest shared.
     const QFontMetrics metrics(ListBox1->font());
-    header->resizeSection(Col_Name, qMax(140, metrics.horizontalAdvance(t[Txt::Open_Column_Name]) + 24));
     header->resizeSection(Col_Device_Name,
                           qMax(170, metrics.horizontalAdvance(t[Txt::Open_Column_Device_Name]) + 24));
     header->resizeSection(Col_Address,
@@ -144,6 +147,30 @@ void TFOpenConf::Set_Column_Titles()
                           qMax(metrics.horizontalAdvance(QStringLiteral("2027-01-02 08:10:40")),
                                metrics.horizontalAdvance(t[Txt::Open_Column_Last_Sent]))
                               + 24);
+    Size_Name_Column();
+}
+
+void TFOpenConf::Size_Name_Column()
+{
+    // As wide as the longest name, up to half the list, and never so wide that "Since Then"
+    // loses the room its texts need: the name is what the user looks for.
+    const TLang_Strings& t = App.Lang;
+    const QFontMetrics metrics(ListBox1->font());
+    QHeaderView* header = ListBox1->header();
+    // The stretching last column keeps at least the default size.
+    int since = qMax(header->sectionSizeHint(Col_Since), header->defaultSectionSize());
+    for (const QString& text :
+         {t[Txt::Open_Never_Sent], t[Txt::Open_Since_None], t[Txt::Open_Since_One],
+          QString(t[Txt::Open_Since_Many]).replace(QStringLiteral("%1"), QStringLiteral("99"))})
+        since = qMax(since, metrics.horizontalAdvance(text) + 24);
+    int room = ListBox1->viewport()->width() - since;
+    for (int column : {Col_Device_Name, Col_Address, Col_Last_Sent})
+        room -= header->sectionSize(column);
+    int longest = 0;
+    for (const QString& name : SL)
+        longest = qMax(longest, metrics.horizontalAdvance(name) + 24);
+    const int least = qMax(140, metrics.horizontalAdvance(t[Txt::Open_Column_Name]) + 24);
+    header->resizeSection(Col_Name, qMax(least, std::min({longest, ListBox1->width() / 2, room})));
 }
 
 void TFOpenConf::Load_Existing_Configuration()
@@ -173,6 +200,12 @@ void TFOpenConf::showEvent(QShowEvent* event)
 {
     Form_Show();
     QDialog::showEvent(event);
+    // Once the toolkit has centred it over the main window: a remembered place that fits
+    // wins, else it stays there.
+    if (!event->spontaneous()) {
+        Place_On_Show(this, App.Settings);
+        Size_Name_Column(); // for the names just read, in the width the list now has
+    }
 }
 
 void TFOpenConf::hideEvent(QHideEvent* event)

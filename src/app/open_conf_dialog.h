@@ -48,6 +48,7 @@ private:
     void Overview_Came(std::uint64_t job, int row, const TConfig_Overview& overview);
     void Show_Row(int row);
     void Set_Column_Titles();
+    void Size_Name_Column();
 
     TApp_State& App;
     QLabel* L_SW_Code = nullptr;

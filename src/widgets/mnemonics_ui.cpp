@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QList>
 #include <QRadioButton>
@@ -146,14 +147,30 @@ TCaption Button_Caption(QAbstractButton* button)
     return c;
 }
 
+// The buttons that leave the window: the user reaches for their letters without looking, so
+// no other caption may take them.
+bool Is_Closing(QAbstractButton* button)
+{
+    static const QStringList names{QStringLiteral("Btn_OK"), QStringLiteral("Btn_Cancel"),
+                                   QStringLiteral("Btn_Close")};
+    if (names.contains(button->objectName()))
+        return true;
+    const auto* box = qobject_cast<const QDialogButtonBox*>(button->parentWidget());
+    if (!box)
+        return false;
+    const QDialogButtonBox::ButtonRole role = box->buttonRole(button);
+    return role == QDialogButtonBox::AcceptRole || role == QDialogButtonBox::RejectRole;
+}
+
 } // namespace
 
 void Assign_Mnemonics(QWidget* window)
 {
     if (!window)
         return;
-    // The window's own buttons choose first (OK and Cancel keep their first letters), then
-    // the tabs, then the check boxes, which show only on their page.
+    // OK, Cancel and Close choose first, so that they keep their first letters; then the
+    // window's other buttons, the tabs, and the check boxes, which show only on their page.
+    std::vector<TCaption> closing;
     std::vector<TCaption> captions;
     std::vector<TCaption> boxes;
     for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
@@ -165,9 +182,12 @@ void Assign_Mnemonics(QWidget* window)
             continue;
         if (qobject_cast<QCheckBox*>(button) || qobject_cast<QRadioButton*>(button))
             boxes.push_back(Button_Caption(button));
+        else if (Is_Closing(button))
+            closing.push_back(Button_Caption(button));
         else
             captions.push_back(Button_Caption(button));
     }
+    captions.insert(captions.begin(), closing.begin(), closing.end());
     for (QTabBar* bar : window->findChildren<QTabBar*>()) {
         if (bar->window() != window)
             continue;

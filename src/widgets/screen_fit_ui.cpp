@@ -3,8 +3,10 @@
 #include "session/app_settings.h"
 #include "widgets/first_frame_ui.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QBoxLayout>
+#include <QComboBox>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -128,10 +130,53 @@ QScrollArea* New_Scroll_Area(QWidget* window)
     return scroll;
 }
 
+// Drop-downs and spin boxes in a scrolling window take the wheel only once they have the
+// focus; else it scrolls the window on, instead of changing a value passing under the
+// pointer.
+class TWheel_Guard : public QObject {
+public:
+    explicit TWheel_Guard(QScrollArea* scroll)
+        : QObject(scroll)
+        , Scroll(scroll)
+    {
+        setObjectName(QStringLiteral("Wheel_Guard"));
+    }
+    void Guard(QWidget* body)
+    {
+        QList<QWidget*> controls;
+        for (QComboBox* c : body->findChildren<QComboBox*>())
+            controls << c;
+        for (QAbstractSpinBox* s : body->findChildren<QAbstractSpinBox*>())
+            controls << s;
+        for (QWidget* w : controls) {
+            if (w->focusPolicy() == Qt::WheelFocus)
+                w->setFocusPolicy(Qt::StrongFocus);
+            w->installEventFilter(this);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Wheel)
+            return false;
+        auto* control = qobject_cast<QWidget*>(watched);
+        const QWidget* focus = QApplication::focusWidget();
+        if (!control || (focus && (focus == control || control->isAncestorOf(focus))))
+            return false;
+        QCoreApplication::sendEvent(Scroll->viewport(), event);
+        return true;
+    }
+
+private:
+    QScrollArea* Scroll;
+};
+
 void Set_Body(QScrollArea* scroll, QWidget* body)
 {
     scroll->setWidget(body);
     body->setAutoFillBackground(false);
+    (new TWheel_Guard(scroll))->Guard(body);
 }
 
 // A layout's last row when it holds nothing but buttons (and stretches).
@@ -537,9 +582,10 @@ void Place_On_Show(QWidget* window, TApp_Settings& settings, QHeaderView* column
             window->setGeometry(client);
         }
         if (columns && place->Columns.size() == std::size_t(columns->count())) {
+            // Widths kept under another language may be too narrow for today's headers.
             for (int k = 0; k < columns->count(); ++k) {
                 if (!columns->isSectionHidden(k))
-                    columns->resizeSection(k, place->Columns[k]);
+                    columns->resizeSection(k, qMax(place->Columns[k], columns->sectionSizeHint(k)));
             }
         }
     }

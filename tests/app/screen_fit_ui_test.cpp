@@ -20,18 +20,28 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -290,6 +300,126 @@ TEST_P(Screen_Fit, Places_And_Column_Widths_Come_Back_Through_The_Settings_File)
     EXPECT_EQ(variables->geometry(), variables_place);
     EXPECT_EQ(variables->ACG->horizontalHeader()->sectionSize(2), name_width);
     variables->hide();
+}
+
+// Every column of both tables shows its header whole: after a change from English to the
+// language, and when widths remembered under English come back under it.
+TEST_P(Screen_Fit, Column_Headers_Stay_Whole_After_A_Language_Change_And_With_Remembered_Widths)
+{
+    const auto expect_whole = [](QDialog* table, QHeaderView* header, const std::string& when) {
+        for (int k = 0; k < header->count(); ++k) {
+            if (header->isSectionHidden(k))
+                continue;
+            EXPECT_GE(header->sectionSize(k), header->sectionSizeHint(k))
+                << table->objectName().toStdString() << " " << when << ": column " << k << " \""
+                << header->model()->headerData(k, Qt::Horizontal).toString().toStdString() << "\"";
+        }
+    };
+    const auto tables = [](TFTessaraFirmWare& main_window) {
+        auto* variables = main_window.findChild<TFIEC61850_Variables*>();
+        auto* certificates = main_window.findChild<TFTLS_Server_Known_Cert*>();
+        return std::vector<std::pair<QDialog*, QHeaderView*>>{
+            {variables, variables->ACG->horizontalHeader()},
+            {certificates, certificates->ASG->horizontalHeader()}};
+    };
+    const QString language = QString::fromLatin1(GetParam());
+    App.Messages = nullptr; // the empty tables close without a question
+    {
+        TFTessaraFirmWare main_window(App);
+        main_window.Create_Windows();
+        App.Settings.Language = QStringLiteral("English");
+        App.Load_Texts();
+        main_window.Change_Language();
+        for (auto [table, header] : tables(main_window)) {
+            table->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(table));
+            // Each column as narrow as its English header allows: the widths a user had.
+            for (int k = 0; k < header->count(); ++k)
+                header->resizeSection(k, header->sectionSizeHint(k));
+            table->hide();
+        }
+        ASSERT_TRUE(main_window.Save_Setting());
+
+        App.Settings.Language = language;
+        App.Load_Texts();
+        main_window.Change_Language();
+        for (auto [table, header] : tables(main_window))
+            expect_whole(table, header, "after the change");
+    }
+
+    // A later start in the language with the English widths remembered.
+    TApp_State again;
+    Start(again, language);
+    again.Messages = nullptr;
+    TFTessaraFirmWare main_window(again);
+    main_window.Create_Windows();
+    for (auto [table, header] : tables(main_window)) {
+        ASSERT_NE(Find_Window_Place(again.Settings, table->objectName()), nullptr);
+        table->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(table));
+        expect_whole(table, header, "with remembered widths");
+        table->hide();
+    }
+}
+
+// A window taller than any screen scrolls; the wheel over a drop-down or a spin box the user
+// has not clicked scrolls on and leaves its value, once focused it changes the value.
+TEST(Screen_Fit_Wheel, The_Wheel_Scrolls_Past_Unfocused_Drop_Downs_And_Spin_Boxes)
+{
+    QDialog window;
+    auto* column = new QVBoxLayout(&window);
+    auto* first = new QLineEdit(&window);
+    auto* combo = new QComboBox(&window);
+    combo->addItems({QStringLiteral("Firmware + Configuration"), QStringLiteral("Configuration")});
+    auto* spin = new QSpinBox(&window);
+    spin->setRange(0, 100);
+    spin->setValue(50);
+    auto* tall = new QWidget(&window);
+    tall->setMinimumHeight(4000);
+    column->addWidget(first);
+    column->addWidget(combo);
+    column->addWidget(spin);
+    column->addWidget(tall);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(new QPushButton(QStringLiteral("OK"), &window));
+    column->addLayout(buttons);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    Fit_To_Screen(&window);
+    auto* scroll = window.findChild<QScrollArea*>(QStringLiteral("SA_Fit"));
+    ASSERT_NE(scroll, nullptr);
+    QScrollBar* bar = scroll->verticalScrollBar();
+    first->setFocus();
+
+    const auto wheel = [](QWidget* target) {
+        const QPointF at(target->width() / 2.0, target->height() / 2.0);
+        QWheelEvent event(at, target->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(target, &event);
+    };
+    struct TCase {
+        QWidget* Control;
+        std::function<int()> Value;
+    };
+    const TCase cases[] = {{combo, [combo] { return combo->currentIndex(); }},
+                           {spin, [spin] { return spin->value(); }}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Control->metaObject()->className());
+        EXPECT_EQ(c.Control->focusPolicy(), Qt::StrongFocus) << "the wheel alone gives no focus";
+        bar->setValue(0);
+        const int before = c.Value();
+        wheel(c.Control);
+        EXPECT_EQ(c.Value(), before);
+        EXPECT_GT(bar->value(), 0) << "the window scrolls on";
+        EXPECT_FALSE(c.Control->hasFocus());
+
+        c.Control->setFocus();
+        const int scrolled = bar->value();
+        wheel(c.Control);
+        EXPECT_NE(c.Value(), before) << "a focused control takes the wheel";
+        EXPECT_EQ(bar->value(), scrolled);
+        first->setFocus();
+    }
 }
 
 // A remembered place off the screen, or larger than it, is not taken: the window opens

@@ -9,14 +9,19 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -174,6 +179,49 @@ TEST_F(Store_Dialogs, Open_Dialog_Grows_Its_List_With_The_Window)
     EXPECT_EQ(list->height(), before.height() + 80);
 }
 
+// The name column is as wide as the longest name, up to half the list and leaving the last
+// column its room; the columns beside it keep their widths.
+TEST_F(Store_Dialogs, Open_Dialog_Shows_Long_Names_Whole_Within_The_List)
+{
+    const auto widths = [](const QTreeWidget* list) {
+        QList<int> w;
+        for (int k = 0; k < list->header()->count() - 1; ++k) // the last one takes the rest
+            w << list->header()->sectionSize(k);
+        return w;
+    };
+    Make_Config(QStringLiteral("One"));
+    QList<int> plain;
+    {
+        TFOpenConf dialog(App);
+        dialog.show();
+        plain = widths(Child<QTreeWidget>(&dialog, "ListBox1"));
+    }
+    // One that the room beside the other columns holds, and one far too long for it.
+    const QString long_name = QStringLiteral("Substation Nordhafen Bay 12");
+    const QString longer = QString(long_name).repeated(6);
+    for (const QString& name : {long_name, longer}) {
+        SCOPED_TRACE(name.size());
+        Make_Config(name);
+        TFOpenConf dialog(App);
+        dialog.show();
+        auto* list = Child<QTreeWidget>(&dialog, "ListBox1");
+        const QList<int> now = widths(list);
+        EXPECT_EQ(now.mid(1), plain.mid(1));
+        const int text = list->fontMetrics().horizontalAdvance(name)
+                         + 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);
+        if (name == long_name)
+            EXPECT_GE(now[0], text) << "shown whole";
+        else
+            EXPECT_LE(now[0], list->width() / 2);
+        EXPECT_GT(now[0], plain[0]);
+        // Every column stays in sight, the last with its header whole.
+        QHeaderView* header = list->header();
+        EXPECT_LE(header->length(), list->viewport()->width());
+        EXPECT_GE(header->sectionSize(header->count() - 1), header->sectionSizeHint(header->count() - 1));
+        ASSERT_TRUE(QDir(App.Projects_Dir + u'/' + name).removeRecursively());
+    }
+}
+
 TEST_F(Store_Dialogs, Main_Window_New_Opens_At_Once_And_Step_2_Works)
 {
     App.Start_Up();
@@ -224,6 +272,56 @@ TEST_F(Store_Dialogs, Main_Window_Open_Takes_The_Choice_Or_Cancel_Changes_Nothin
     });
     QTest::mouseClick(open, Qt::LeftButton);
     EXPECT_EQ(App.Active_Config_Name, QStringLiteral("Two"));
+}
+
+// New and Open come up over the main window as every other dialog does; moved away, they
+// come back where the user put them.
+TEST_F(Store_Dialogs, New_And_Open_Open_Over_The_Main_Window_Then_Where_They_Were)
+{
+    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+        GTEST_SKIP() << "needs the offscreen platform";
+    Make_Config(QStringLiteral("One"));
+    App.Start_Up();
+    TFTessaraFirmWare window(App);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    for (const char* button : {"Btn_New", "Btn_Open"}) {
+        SCOPED_TRACE(button);
+        QPoint centre;
+        QRect first;
+        When_Modal([&](QWidget* modal) {
+            centre = modal->geometry().center();
+            // Somewhere else that fits the screen (the Open dialog is as wide as it).
+            const QRect area = modal->screen()->availableGeometry();
+            modal->move(area.topLeft() + QPoint(0, 20));
+            first = modal->geometry();
+            QTest::mouseClick(modal->findChild<QPushButton*>(QStringLiteral("Btn_Cancel")), Qt::LeftButton);
+        });
+        QTest::mouseClick(window.findChild<QPushButton*>(QString::fromLatin1(button)), Qt::LeftButton);
+        const QPoint main_centre = window.geometry().center();
+        EXPECT_LE((centre - main_centre).manhattanLength(), 4)
+            << "dialog centre " << centre.x() << "," << centre.y() << ", main window centre "
+            << main_centre.x() << "," << main_centre.y();
+
+        // The same dialog again, and a new one from the remembered place (a later start).
+        for (bool fresh : {false, true}) {
+            std::unique_ptr<TFTessaraFirmWare> later;
+            QWidget* main = &window;
+            if (fresh) {
+                later = std::make_unique<TFTessaraFirmWare>(App);
+                later->show();
+                main = later.get();
+            }
+            QRect second;
+            When_Modal([&](QWidget* modal) {
+                second = modal->geometry();
+                QTest::mouseClick(modal->findChild<QPushButton*>(QStringLiteral("Btn_Cancel")),
+                                  Qt::LeftButton);
+            });
+            QTest::mouseClick(main->findChild<QPushButton*>(QString::fromLatin1(button)), Qt::LeftButton);
+            EXPECT_EQ(second.topLeft(), first.topLeft()) << (fresh ? "new dialog" : "same dialog");
+        }
+    }
 }
 
 TEST_F(Store_Dialogs, Main_Window_Open_With_An_Empty_List_Leaves_None_Open)

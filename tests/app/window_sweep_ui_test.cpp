@@ -130,6 +130,18 @@ void Check_Mnemonics(QWidget* window, const std::string& where)
                 take(bar->tabText(i));
             }
 
+    // OK and Cancel (and Close) are reached by their first letters, whatever else the
+    // window holds.
+    for (QAbstractButton* b : Own<QAbstractButton>(window)) {
+        const QString name = b->objectName();
+        const QString plain = Plain_Caption(b->text());
+        if ((name == u"Btn_OK" || name == u"Btn_Cancel" || name == u"Btn_Close") && !plain.isEmpty()
+            && plain[0].isLetter()) {
+            EXPECT_EQ(Mnemonic_Of(b->text()), plain[0].toUpper())
+                << where << ": " << name.toStdString() << " \"" << b->text().toStdString() << "\"";
+        }
+    }
+
     Activate(window);
     ASSERT_EQ(QApplication::activeWindow(), window) << where;
     TShortcut_Catcher catcher;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -61,6 +62,42 @@ TEST(Mnemonics, Word_Starts_First_Then_Any_Letter_Never_Twice)
         Assign_Mnemonics(&w.Dialog);
         EXPECT_EQ(w.Texts(), c.Marked) << c.Captions.join(u'|').toStdString();
     }
+}
+
+TEST(Mnemonics, Ok_Cancel_And_Close_Keep_Their_First_Letters_Wherever_They_Stand)
+{
+    struct TCase {
+        QStringList Captions;
+        QStringList Closing; // object names, "" for an ordinary button
+        QStringList Marked;
+    };
+    const TCase cases[] = {
+        // A table window: the row buttons are made before OK and Cancel.
+        {{"Copy Row", "Paste Row", "OK", "Cancel"},
+         {"", "", "Btn_OK", "Btn_Cancel"},
+         {"Copy &Row", "&Paste Row", "&OK", "&Cancel"}},
+        {{"Check Available Update", "OK", "Cancel"},
+         {"", "Btn_OK", "Btn_Cancel"},
+         {"Check &Available Update", "&OK", "&Cancel"}},
+        {{"Copy", "Close"}, {"", "Btn_Close"}, {"C&opy", "&Close"}},
+        // Without the names the order of making decides, as before.
+        {{"Copy Row", "Cancel"}, {"", ""}, {"&Copy Row", "C&ancel"}},
+    };
+    for (const TCase& c : cases) {
+        TWindow w(c.Captions);
+        for (int i = 0; i < c.Closing.size(); ++i)
+            w.Buttons[std::size_t(i)]->setObjectName(c.Closing[i]);
+        Assign_Mnemonics(&w.Dialog);
+        EXPECT_EQ(w.Texts(), c.Marked) << c.Captions.join(u'|').toStdString();
+    }
+    // The toolkit's button boxes say by role which buttons close the window.
+    QDialog dialog;
+    auto* copy = new QPushButton(QStringLiteral("Copy"), &dialog);
+    auto* box = new QDialogButtonBox(QDialogButtonBox::Cancel, &dialog);
+    box->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Cancel"));
+    Assign_Mnemonics(&dialog);
+    EXPECT_EQ(box->button(QDialogButtonBox::Cancel)->text(), QStringLiteral("&Cancel"));
+    EXPECT_EQ(copy->text(), QStringLiteral("C&opy"));
 }
 
 TEST(Mnemonics, A_Caption_Gives_Up_Its_Letter_When_Another_Has_No_Other)
