@@ -8,7 +8,6 @@
 #include "review/config_review.h"
 #include "session/app_state.h"
 #include "session/config_store.h"
-#include "update/echo_client.h"
 #include "update/ping_check.h"
 #include "widgets/button_row_ui.h"
 #include "widgets/mnemonics_ui.h"
@@ -106,15 +105,7 @@ TFFleet::TFFleet(TApp_State& app, QWidget* parent, TEcho_Client* echo_client, TC
     : QDialog(parent)
     , App(app)
 {
-    if (!echo_client) {
-        Own_Echo_Client = std::make_unique<TSystem_Echo_Client>(TPing_Check::Echo_Timeout_Ms);
-        echo_client = Own_Echo_Client.get();
-    }
-    if (!clock) {
-        Own_Clock = std::make_unique<TSystem_Clock>();
-        clock = Own_Clock.get();
-    }
-    Check = std::make_unique<TPing_Check>(*echo_client, *clock);
+    Check = TPing_Check::Make(echo_client, clock);
 
     setObjectName(QStringLiteral("FFleet"));
     Window_Style::Setup_Dialog(this);

@@ -83,8 +83,6 @@ private:
     void Run(TFleet_Job job);
 
     TApp_State& App;
-    std::unique_ptr<TEcho_Client> Own_Echo_Client;
-    std::unique_ptr<TCheck_Clock> Own_Clock;
     std::unique_ptr<TPing_Check> Check;
 
     QString Template_Dir; // empty while none is chosen

@@ -10,7 +10,6 @@
 #include "update/bank_changes_dialog.h"
 #include "update/commissioning_report_picture.h"
 #include "update/config_warnings_dialog.h"
-#include "update/echo_client.h"
 #include "update/ping_check.h"
 #include "update/update_history_dialog.h"
 #include "update/update_run.h"
@@ -102,15 +101,7 @@ TFBoot::TFBoot(TApp_State& app, QWidget* parent, TEcho_Client* echo_client, TChe
     : QDialog(parent)
     , App(app)
 {
-    if (!echo_client) {
-        Own_Echo_Client = std::make_unique<TSystem_Echo_Client>(TPing_Check::Echo_Timeout_Ms);
-        echo_client = Own_Echo_Client.get();
-    }
-    if (!clock) {
-        Own_Clock = std::make_unique<TSystem_Clock>();
-        clock = Own_Clock.get();
-    }
-    Check = std::make_unique<TPing_Check>(*echo_client, *clock);
+    Check = TPing_Check::Make(echo_client, clock);
 
     setObjectName(QStringLiteral("FBoot"));
     Window_Style::Setup_Dialog(this);

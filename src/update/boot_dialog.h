@@ -93,8 +93,6 @@ private:
     void Place_Buttons();
 
     TApp_State& App;
-    std::unique_ptr<TEcho_Client> Own_Echo_Client;
-    std::unique_ptr<TCheck_Clock> Own_Clock;
     std::unique_ptr<TPing_Check> Check;
     bool Busy = false;
     // The comparison with the last update; none while no configuration is open.

@@ -28,6 +28,26 @@ TPing_Check::TPing_Check(TEcho_Client& client, TCheck_Clock& clock)
 {
 }
 
+TPing_Check::~TPing_Check() = default;
+
+std::unique_ptr<TPing_Check> TPing_Check::Make(TEcho_Client* client, TCheck_Clock* clock)
+{
+    std::unique_ptr<TEcho_Client> own_client;
+    std::unique_ptr<TCheck_Clock> own_clock;
+    if (!client) {
+        own_client = std::make_unique<TSystem_Echo_Client>(Echo_Timeout_Ms);
+        client = own_client.get();
+    }
+    if (!clock) {
+        own_clock = std::make_unique<TSystem_Clock>();
+        clock = own_clock.get();
+    }
+    auto check = std::make_unique<TPing_Check>(*client, *clock);
+    check->Own_Client = std::move(own_client);
+    check->Own_Clock = std::move(own_clock);
+    return check;
+}
+
 void TPing_Check::PingReply(int bytes_received)
 {
     ping_res = bytes_received > 0 ? 1 : 2;

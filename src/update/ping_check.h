@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QString>
 #include <QtGlobal>
+#include <memory>
 
 class TEcho_Client;
 
@@ -38,6 +39,11 @@ public:
     static constexpr int Answers_Needed = 2;
 
     TPing_Check(TEcho_Client& client, TCheck_Clock& clock);
+    ~TPing_Check();
+
+    // The check of a window: on the client and clock given (a test's), else on the
+    // system's echo client and clock, which the check then keeps.
+    static std::unique_ptr<TPing_Check> Make(TEcho_Client* client, TCheck_Clock* clock);
 
     // True exactly when the last echo was answered with data. An address the client
     // refuses, or an echo it cannot send, ends the check at once with false.
@@ -53,4 +59,6 @@ public:
 private:
     TEcho_Client& Client;
     TCheck_Clock& Clock;
+    std::unique_ptr<TEcho_Client> Own_Client;
+    std::unique_ptr<TCheck_Clock> Own_Clock;
 };
