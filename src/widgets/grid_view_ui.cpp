@@ -396,6 +396,15 @@ TCell_List::TCell_List(QWidget* parent)
     });
 }
 
+void TCell_List::showPopup()
+{
+    QComboBox::showPopup();
+    // A cell with no choice yet opens on the first entry, marked: the entry that Return
+    // would take and Down starts from is the one the user sees.
+    if (currentIndex() < 0 && count() > 0)
+        view()->setCurrentIndex(model()->index(0, modelColumn(), rootModelIndex()));
+}
+
 void TCell_List::hidePopup()
 {
     // A list closed by Escape tells no choice; the flag is gone before the next key.

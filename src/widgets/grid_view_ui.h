@@ -119,6 +119,7 @@ class TCell_List : public QComboBox {
 
 public:
     explicit TCell_List(QWidget* parent = nullptr);
+    void showPopup() override;
     void hidePopup() override;
 
 signals:

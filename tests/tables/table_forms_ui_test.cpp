@@ -331,6 +331,23 @@ TEST_F(Variables_Form, A_List_Opened_By_Space_Or_Typing_Takes_One_Return)
             << by_space << ": one Return ends the edit";
     }
 
+    // An empty cell's list opens on its first entry, marked; Down goes on from there.
+    view->Set_Current(4, Type);
+    QTest::keyClick(view, Qt::Key_Space);
+    Settle();
+    if (auto* opened = view->findChild<QComboBox*>(QStringLiteral("Cell_List"))) {
+        ASSERT_TRUE(opened->view()->isVisible());
+        EXPECT_EQ(opened->view()->currentIndex().row(), 0);
+        EXPECT_TRUE(opened->view()->selectionModel()->isSelected(opened->view()->currentIndex()));
+        const QString second = opened->itemText(1);
+        QTest::keyClick(opened->view(), Qt::Key_Down);
+        QTest::keyClick(opened->view(), Qt::Key_Return);
+        Settle();
+        EXPECT_EQ(Grid().Text(4, Type), second);
+    } else {
+        ADD_FAILURE() << "Space opens no list";
+    }
+
     // Escape in the open list keeps the cell, and the next typed choice is no list choice.
     view->Set_Current(3, Type);
     QTest::keyClick(view, Qt::Key_Space);
