@@ -1,6 +1,5 @@
 #include "update/bank_changes_dialog.h"
 
-#include "common/build_identity.h"
 #include "common/value_helpers.h"
 #include "lang/text_ids.h"
 #include "session/app_state.h"
@@ -50,10 +49,8 @@ TFBank_Changes::TFBank_Changes(TApp_State& app, QWidget* parent)
     setFixedSize(Client_Width, Client_Height);
 
     L_SW_Code = Window_Style::Make_SW_Code(this);
-    L_SW_Code->setGeometry(Left, 8, 260, 36);
-    L_SW_Code->setText(QString::fromLatin1(Build_Identity::Software_Code));
     L_SW_Desc = Window_Style::Make_SW_Desc(this);
-    L_SW_Desc->setGeometry(Left, 44, Client_Width - 2 * Left, 20);
+    Window_Style::Place_Title(L_SW_Code, L_SW_Desc, Client_Width);
 
     TV_Changes = Window_Style::Make_Row_List(this, QStringLiteral("TV_Changes"), 2);
     TV_Changes->setGeometry(Left, 72, Client_Width - 2 * Left, Client_Height - 72 - 48);

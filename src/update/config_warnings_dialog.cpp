@@ -1,6 +1,5 @@
 #include "update/config_warnings_dialog.h"
 
-#include "common/build_identity.h"
 #include "common/terminal_text.h"
 #include "lang/text_ids.h"
 #include "session/app_state.h"
@@ -59,7 +58,6 @@ TFConfig_Warnings::TFConfig_Warnings(TApp_State& app, QWidget* parent)
     column->setContentsMargins(Left, 8, Left, 10);
     column->setSpacing(6);
     L_SW_Code = Window_Style::Make_SW_Code(this);
-    L_SW_Code->setText(QString::fromLatin1(Build_Identity::Software_Code));
     L_SW_Desc = Window_Style::Make_SW_Desc(this);
     column->addWidget(L_SW_Code);
     column->addWidget(L_SW_Desc);

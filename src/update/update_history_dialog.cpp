@@ -1,6 +1,5 @@
 #include "update/update_history_dialog.h"
 
-#include "common/build_identity.h"
 #include "lang/text_ids.h"
 #include "session/app_state.h"
 #include "update/updater_params.h"
@@ -57,10 +56,8 @@ TFUpdate_History::TFUpdate_History(TApp_State& app, QWidget* parent)
     setFixedSize(Client_Width, Client_Height);
 
     L_SW_Code = Window_Style::Make_SW_Code(this);
-    L_SW_Code->setGeometry(Left, 8, 260, 36);
-    L_SW_Code->setText(QString::fromLatin1(Build_Identity::Software_Code));
     L_SW_Desc = Window_Style::Make_SW_Desc(this);
-    L_SW_Desc->setGeometry(Left, 44, Client_Width - 2 * Left, 20);
+    Window_Style::Place_Title(L_SW_Code, L_SW_Desc, Client_Width);
 
     TV_History = Window_Style::Make_Row_List(this, QStringLiteral("TV_History"), Columns);
     TV_History->setGeometry(Left, 72, Client_Width - 2 * Left, Client_Height - 72 - 48);
